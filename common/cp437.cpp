@@ -1,0 +1,26 @@
+#include "common/cp437.h"
+
+uint8_t UpcaseCp437(uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
+  switch (c) {
+    case 0x81: return 0x9A;
+    case 0x82: return 0x90;
+    case 0x83: case 0x85: case 0xA0: case 0xA6: return 0x41;
+    case 0x84: return 0x8E;
+    case 0x86: return 0x8F;
+    case 0x87: return 0x80;
+    case 0x88: case 0x89: case 0x8A: return 0x45;
+    case 0x8B: case 0x8C: case 0x8D: case 0xA1: return 0x49;
+    case 0x91: return 0x92;
+    case 0x93: case 0x95: case 0xA2: case 0xA7: return 0x4F;
+    case 0x94: return 0x99;
+    case 0x96: case 0x97: case 0xA3: return 0x55;
+    case 0x98: return 0x59;
+    case 0xA4: return 0xA5;
+    default: return c;
+  }
+}
+
+void UpcaseCp437(Text* t) {
+  for (int i = 0; i < t->len; i++) t->ch[i] = UpcaseCp437(t->ch[i]);
+}

@@ -1,0 +1,189 @@
+// The platform layer: the DOS, PC BIOS and text-screen services that the
+// compiler, the runtime and the remover call on. Nothing above this layer
+// talks to the operating system or the terminal; everything goes through
+// the functions below. There is one implementation, for the host (host_*.cpp).
+//
+// Conventions
+// - Names given to the layer are DOS names: an optional drive prefix "X:",
+//   components separated by '\' or '/', NUL-ended, bytes passed unconverted.
+// - Functions that can fail return a DOS error code: 0 for success, 2 file
+//   not found, 3 path not found, 5 access denied, 15 invalid drive, 18 no
+//   more files, and so on.
+// - Rows and columns are counted from 1 at the top left of the whole screen;
+//   the window only limits where console writes scroll.
+// - Drives are numbered from 1 for A:.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// ---------------------------------------------------------------- process
+
+// Starts the layer: reads the drive map, the working directory, builds the
+// own and master environment blocks, sets up the screen model and, when
+// standard output is a terminal, terminal mode. Call once, first.
+void PlatStart(int argc, char** argv);
+
+// Ends the program with the exit code: flushes output, writes the screen
+// dump when asked for, restores the terminal. Never returns.
+[[noreturn]] void PlatExit(int code);
+
+// The program's arguments as the host gave them (argv[1] on).
+int PlatArgCount();
+const char* PlatArg(int i);  // 1 <= i <= PlatArgCount()
+
+// The program's own file: its host path and its DOS form. False when it
+// cannot be found.
+bool PlatOwnHostPath(char* out, size_t size);
+
+// One block of memory that is kept until the program ends; nullptr when
+// there is no memory for it.
+void* PlatAllocate(uint32_t size);
+
+// ---------------------------------------------------------------- files
+
+enum PlatOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
+enum PlatSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
+
+int PlatOpen(const char* name, PlatOpenMode mode, int* handle);
+// Creates (or truncates) a file; the new file has mode 0666 less the umask
+// unless PlatCreateExecutable is used (0777 less the umask).
+int PlatCreate(const char* name, int* handle);
+int PlatCreateExecutable(const char* name, int* handle);
+int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got);
+int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote);
+int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position);
+int PlatFileSize(int handle, uint32_t* size);
+int PlatClose(int handle);
+int PlatDelete(const char* name);
+
+// ---------------------------------------------------------------- names, drives, directories
+
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+int PlatGetAttributes(const char* name, uint8_t* attributes);
+
+// Directory search. The record is filled by find first and find next; the
+// layer keeps the snapshot behind `search` until the search ends (find next
+// returned 18) or PlatFindClose is called.
+struct PlatFindRecord {
+  uint8_t attributes;
+  uint32_t size;
+  char name[256];
+  int search;  // the layer's own handle of the snapshot
+};
+int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec);
+int PlatFindNext(PlatFindRecord* rec);
+void PlatFindClose(PlatFindRecord* rec);
+
+int PlatCurrentDrive();                 // 1 = A:
+void PlatSelectDrive(int drive);        // ignores a drive that does not exist
+bool PlatDriveMapped(int drive);
+// The current directory of a drive (0 = the current drive), as DOS gives
+// it: without the drive and the leading backslash, "" for the root.
+int PlatGetCurrentDirectory(int drive, char* out, size_t size);
+int PlatChangeDirectory(const char* name);
+
+// Disk geometry in DOS's own terms; error 15 for an invalid drive.
+struct PlatDiskSpace {
+  uint16_t sectorsPerCluster;
+  uint16_t bytesPerSector;
+  uint16_t totalClusters;
+  uint16_t freeClusters;
+};
+int PlatGetDiskSpace(int drive, PlatDiskSpace* space);  // 0 = current drive
+
+// The full DOS form of a name: letter, ':', '\' and the components from the
+// root, '.' and '..' resolved, host case kept.
+int PlatFullDosName(const char* name, char* out, size_t size);
+// The host path that a DOS name stands for (resolved case-blind where it
+// exists).
+int PlatHostName(const char* name, char* out, size_t size);
+
+// ---------------------------------------------------------------- environment
+
+// The program's own environment block and the master block: NUL-ended
+// strings, an empty string, then (own block only) the word 1 and the
+// program's own DOS path. The pointer stays valid for the whole run; the
+// commands change the bytes in place.
+uint8_t* PlatOwnEnvironment(uint16_t* size);
+uint8_t* PlatMasterEnvironment(uint16_t* size);
+// Records a change made to the master block (an empty value removes the
+// variable) in the file named by VARNEL_MASTER_ENV, when it is set.
+// False when the file could not be written.
+bool PlatMasterChanged(const char* name, const char* value);
+
+// ---------------------------------------------------------------- screen
+
+int PlatScreenWidth();
+int PlatScreenHeight();
+uint8_t PlatStartAttribute();  // the attribute under the cursor at start
+uint8_t PlatCellAttribute(int row, int col);
+uint8_t PlatCellChar(int row, int col);
+
+// Console write at the cursor in attr: CR, LF, BS and BEL act, every other
+// code is a glyph; wraps at the last column, scrolls the window. Checks for
+// a pending Ctrl-Break afterwards (see PlatSetBreakChecking).
+void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr);
+void PlatConsoleWriteC(const char* s, uint8_t attr);
+// Direct write: cells from (row, col) on, going on at the next row past the
+// right edge; no control codes, no scrolling, the cursor stays. Cells off
+// the screen are dropped.
+void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr);
+void PlatFill(int count, uint8_t ch, int row, int col, uint8_t attr);
+void PlatClearScreen(uint8_t attr);
+// Console writes scroll inside the window (whole rows top to bottom).
+void PlatSetWindow(int left, int top, int right, int bottom);
+// Moves the cursor; a position off the screen leaves it where it is.
+void PlatGotoXY(int col, int row);
+int PlatCursorRow();
+int PlatCursorCol();
+// Clears from the cursor to the end of its row (within the window).
+void PlatClearToEndOfLine(uint8_t attr);
+
+// ---------------------------------------------------------------- keyboard and break
+
+// Break checking (on at start): with it on, a Ctrl-Break ends the program
+// at the next console write or key read with "^C", a new line and exit
+// code 255; with it off, Ctrl-C reads as the character 3.
+void PlatSetBreakChecking(bool on);
+bool PlatBreakChecking();
+
+// One key: a character, or 0 and then the scan code at the next call. At
+// the end of scripted input the program ends as by Ctrl-Break.
+uint8_t PlatReadKey();
+// One edited line of at most `limit` characters (0 or over 126 means 126),
+// echoed in attr; returns its length. Keeps the line for the recall keys.
+int PlatReadLine(uint8_t* out, int limit, uint8_t attr);
+
+// ---------------------------------------------------------------- sound, time
+
+void PlatTone(uint16_t hertz);  // 18 Hz or less: no tone
+void PlatSilence();
+void PlatPause(uint16_t milliseconds);
+
+struct PlatDateTime {
+  int year, month, day, weekday;  // weekday 0 = Sunday
+  int hour, minute, second;
+};
+void PlatNow(PlatDateTime* now);
+
+// ---------------------------------------------------------------- child programs
+
+// Runs a program and waits for it. `program` is a DOS name, `tail` the
+// command tail (split at blanks, double quotes group). Returns 0 when the
+// child ran, or the DOS error code of the start; *returnCode gets the
+// return code word (exit status in the low byte; high byte 0 normal end,
+// 1 ended by SIGINT, 2 other signal).
+int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode);
+// The return code word of the last child (DOS function 4Dh).
+uint16_t PlatLastReturnCode();
+
+// Ends the program as BOOT does on the host: exit code 0, terminal restored.
+[[noreturn]] void PlatReboot();

@@ -1,0 +1,16 @@
+// The command handlers, one for every keyword that runs, named Cmd<Name>
+// after the keyword list. The dispatch table is made from the same list.
+#pragma once
+
+#define KEYWORD_RUN(text, Name, op, form, count, sig) void Cmd##Name();
+#define KEYWORD_NORUN(text, Name, op, form, count, sig)
+#include "common/keyword_list.def"
+#undef KEYWORD_RUN
+#undef KEYWORD_NORUN
+
+using CommandHandler = void (*)();
+// Indexed by opcode; nullptr where no command runs.
+struct DispatchTable {
+  CommandHandler at[256];
+};
+extern const DispatchTable kDispatch;

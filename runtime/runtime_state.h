@@ -1,0 +1,36 @@
+// The one state record of a running program: its two areas, the
+// interpreter's cursor and current command, the screen attributes and the
+// settings taken at start-up.
+#pragma once
+#include <stdint.h>
+
+#include "common/program_format.h"
+#include "common/text.h"
+
+struct RuntimeState {
+  // VariableArea: entries of VarId (2), maximum length (1), current length
+  // (1) and maximum-length bytes of characters, back to back.
+  uint8_t* variableArea;
+  uint32_t variableAreaSize;
+  int16_t variableCount;  // E
+
+  // CommandArea: the command records as stored in the file, then 4 spare bytes.
+  uint8_t* commandArea;
+  uint32_t commandAreaSize;
+  int16_t commandCount;  // N
+
+  // Interpreter.
+  uint32_t cursor;        // offset of the next record in commandArea
+  int16_t currentNumber;  // number of the record at the cursor
+  uint8_t opcode;                          // CurrentCommand
+  int16_t operands[kMaxOperands + 1];      // slots 1 to 8; [0] unused
+
+  // Screen attributes.
+  uint8_t currentAttr;
+  uint8_t savedAttr;
+
+  // COMSPEC as read at start-up, at most 79 characters.
+  Text comspec;
+};
+
+extern RuntimeState g_rt;
