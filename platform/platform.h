@@ -55,6 +55,10 @@ int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position);
 int PlatFileSize(int handle, uint32_t* size);
 int PlatClose(int handle);
 int PlatDelete(const char* name);
+// Renames a file within its drive (an existing target is replaced).
+int PlatRename(const char* from, const char* to);
+// Opens the program's own executable file for reading.
+int PlatOpenOwnFile(int* handle);
 
 // ---------------------------------------------------------------- names, drives, directories
 
