@@ -1,0 +1,260 @@
+// Files and their attributes on the host. A DOS handle is the host file
+// descriptor; every file is opened close-on-exec so that children do not
+// inherit it. Names are resolved before the host is asked, so that a
+// missing file and a missing directory give their own DOS errors.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/host_internal.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kInvalidHandle = 6;
+constexpr int kAccessDenied = 5;
+constexpr int kNotSameDevice = 17;
+
+bool ValidHandle(int handle) { return handle >= 0 && fcntl(handle, F_GETFD) != -1; }
+
+bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
+
+// Resolves a name that must exist and gives its attributes.
+int ExistingEntry(const char* name, HostResolved* r, uint8_t* attributes) {
+  int err = HostResolve(name, r);
+  if (err == 0) err = HostMissingError(*r);
+  if (err != 0) return err;
+  uint64_t device = 0;
+  HostRootDevice(r->drive, &device);
+  uint32_t size = 0;
+  std::string last = r->parts.empty() ? std::string() : r->parts.back();
+  return HostAttributesOf(r->host, last, device, attributes, &size);
+}
+
+mode_t CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
+  HostResolved r;
+  int err = HostResolve(name, &r);
+  if (err != 0) return err;
+  if (r.parts.empty()) return kAccessDenied;  // the root itself
+  if (r.missingFrom + 1 < r.parts.size()) return 3;
+  if (r.missingFrom >= r.parts.size()) {
+    uint8_t attributes = 0;
+    uint32_t size = 0;
+    err = HostAttributesOf(r.host, r.parts.back(), 0, &attributes, &size);
+    if (err == 0 && (attributes & (kAttrDirectory | kAttrReadOnly))) return kAccessDenied;
+  }
+  int fd = open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  // An existing file keeps its mode through O_TRUNC; an executable must
+  // still come out executable.
+  struct stat st;
+  if (executable && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      (st.st_mode & 0777) != (mode & ~CurrentUmask())) {
+    if (fchmod(fd, mode & ~CurrentUmask()) != 0) {
+      // The file is still usable; the mode stays as the host left it.
+    }
+  }
+  *handle = fd;
+  return 0;
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int err, bool lastComponent) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return lastComponent ? 2 : 3;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return 5;
+    case ENOMEM:
+    case E2BIG: return 8;
+    case ENOEXEC: return 11;
+    case EXDEV: return 17;
+    case ETXTBSY:
+    case EAGAIN: return 32;
+    case EEXIST: return 80;
+    default: return 31;
+  }
+}
+
+bool HostRootDevice(int drive, uint64_t* device) {
+  std::string root = HostDriveRoot(drive);
+  struct stat st;
+  if (root.empty() || stat(root.c_str(), &st) != 0) return false;
+  *device = static_cast<uint64_t>(st.st_dev);
+  return true;
+}
+
+int HostAttributesOf(const std::string& hostPath, const std::string& name, uint64_t rootDevice,
+                     uint8_t* attributes, uint32_t* size) {
+  struct stat st;
+  if (lstat(hostPath.c_str(), &st) != 0) return DosErrorFromErrno(errno, true);
+  bool link = S_ISLNK(st.st_mode);
+  if (link && stat(hostPath.c_str(), &st) != 0) return 2;  // a broken link names nothing
+  uint8_t a = 0;
+  *size = 0;
+  if (S_ISDIR(st.st_mode)) {
+    a = kAttrDirectory;
+    if (link || (rootDevice != 0 && static_cast<uint64_t>(st.st_dev) != rootDevice)) {
+      a |= kAttrSystem;
+    }
+  } else {
+    if (S_ISREG(st.st_mode)) {
+      a = kAttrArchive;
+      *size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
+                                                          : static_cast<uint32_t>(st.st_size);
+    } else {
+      a = kAttrSystem;
+    }
+    if (ReadOnlyMode(st.st_mode)) a |= kAttrReadOnly;
+  }
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kAttrHidden;
+  *attributes = a;
+  return 0;
+}
+
+int PlatGetAttributes(const char* name, uint8_t* attributes) {
+  HostResolved r;
+  return ExistingEntry(name, &r, attributes);
+}
+
+int PlatOpen(const char* name, PlatOpenMode mode, int* handle) {
+  HostResolved r;
+  uint8_t attributes = 0;
+  int err = ExistingEntry(name, &r, &attributes);
+  if (err != 0) return err;
+  if (attributes & kAttrDirectory) return kAccessDenied;
+  if (mode != kOpenRead && (attributes & kAttrReadOnly)) return kAccessDenied;
+  int flags = mode == kOpenRead ? O_RDONLY : mode == kOpenWrite ? O_WRONLY : O_RDWR;
+  int fd = open(r.host.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  *handle = fd;
+  return 0;
+}
+
+int PlatCreate(const char* name, int* handle) { return CreateFile(name, 0666, false, handle); }
+
+int PlatCreateExecutable(const char* name, int* handle) {
+  return CreateFile(name, 0777, true, handle);
+}
+
+int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got) {
+  *got = 0;
+  if (!ValidHandle(handle)) return kInvalidHandle;
+  struct stat st;
+  bool regular = fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+  uint8_t* p = static_cast<uint8_t*>(buf);
+  while (*got < count) {
+    ssize_t n = read(handle, p + *got, count - *got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno, true);
+    if (n == 0) break;
+    *got += static_cast<uint32_t>(n);
+    if (!regular) break;  // a pipe or terminal gives what it has
+  }
+  return 0;
+}
+
+int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote) {
+  *wrote = 0;
+  if (!ValidHandle(handle)) return kInvalidHandle;
+  const uint8_t* p = static_cast<const uint8_t*>(buf);
+  while (*wrote < count) {
+    ssize_t n = write(handle, p + *wrote, count - *wrote);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno, true);
+    if (n == 0) return 29;  // write fault: the host took nothing
+    *wrote += static_cast<uint32_t>(n);
+  }
+  return 0;
+}
+
+int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position) {
+  if (!ValidHandle(handle)) return kInvalidHandle;
+  int whence = from == kSeekStart ? SEEK_SET : from == kSeekCurrent ? SEEK_CUR : SEEK_END;
+  off_t at = lseek(handle, offset, whence);
+  if (at < 0) return DosErrorFromErrno(errno, true);
+  if (at > static_cast<off_t>(UINT32_MAX)) return 31;
+  *position = static_cast<uint32_t>(at);
+  return 0;
+}
+
+int PlatFileSize(int handle, uint32_t* size) {
+  if (!ValidHandle(handle)) return kInvalidHandle;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return DosErrorFromErrno(errno, true);
+  *size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
+                                                      : static_cast<uint32_t>(st.st_size);
+  return 0;
+}
+
+int PlatClose(int handle) {
+  if (!ValidHandle(handle)) return kInvalidHandle;
+  if (close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, true);
+  return 0;
+}
+
+int PlatDelete(const char* name) {
+  HostResolved r;
+  uint8_t attributes = 0;
+  int err = ExistingEntry(name, &r, &attributes);
+  if (err != 0) return err;
+  if (attributes & (kAttrDirectory | kAttrReadOnly)) return kAccessDenied;
+  if (unlink(r.host.c_str()) != 0) return DosErrorFromErrno(errno, true);
+  return 0;
+}
+
+int PlatRename(const char* from, const char* to) {
+  HostResolved source;
+  uint8_t attributes = 0;
+  int err = ExistingEntry(from, &source, &attributes);
+  if (err != 0) return err;
+  if (source.parts.empty()) return kAccessDenied;
+  HostResolved target;
+  err = HostResolve(to, &target);
+  if (err != 0) return err;
+  if (target.parts.empty()) return kAccessDenied;
+  if (target.missingFrom + 1 < target.parts.size()) return 3;
+  if (target.drive != source.drive) return kNotSameDevice;
+  std::string targetHost = target.host;
+  if (target.missingFrom >= target.parts.size()) {
+    if (target.host == source.host) {
+      // The same entry under another case: take the new name as given.
+      std::string given = to;
+      size_t cut = given.find_last_of("\\/:");
+      std::string last = cut == std::string::npos ? given : given.substr(cut + 1);
+      if (last.empty() || last == "." || last == "..") return 0;
+      size_t slash = target.host.find_last_of('/');
+      targetHost = target.host.substr(0, slash + 1) + last;
+    } else {
+      uint8_t targetAttributes = 0;
+      uint32_t size = 0;
+      if (HostAttributesOf(target.host, target.parts.back(), 0, &targetAttributes, &size) == 0 &&
+          (targetAttributes & (kAttrDirectory | kAttrReadOnly))) {
+        return kAccessDenied;
+      }
+    }
+  }
+  if (rename(source.host.c_str(), targetHost.c_str()) != 0) {
+    return DosErrorFromErrno(errno, true);
+  }
+  return 0;
+}
