@@ -1,6 +1,7 @@
 // The command handlers, one for every keyword that runs, named Cmd<Name>
 // after the keyword list. The dispatch table is made from the same list.
 #pragma once
+#include <stdint.h>
 
 #define KEYWORD_RUN(text, Name, op, form, count, sig) void Cmd##Name();
 #define KEYWORD_NORUN(text, Name, op, form, count, sig)
@@ -14,3 +15,6 @@ struct DispatchTable {
   CommandHandler at[256];
 };
 extern const DispatchTable kDispatch;
+
+// True when the character (either case) is the letter of an existing drive.
+bool DriveExists(uint8_t c);

@@ -1,0 +1,78 @@
+// The terminal side of the host layer, as the rest of platform/ uses it:
+// the terminal's modes, the output buffer to standard output, input bytes
+// from standard input, and the parts of the screen, keyboard and break
+// handling that the host files share with each other.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// ---------------------------------------------------------------- for the child launcher
+
+// Flushes everything written so far and hands the terminal over in its
+// normal mode (for a child program).
+void HostTerminalSuspend();
+// Takes the terminal back after a child: raw mode again, and the cursor
+// position read back from the terminal.
+void HostTerminalResume();
+
+// ---------------------------------------------------------------- terminal (host_terminal.cpp)
+
+// Looks at standard input and output once: which of them is a terminal.
+void HostTerminalStart();
+bool HostOutputIsTerminal();  // standard output is a terminal: terminal mode of the screen
+bool HostInputIsTerminal();   // standard input is a terminal: terminal mode of the keyboard
+
+// Raw input mode on standard input (the settings are saved the first time).
+void HostTerminalEnterRaw();
+// The saved settings back, and, in terminal mode, the reset string
+// (colours off, cursor shown, scrolling region off, cursor kept). Safe to
+// call from a signal handler and more than once.
+void HostTerminalRestore();
+// Whether raw mode is wanted (it was entered and the program has not ended).
+bool HostTerminalRawWanted();
+
+// Output to standard output, buffered until HostOutFlush.
+void HostOutWrite(const char* s, size_t n);
+void HostOutText(const char* s);
+void HostOutFlush();
+
+// Asks the terminal where its cursor is (ESC[6n, with ESC[c as a sentinel)
+// and waits a short time for the answer. Keys that arrive meanwhile are
+// kept for HostInputByte. False when there is no answer.
+bool HostTerminalQueryCursor(int* row, int* col);
+// The terminal's size; false when it has none.
+bool HostTerminalSize(int* rows, int* cols);
+
+enum : int { kInputTimeout = -1, kInputEnd = -2, kInputInterrupted = -3 };
+// One byte from standard input (kept bytes first). timeoutMs < 0 waits for
+// ever. Returns the byte, kInputTimeout, kInputEnd at the end of the input
+// or on an error, or kInputInterrupted when a signal came.
+int HostInputByte(int timeoutMs);
+
+// ---------------------------------------------------------------- screen (host_screen.cpp)
+
+// Sets up the model: size and cursor from the terminal in terminal mode,
+// else 80 x 25 with the cursor at the top left.
+void HostScreenStart();
+// Writes out what is held back (a carriage return waiting for its line feed
+// in stream mode) and flushes.
+void HostScreenFinish();
+// Writes the model to a file in the dump format; false when it cannot.
+bool HostScreenDump(const char* path);
+// The terminal's own state is unknown (after a child or a stop): colours,
+// scrolling region and cursor are sent again at the next drawing, and the
+// cursor is moved to (row, col) when both are not 0.
+void HostScreenTerminalReset(int row, int col);
+// The attribute of the last console write (for the "^C" of a break).
+uint8_t HostScreenLastAttribute();
+// Rings the terminal's bell (terminal mode only).
+void HostScreenBell();
+
+// ---------------------------------------------------------------- break (host_process.cpp)
+
+// Ends the program when a Ctrl-Break is pending and break checking is on.
+void HostBreakCheck();
+// Ends the program as Ctrl-Break does: "^C", a new line, exit code 255.
+[[noreturn]] void HostBreakEnd();
+// Forgets the keys held by the keyboard (host_keyboard.cpp).
+void HostKeyboardDiscard();

@@ -1,0 +1,156 @@
+// EXECUTE: runs a program, a batch file or an internal command of the
+// command interpreter, waits for it, and records the outcome in DOSERROR
+// and ERRORLEVEL.
+#include "common/dos_helpers.h"
+#include "platform/platform.h"
+#include "runtime/commands.h"
+#include "runtime/interpreter.h"
+
+static const int kNameLimit = 79;
+static const int kLineLimit = 255;
+static const int kProgramLimit = 79;
+static const int kTailLimit = 126;
+static const int16_t kErrorLevel = 17;
+static const int16_t kDosError = 18;
+
+// Words handed to the command interpreter instead of being searched for.
+static const char* const kInternalCommands[] = {
+    "CD",  "CHDIR", "COPY",   "CTTY",  "DATE", "DIR",    "DEL", "ERASE", "EXIT", "MD",
+    "MKDIR", "RD",  "REN", "RENAME", "RMDIR", "TIME", "VER", "VERIFY", "VOL",
+};
+
+static bool IsInternal(const Text* name) {
+  Text head = *name;
+  TextCut(&head, 6);
+  for (const char* word : kInternalCommands)
+    if (TextEqualsC(&head, word)) return true;
+  return false;
+}
+
+static bool HasDot(const Text* t) { return TextFind(t, '.') >= 0; }
+
+static bool LocateWith(const Text* name, const char* extension, Text* found) {
+  Text candidate = *name;
+  TextAppendC(&candidate, extension);
+  return LocateProgram(&candidate, found);
+}
+
+// The found name as a full path, a to z upper-cased (only those: the host
+// matches a to z case-blind, and other bytes may be parts of host names).
+static bool FullPath(const Text* found, Text* path) {
+  char in[256], out[256];
+  TextToC(found, in, sizeof in);
+  if (PlatFullDosName(in, out, sizeof out) != 0) return false;
+  TextSetC(path, out);
+  for (int i = 0; i < path->len; i++)
+    if (path->ch[i] >= 'a' && path->ch[i] <= 'z') path->ch[i] = static_cast<uint8_t>(path->ch[i] - 32);
+  TextCut(path, kNameLimit);
+  return true;
+}
+
+static bool EndsWithBat(const Text* path) {
+  return path->len >= 3 && path->ch[path->len - 3] == 'B' && path->ch[path->len - 2] == 'A' &&
+         path->ch[path->len - 1] == 'T';
+}
+
+// Starts the program with the tail and waits for it: 0 when the child ran,
+// otherwise the DOS error of the start. The program is kept apart from the
+// tail, so a host path with a blank in it stays whole.
+static int RunProgram(const Text* program, const Text* tail) {
+  Text p = *program, t = *tail;
+  TextCut(&p, kProgramLimit);
+  TextCut(&t, kTailLimit);
+  char programC[kProgramLimit + 1], tailC[kTailLimit + 1];
+  TextToC(&p, programC, sizeof programC);
+  TextToC(&t, tailC, sizeof tailC);
+  uint16_t returnCode = 0;
+  return PlatRunProgram(programC, tailC, &returnCode);
+}
+
+// The operands from 2 on, each followed by one blank, up to the first
+// absent one.
+static void CollectArguments(Text* args) {
+  TextClear(args);
+  for (int slot = 2; slot <= kMaxOperands && Operand(slot) != 0; slot++) {
+    Text value;
+    FetchValue(Operand(slot), &value);
+    TextAppendText(args, &value);
+    TextAppendChar(args, ' ');
+  }
+}
+
+// The tail for a command line of `programLen` characters (program, blank,
+// rest) cut to the line limit: the blank and the rest.
+static void TailOfLine(int programLen, const Text* rest, Text* tail) {
+  TextSetC(tail, " ");
+  TextAppendText(tail, rest);
+  TextCut(tail, kLineLimit - programLen);
+}
+
+static void ReportFailure(int result, const Text* name) {
+  if (result == -1 || result == -4) {
+    WriteC("Insufficient memory to run ");
+  } else if (result == 2) {
+    WriteC("Program not found ");
+  } else if (result == 15) {
+    WriteC("Invalid drive specified ");
+  } else {
+    Text t;
+    TextSetC(&t, "DOS error ");
+    TextAppendInt(&t, result);
+    TextAppendC(&t, " while running ");
+    WriteText(&t);
+  }
+  WriteText(name);
+  WriteLineC("");
+}
+
+void CmdExecute() {
+  Text name;
+  FetchValue(Operand(1), &name);
+  TextCut(&name, kNameLimit);
+
+  bool internal = false, found = false;
+  Text located, path;
+  if (!HasDot(&name)) {
+    internal = IsInternal(&name);
+    if (!internal)
+      found = LocateWith(&name, ".com", &located) || LocateWith(&name, ".exe", &located) ||
+              LocateWith(&name, ".bat", &located);
+  } else {
+    found = LocateProgram(&name, &located);
+  }
+  if (found) found = FullPath(&located, &path) && !EndsWithBat(&path);
+
+  Text args;
+  CollectArguments(&args);
+  TextCut(&args, kLineLimit);
+
+  Text program, tail, rest;
+  if (internal) {
+    // COMSPEC as read at start-up, run with " /C NAME ARGS".
+    program = g_rt.comspec;
+    TextSetC(&rest, "/C ");
+    TextAppendText(&rest, &name);
+    TextAppendChar(&rest, ' ');
+    TextAppendText(&rest, &args);
+    TailOfLine(program.len, &rest, &tail);
+  } else if (found) {
+    program = path;
+    TailOfLine(program.len, &args, &tail);
+  } else {
+    // Through the interpreter: COMSPEC as it stands now, "/C NAME ARGS".
+    GetEnvironmentStringC("COMSPEC", &program);
+    Text line = name;
+    TextAppendChar(&line, ' ');
+    TextAppendText(&line, &args);
+    TextCut(&line, kLineLimit);
+    TextSetC(&tail, "/C ");
+    TextAppendText(&tail, &line);
+  }
+
+  int result = RunProgram(&program, &tail);
+  if (result != 0) ReportFailure(result, &name);
+  StoreNumber(kDosError, result);
+  StoreNumber(kErrorLevel, static_cast<int32_t>(PlatLastReturnCode()));
+}
