@@ -1,0 +1,43 @@
+// The commands that steer the program: GOTO, COMPARE, LABEL, HALT,
+// BREAKON and BREAKOFF.
+#include "common/number_syntax.h"
+#include "platform/platform.h"
+#include "runtime/commands.h"
+#include "runtime/interpreter.h"
+
+void CmdGoto() { JumpTo(Operand(1)); }
+
+void CmdLabel() {}
+
+// -1, 0 or 1 as a is below, equal to or above b, byte by byte; a text that
+// begins the other is the smaller.
+static int CompareTexts(const Text* a, const Text* b) {
+  int n = a->len < b->len ? a->len : b->len;
+  for (int i = 0; i < n; i++)
+    if (a->ch[i] != b->ch[i]) return a->ch[i] < b->ch[i] ? -1 : 1;
+  if (a->len == b->len) return 0;
+  return a->len < b->len ? -1 : 1;
+}
+
+void CmdCompare() {
+  Text a, b;
+  FetchValue(Operand(1), &a);
+  FetchValue(Operand(2), &b);
+  int32_t x = 0, y = 0;
+  int order;
+  if (!ReadNumber(a.ch, a.len, &x)) {
+    order = CompareTexts(&a, &b);
+  } else {
+    // Whether the comparison is numeric depends on A; a number against a
+    // text decides nothing.
+    if (!ReadNumber(b.ch, b.len, &y)) return;
+    order = x > y ? 1 : (x < y ? -1 : 0);
+  }
+  JumpTo(Operand(order > 0 ? 3 : (order < 0 ? 4 : 5)));
+}
+
+void CmdHalt() { EndProgram(static_cast<int>(static_cast<uint32_t>(NumericValue(Operand(1))) & 0xFFu)); }
+
+void CmdBreakOn() { PlatSetBreakChecking(true); }
+
+void CmdBreakOff() { PlatSetBreakChecking(false); }

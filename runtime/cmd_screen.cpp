@@ -1,0 +1,172 @@
+// The screen commands: colours, clearing, frames, writing, the cursor, the
+// speaker and pauses.
+#include "platform/platform.h"
+#include "runtime/commands.h"
+#include "runtime/interpreter.h"
+#include "runtime/screen_cells.h"
+
+namespace {
+
+// The eight frame characters of BOX1, BOX2 and BOX3: upper left, lower
+// left, upper right, lower right, top line, bottom line, left side, right
+// side.
+constexpr uint8_t kFrames[3][8] = {
+    {0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3},
+    {0xC9, 0xC8, 0xBB, 0xBC, 0xCD, 0xCD, 0xBA, 0xBA},
+    {0xDE, 0xDE, 0xDD, 0xDD, 0xDF, 0xDC, 0xDE, 0xDD},
+};
+enum { kUpperLeft, kLowerLeft, kUpperRight, kLowerRight, kTop, kBottom, kLeft, kRight };
+
+constexpr int kLineTextMax = 78;
+
+uint32_t Num(int slot) { return static_cast<uint32_t>(NumericValue(Operand(slot))); }
+int64_t NumSigned(int slot) { return NumericValue(Operand(slot)); }
+int Low8(uint32_t v) { return static_cast<int>(v & 0xFFu); }
+
+// foreground + 16 x background, modulo 256; 0 means no colour was given.
+uint8_t ColourPair(int fgSlot, int bgSlot) {
+  uint32_t fg = Num(fgSlot);
+  uint32_t bg = Num(bgSlot);
+  return static_cast<uint8_t>((fg + 16u * bg) & 0xFFu);
+}
+
+uint8_t PairOrCurrent(int fgSlot, int bgSlot) {
+  uint8_t a = ColourPair(fgSlot, bgSlot);
+  return a != 0 ? a : g_rt.currentAttr;
+}
+
+void GotoCell(uint32_t col, uint32_t row) { PlatGotoXY(Low8(col), Low8(row)); }
+
+// Blanks the inside of the box whose border runs along rows t and b and
+// columns l and r. Rows that no fill can bring onto the screen are skipped.
+void ClearInside(int64_t l, int64_t t, int64_t r, int64_t b, uint8_t attr) {
+  int64_t count = (r - 1) - (l + 1) + 1;
+  if (count <= 0) return;
+  const int64_t w = PlatScreenWidth(), h = PlatScreenHeight();
+  int64_t col = l + 1;
+  int64_t wrapRows = (col > 1 ? col - 1 : 0) / w;
+  int64_t first = t + 1, last = b - 1;
+  if (first < 1 - h - wrapRows) first = 1 - h - wrapRows;
+  if (last > h - wrapRows) last = h - wrapRows;
+  for (int64_t row = first; row <= last; row++) FillCells(count, ' ', row, col, attr);
+}
+
+void ClearBoxOperands(uint8_t attr) {
+  ClearInside(NumSigned(1), NumSigned(2), NumSigned(3), NumSigned(4), attr);
+}
+
+void DrawBox(const uint8_t* frame) {
+  int l = Low8(Num(1)), t = Low8(Num(2)), r = Low8(Num(3)), b = Low8(Num(4));
+  // The total as a signed 32-bit value; only a positive total gives a colour.
+  int32_t total = static_cast<int32_t>(Num(5) + 16u * Num(6));
+  uint8_t attr = total > 0 ? static_cast<uint8_t>(total & 0xFF) : g_rt.currentAttr;
+  FillCells(1, frame[kUpperLeft], t, l, attr);
+  FillCells(r - 1 - l, frame[kTop], t, l + 1, attr);
+  FillCells(1, frame[kUpperRight], t, r, attr);
+  for (int row = t + 1; row <= b - 1; row++) {
+    FillCells(1, frame[kLeft], row, l, attr);
+    FillCells(1, frame[kRight], row, r, attr);
+  }
+  FillCells(1, frame[kLowerLeft], b, l, attr);
+  FillCells(r - 1 - l, frame[kBottom], b, l + 1, attr);
+  FillCells(1, frame[kLowerRight], b, r, attr);
+  ClearInside(l, t, r, b, attr);
+  PlatGotoXY(l + 1, t + 1);
+}
+
+}  // namespace
+
+void CmdColor() {
+  uint8_t a = ColourPair(1, 2);
+  if (a == 0) return;
+  g_rt.savedAttr = g_rt.currentAttr;
+  g_rt.currentAttr = a;
+}
+
+void CmdBlink() {
+  g_rt.savedAttr = g_rt.currentAttr;
+  g_rt.currentAttr = static_cast<uint8_t>(g_rt.currentAttr ^ 0x80);
+}
+
+void CmdReverse() {
+  g_rt.savedAttr = g_rt.currentAttr;
+  uint8_t a = g_rt.currentAttr;
+  g_rt.currentAttr = static_cast<uint8_t>(((a & 0x0F) << 4) | (a >> 4));
+}
+
+void CmdNormal() { g_rt.currentAttr = g_rt.savedAttr; }
+
+void CmdClear() {
+  uint8_t a = ColourPair(1, 2);
+  if (a != 0) g_rt.currentAttr = a;
+  PlatClearScreen(g_rt.currentAttr);
+}
+
+void CmdClearLine() {
+  uint8_t attr = PairOrCurrent(2, 3);
+  // 80 cells whatever the screen's width.
+  FillCells(80, ' ', NumSigned(1), 1, attr);
+  g_rt.currentAttr = g_rt.savedAttr;
+}
+
+void CmdClearBox() { ClearBoxOperands(PairOrCurrent(5, 6)); }
+
+void CmdBox1() { DrawBox(kFrames[0]); }
+void CmdBox2() { DrawBox(kFrames[1]); }
+void CmdBox3() { DrawBox(kFrames[2]); }
+
+void CmdWrite() {
+  uint8_t kept = g_rt.currentAttr;
+  g_rt.currentAttr = PairOrCurrent(2, 3);
+  Text t;
+  FetchValue(Operand(1), &t);
+  WriteText(&t);
+  g_rt.currentAttr = kept;
+}
+
+void CmdWriteAt() {
+  uint8_t attr = PairOrCurrent(4, 5);
+  uint32_t col = Num(1) & 0xFFu, row = Num(2) & 0xFFu;
+  Text t;
+  FetchValue(Operand(3), &t);
+  WriteCells(t.ch, t.len, row, col, attr);
+  GotoCell(col + t.len, row);
+}
+
+void CmdWriteLine() {
+  Text t;
+  FetchValue(Operand(1), &t);
+  TextCut(&t, kLineTextMax);
+  int32_t row = NumericValue(Operand(2));
+  // A fixed bound of 25 rows, whatever the screen's height.
+  if (row >= 1 && row <= 25) PlatGotoXY(1, row);
+  WriteText(&t);
+  WriteC("\r\n");
+}
+
+void CmdCenter() {
+  Text t;
+  FetchValue(Operand(1), &t);
+  TextCut(&t, kLineTextMax);
+  uint32_t value = Num(2);
+  int row = value == 0 ? PlatCursorRow() : Low8(value);
+  int col = PlatScreenWidth() / 2 - t.len / 2 + 1;
+  WriteCells(t.ch, t.len, row, col, g_rt.currentAttr);
+}
+
+void CmdGotoXY() { GotoCell(Num(1) & 0xFFFFu, Num(2) & 0xFFFFu); }
+
+void CmdBeep() {
+  uint32_t hertz = Num(1) & 0xFFFFu;
+  uint16_t length = static_cast<uint16_t>((Num(2) * 100u) & 0xFFFFu);
+  int count = Low8(Num(3));
+  if (count == 0) count = 1;
+  for (int i = 0; i < count; i++) {
+    PlatTone(static_cast<uint16_t>(hertz));
+    PlatPause(length);
+    PlatSilence();
+    PlatPause(300);
+  }
+}
+
+void CmdWait() { PlatPause(static_cast<uint16_t>((Num(1) * 100u) & 0xFFFFu)); }

@@ -1,0 +1,63 @@
+// The interpreter loop, jumps, the ends of a program and the console
+// writes that the commands use for their messages.
+#include "runtime/interpreter.h"
+
+#include <string.h>
+
+#include "platform/platform.h"
+#include "runtime/commands.h"
+#include "runtime/runtime_state.h"
+
+RuntimeState g_rt;
+
+void WriteText(const Text* t) { PlatConsoleWrite(t->ch, t->len, g_rt.currentAttr); }
+void WriteC(const char* s) { PlatConsoleWriteC(s, g_rt.currentAttr); }
+void WriteLineC(const char* s) {
+  WriteC(s);
+  WriteC("\r\n");
+}
+
+[[noreturn]] void EndProgram(int code) { PlatExit(code & 0xFF); }
+
+// A jump to a number that names no command: the loader refuses files whose
+// label operands lie outside 1 to N, so only a missing label slot of a
+// damaged record gets here. The program ends instead of walking off the area.
+[[noreturn]] static void NoSuchCommand(int16_t number) {
+  Text t;
+  TextSetC(&t, "[");
+  TextAppendInt(&t, number);
+  TextAppendC(&t, "] Run time error...cannot find command");
+  WriteText(&t);
+  WriteC("\r\n");
+  EndProgram(0);
+}
+
+void JumpTo(int16_t number) {
+  if (number == g_rt.currentNumber) return;
+  if (number < 1 || number > g_rt.commandCount) NoSuchCommand(number);
+  g_rt.cursor = g_rt.commandOffsets[number];
+  g_rt.currentNumber = number;
+}
+
+void Branch(bool holds) { JumpTo(Operand(holds ? 2 : 3)); }
+
+[[noreturn]] void RunInterpreter() {
+  const uint8_t* area = g_rt.commandArea;
+  for (;;) {
+    // A damaged program whose last record is no HALT ends here instead of
+    // reading past its area.
+    if (g_rt.currentNumber > g_rt.commandCount) EndProgram(0);
+    // The loader has checked that every record lies inside the area and
+    // carries at most 8 operands, and that record n has number n.
+    const uint8_t* rec = area + g_rt.cursor;
+    memset(g_rt.operands, 0, sizeof g_rt.operands);
+    g_rt.opcode = rec[2];
+    int count = rec[3];
+    for (int i = 0; i < count; i++) g_rt.operands[i + 1] = GetI16(rec + 4 + 2 * i);
+    g_rt.cursor += 4u + 2u * static_cast<uint32_t>(count);
+    g_rt.currentNumber = static_cast<int16_t>(g_rt.currentNumber + 1);
+    CommandHandler handler = kDispatch.at[g_rt.opcode];
+    if (handler == nullptr) EndProgram(0);
+    handler();
+  }
+}

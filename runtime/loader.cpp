@@ -1,0 +1,273 @@
+// Start-up and loading of the program appended to the runtime's own file.
+//
+// The appended sections carry no check of their own, so the loader checks
+// everything it relies on: every record must lie inside its area, no
+// command may carry more than 8 operands, record n must carry number n, and
+// every label operand must name a command. A file that fails any check is
+// refused before a command runs, with the same first line as a file
+// without the signature and the reason in brackets.
+#include "runtime/loader.h"
+
+#include <string.h>
+
+#include "common/dos_helpers.h"
+#include "common/keyword_table.h"
+#include "platform/platform.h"
+#include "runtime/interpreter.h"
+#include "runtime/own_file_reader.h"
+#include "runtime/runtime_state.h"
+#include "runtime/variable_area.h"
+
+namespace {
+
+constexpr uint32_t kMaxAreaSize = 0xFFFF;
+
+// The program's own DOS path, as it stands behind the strings of the
+// environment block; the host path when the block holds none.
+void OwnPath(Text* path) {
+  TextClear(path);
+  uint16_t size = 0;
+  const uint8_t* block = PlatOwnEnvironment(&size);
+  uint32_t pos = 0;
+  if (block != nullptr) {
+    while (pos < size && block[pos] != 0) {
+      while (pos < size && block[pos] != 0) pos++;
+      pos++;
+    }
+    pos += 3;  // the empty string's zero byte and the count word
+    while (pos < size && block[pos] != 0) TextAppendChar(path, block[pos++]);
+  }
+  if (path->len == 0) {
+    char host[256];
+    if (PlatOwnHostPath(host, sizeof host)) TextSetC(path, host);
+  }
+}
+
+[[noreturn]] void Refuse(const uint8_t* what, int n) {
+  Text path;
+  OwnPath(&path);
+  WriteText(&path);
+  WriteLineC(" is not a valid Varnel executable file.");
+  Beep();
+  Text t;
+  TextSetC(&t, "terminating...[");
+  TextAppend(&t, what, n);
+  TextAppendC(&t, "]");
+  WriteText(&t);
+  WriteC("\r\n");
+  EndProgram(0);
+}
+
+[[noreturn]] void RefuseDamaged(const char* reason) {
+  Refuse(reinterpret_cast<const uint8_t*>(reason), static_cast<int>(strlen(reason)));
+}
+
+[[noreturn]] void OutOfMemory() {
+  WriteLineC("Run time error 203...not enough memory for the program");
+  EndProgram(203);
+}
+
+void* Allocate(uint32_t size) {
+  void* p = PlatAllocate(size == 0 ? 1 : size);
+  if (p == nullptr) OutOfMemory();
+  return p;
+}
+
+bool ReadU16(OwnFileReader* r, uint16_t* v) {
+  uint8_t b[2];
+  if (!ReaderRead(r, b, 2)) return false;
+  *v = GetU16(b);
+  return true;
+}
+
+bool ReadU32(OwnFileReader* r, uint32_t* v) {
+  uint8_t b[4];
+  if (!ReaderRead(r, b, 4)) return false;
+  *v = GetU32(b);
+  return true;
+}
+
+void Need(bool ok) {
+  if (!ok) RefuseDamaged("program truncated");
+}
+
+// Opens the own file, follows the trailer and checks the signature. Returns
+// with the reader placed just after the signature.
+void FindProgram(OwnFileReader* r) {
+  int handle = -1;
+  uint32_t fileSize = 0;
+  uint8_t sig[kSignatureSize];
+  uint32_t got = 0;
+  bool ok = PlatOpenOwnFile(&handle) == 0 && PlatFileSize(handle, &fileSize) == 0 &&
+            fileSize >= kTrailerSize;
+  uint32_t offset = 0;
+  if (ok) {
+    uint8_t trailer[kTrailerSize];
+    uint32_t n = 0;
+    uint32_t at = 0;
+    ok = fileSize <= 0x7FFFFFFFu &&
+         PlatSeek(handle, static_cast<int32_t>(fileSize - kTrailerSize), kSeekStart, &at) == 0 &&
+         PlatRead(handle, trailer, kTrailerSize, &n) == 0 && n == kTrailerSize;
+    if (ok) offset = GetU32(trailer);
+  }
+  // A trailer that points past the signature's room reads nothing.
+  uint32_t limit = ok ? fileSize - kTrailerSize : 0;
+  if (ok && offset <= limit && limit - offset >= kSignatureSize &&
+      PlatSeek(handle, static_cast<int32_t>(offset), kSeekStart, &got) == 0) {
+    got = 0;
+    if (PlatRead(handle, sig, kSignatureSize, &got) != 0) got = 0;
+  }
+  if (got != kSignatureSize || memcmp(sig, kProgramSignature, kSignatureSize) != 0)
+    Refuse(sig + 1, got > 1 ? static_cast<int>(got - 1) : 0);
+  ReaderStart(r, handle, offset + kSignatureSize, limit);
+}
+
+void LoadVariables(OwnFileReader* r) {
+  uint32_t size = 0;
+  uint16_t count = 0;
+  Need(ReadU32(r, &size) && ReadU16(r, &count));
+  if (size > kMaxAreaSize) RefuseDamaged("variable area of 64 KiB or more");
+  if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative variable count");
+  g_rt.variableAreaSize = size;
+  g_rt.variableCount = static_cast<int16_t>(count);
+  g_rt.variableArea = static_cast<uint8_t*>(Allocate(size));
+  memset(g_rt.variableArea, ' ', size);
+  uint32_t offset = 0;
+  for (uint16_t k = 0; k < count; k++) {
+    uint8_t head[4];
+    Need(ReaderRead(r, head, 4));
+    uint8_t maxLength = head[2];
+    uint8_t valueLength = head[3];
+    if (offset + kEntryHeader + maxLength > size)
+      RefuseDamaged("variable records do not fit their area");
+    uint8_t* e = g_rt.variableArea + offset;
+    e[0] = head[0];
+    e[1] = head[1];
+    e[2] = maxLength;
+    // An initial value longer than its room is cut to the maximum length.
+    uint8_t kept = valueLength < maxLength ? valueLength : maxLength;
+    e[3] = kept;
+    Need(ReaderRead(r, EntryChars(e), kept));
+    Need(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
+    offset += kEntryHeader + maxLength;
+  }
+  uint32_t slots = VarIndexSlots(g_rt.variableCount);
+  g_rt.varSlots = static_cast<uint16_t*>(Allocate(slots * 2));
+  BuildVarIndex(slots);
+}
+
+// The host's arguments joined by blanks are the command tail; it is cut
+// into parameters at every run of codes 0 to 32.
+void StoreParameters() {
+  int16_t n = 0;
+  for (int a = 1; a <= PlatArgCount(); a++) {
+    const uint8_t* s = reinterpret_cast<const uint8_t*>(PlatArg(a));
+    size_t i = 0;
+    for (;;) {
+      while (s[i] != 0 && s[i] <= ' ') i++;
+      if (s[i] == 0) break;
+      size_t start = i;
+      while (s[i] > ' ') i++;
+      n++;
+      if (n > kLastParameterId) {
+        // Parameter 17 on would land on ERRORLEVEL, DOSERROR and the named
+        // variables: refused like a parameter without its variable.
+        Text t;
+        TextSetC(&t, "[CLP%");
+        TextAppendInt(&t, n);
+        TextAppendC(&t, "] Run time error...Variable not found");
+        WriteText(&t);
+        WriteC("\r\n");
+        EndProgram(0);
+      }
+      Text value;
+      TextSet(&value, s + start, static_cast<int>(i - start));
+      StoreValue(n, &value);
+    }
+  }
+}
+
+void SkipReserved(OwnFileReader* r) {
+  uint16_t count = 0;
+  Need(ReadU16(r, &count));
+  int16_t words = static_cast<int16_t>(count);
+  if (words > 0) Need(ReaderRead(r, nullptr, 2u * static_cast<uint32_t>(words)));
+}
+
+bool LabelInRange(int16_t v) { return v >= 1 && v <= g_rt.commandCount; }
+
+// The label operand slots of an opcode: first slot and how many.
+void LabelSlots(uint8_t opcode, int* first, int* count) {
+  *first = 0;
+  *count = 0;
+  switch (opcode) {
+    case kOpGoto: *first = 1; *count = 1; break;
+    case kOpCompare: *first = 3; *count = 3; break;
+    case kOpInqDirExists:
+    case kOpInqDriveExists:
+    case kOpInqFileExists:
+    case kOpInqInPath: *first = 2; *count = 2; break;
+    default: break;
+  }
+}
+
+void CheckLabels() {
+  for (int16_t k = 1; k <= g_rt.commandCount; k++) {
+    const uint8_t* rec = g_rt.commandArea + g_rt.commandOffsets[k];
+    int first = 0, count = 0;
+    LabelSlots(rec[2], &first, &count);
+    if (count == 0) continue;
+    if (rec[3] < first + count - 1) RefuseDamaged("label operand missing");
+    for (int s = first; s < first + count; s++)
+      if (!LabelInRange(GetI16(rec + 4 + 2 * (s - 1)))) RefuseDamaged("label outside the program");
+  }
+}
+
+void LoadCommands(OwnFileReader* r) {
+  uint32_t size = 0;
+  uint16_t count = 0;
+  Need(ReadU32(r, &size) && ReadU16(r, &count));
+  if (size > kMaxAreaSize) RefuseDamaged("command area of 64 KiB or more");
+  if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative command count");
+  g_rt.commandAreaSize = size;
+  g_rt.commandCount = static_cast<int16_t>(count);
+  g_rt.commandArea = static_cast<uint8_t*>(Allocate(size));
+  memset(g_rt.commandArea, 0, size);
+  g_rt.commandOffsets = static_cast<uint16_t*>(Allocate(2u * (count + 2u)));
+  uint32_t offset = 0;
+  for (uint16_t k = 1; k <= count; k++) {
+    if (offset + 4 > size) RefuseDamaged("command records do not fit their area");
+    uint8_t* rec = g_rt.commandArea + offset;
+    Need(ReaderRead(r, rec, 4));
+    if (rec[3] > kMaxOperands) RefuseDamaged("more than 8 operands");
+    uint32_t operandBytes = 2u * rec[3];
+    if (offset + 4 + operandBytes > size) RefuseDamaged("command records do not fit their area");
+    Need(ReaderRead(r, rec + 4, operandBytes));
+    if (GetI16(rec) != static_cast<int16_t>(k)) RefuseDamaged("command numbers out of order");
+    g_rt.commandOffsets[k] = static_cast<uint16_t>(offset);
+    offset += 4 + operandBytes;
+  }
+  g_rt.commandOffsets[count + 1u] = static_cast<uint16_t>(offset);
+  CheckLabels();
+}
+
+}  // namespace
+
+[[noreturn]] void StartRuntime(int argc, char** argv) {
+  PlatStart(argc, argv);
+  g_rt.currentAttr = static_cast<uint8_t>(PlatStartAttribute() & 0x7F);
+  g_rt.savedAttr = g_rt.currentAttr;
+  GetEnvironmentStringC("COMSPEC", &g_rt.comspec);
+  TextCut(&g_rt.comspec, 79);
+
+  OwnFileReader reader;
+  FindProgram(&reader);
+  LoadVariables(&reader);
+  StoreParameters();
+  SkipReserved(&reader);
+  LoadCommands(&reader);
+
+  g_rt.cursor = 0;
+  g_rt.currentNumber = 1;
+  RunInterpreter();
+}

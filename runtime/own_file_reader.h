@@ -1,0 +1,19 @@
+// Sequential reads from the program's own file through a small buffer,
+// never past a limit (the start of the trailer).
+#pragma once
+#include <stdint.h>
+
+struct OwnFileReader {
+  int handle;
+  uint32_t position;  // file offset of the next byte to hand out
+  uint32_t limit;     // no byte at or after this offset is handed out
+  uint32_t bufferStart;
+  uint32_t bufferLength;
+  uint8_t buffer[512];
+};
+
+// Starts reading at `position` (the file is positioned there already).
+void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit);
+// Reads n bytes into out (out may be nullptr to skip them). False, with
+// nothing more read, when they would pass the limit or the file fails.
+bool ReaderRead(OwnFileReader* r, uint8_t* out, uint32_t n);

@@ -1,0 +1,23 @@
+// VariableArea entries and the VarId index over them. An entry is the
+// VarId (2 bytes), the maximum length (1), the current length (1) and
+// maximum-length bytes of room for the characters.
+#pragma once
+#include <stdint.h>
+
+#include "common/program_format.h"
+
+inline constexpr uint32_t kEntryHeader = 4;
+
+inline int16_t EntryId(const uint8_t* e) { return GetI16(e); }
+inline uint8_t EntryMaxLength(const uint8_t* e) { return e[2]; }
+inline uint8_t EntryLength(const uint8_t* e) { return e[3]; }
+inline uint8_t* EntryChars(uint8_t* e) { return e + kEntryHeader; }
+inline const uint8_t* EntryChars(const uint8_t* e) { return e + kEntryHeader; }
+inline uint32_t EntrySize(const uint8_t* e) { return kEntryHeader + e[2]; }
+
+// The size of the index table for E entries: a power of two at least
+// twice E, at least 16.
+uint32_t VarIndexSlots(int16_t entries);
+// Fills g_rt.varSlots (room for `slots` offsets, a power of two) from the
+// g_rt.variableCount entries of g_rt.variableArea.
+void BuildVarIndex(uint32_t slots);
