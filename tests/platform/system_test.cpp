@@ -1,0 +1,669 @@
+// The system half of the platform layer: drives and names, files and their
+// attributes, directory search, disk geometry and environment blocks.
+// Every test maps a fresh temporary folder as drive D: and starts there.
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/host_internal.h"
+#include "platform/platform.h"
+#include "tests/support/process.h"
+
+namespace {
+
+constexpr int kDriveD = 4;
+constexpr int kDriveE = 5;
+
+std::string Real(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) != nullptr ? std::string(buf) : path;
+}
+
+std::string HostCwd() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+}
+
+class SystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = HostCwd();
+    root_ = Real(dir_.path());
+    setenv("VARNEL_DRIVE_D", root_.c_str(), 1);
+    unsetenv("VARNEL_DRIVE_E");
+    Start(root_);
+  }
+  void TearDown() override {
+    if (chdir(saved_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << saved_;
+    unsetenv("VARNEL_DRIVE_D");
+    unsetenv("VARNEL_DRIVE_E");
+  }
+  void Start(const std::string& cwd) {
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    static char arg0[] = "platform_test";
+    char* argv[] = {arg0, nullptr};
+    HostSystemStart(1, argv);
+  }
+  void MakeDir(const std::string& rel) { ASSERT_EQ(mkdir(Host(rel).c_str(), 0755), 0) << rel; }
+  void MakeFile(const std::string& rel, const std::string& bytes = "x", int mode = 0644) {
+    dir_.write(rel, bytes, mode);
+    chmod(Host(rel).c_str(), static_cast<mode_t>(mode));
+  }
+  void MakeLink(const std::string& target, const std::string& rel) {
+    ASSERT_EQ(symlink(target.c_str(), Host(rel).c_str()), 0);
+  }
+  std::string Host(const std::string& rel) const { return root_ + "/" + rel; }
+  std::string Full(const char* name) {
+    char out[512];
+    int err = PlatFullDosName(name, out, sizeof out);
+    return err == 0 ? std::string(out) : "error " + std::to_string(err);
+  }
+  uint8_t Attributes(const char* name, int* err) {
+    uint8_t a = 0xFF;
+    *err = PlatGetAttributes(name, &a);
+    return a;
+  }
+  std::vector<std::string> Find(const char* pattern, uint8_t mask, int* firstErr = nullptr) {
+    std::vector<std::string> names;
+    PlatFindRecord rec;
+    int err = PlatFindFirst(pattern, mask, &rec);
+    if (firstErr != nullptr) *firstErr = err;
+    while (err == 0) {
+      names.push_back(rec.name);
+      err = PlatFindNext(&rec);
+    }
+    return names;
+  }
+
+  TempDir dir_;
+  std::string root_;
+  std::string saved_;
+};
+
+using Names = std::vector<std::string>;
+
+// ---------------------------------------------------------------- drives and names
+
+TEST_F(SystemTest, StartsOnTheDriveWithTheLongestRootPrefix) {
+  MakeDir("work");
+  MakeDir("work/deep");
+  Start(Host("work/deep"));
+  EXPECT_EQ(PlatCurrentDrive(), kDriveD);
+  char out[256];
+  ASSERT_EQ(PlatGetCurrentDirectory(0, out, sizeof out), 0);
+  EXPECT_STREQ(out, "work\\deep");
+  ASSERT_EQ(PlatGetCurrentDirectory(3, out, sizeof out), 0);
+  EXPECT_STREQ(out, "") << "every other drive starts at its root";
+  EXPECT_TRUE(PlatDriveMapped(3));
+  EXPECT_TRUE(PlatDriveMapped(kDriveD));
+  EXPECT_FALSE(PlatDriveMapped(kDriveE));
+  EXPECT_FALSE(PlatDriveMapped(0));
+  EXPECT_FALSE(PlatDriveMapped(27));
+  EXPECT_EQ(PlatGetCurrentDirectory(kDriveE, out, sizeof out), 15);
+  EXPECT_EQ(PlatGetCurrentDirectory(0, out, 3), 8) << "too small a buffer is refused";
+}
+
+TEST_F(SystemTest, DriveMappedToAMissingFolderNamesNoDrive) {
+  setenv("VARNEL_DRIVE_E", Host("absent").c_str(), 1);
+  Start(root_);
+  EXPECT_FALSE(PlatDriveMapped(kDriveE));
+  EXPECT_EQ(Full("E:\\x"), "error 15");
+}
+
+TEST_F(SystemTest, FullDosNameResolvesDotsAndNeverClimbsAboveTheRoot) {
+  MakeDir("a");
+  MakeDir("a/b");
+  ASSERT_EQ(PlatChangeDirectory("a\\b"), 0);
+  struct Case {
+    const char* name;
+    const char* full;
+  };
+  const Case cases[] = {
+      {"x.txt", "D:\\a\\b\\x.txt"},
+      {"..\\x", "D:\\a\\x"},
+      {"..\\..\\..\\..\\x", "D:\\x"},
+      {"\\..\\y", "D:\\y"},
+      {"d:/a/./b/../b", "D:\\a\\b"},
+      {"D:", "D:\\a\\b"},
+      {"\\", "D:\\"},
+      {"C:\\..\\usr\\.", "C:\\usr"},
+      {"c:tmp", "C:\\tmp"},
+      {"Q:\\x", "error 15"},
+      {"1:\\x", "error 15"},
+      {"", "error 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Full(c.name), c.full) << c.name;
+}
+
+TEST_F(SystemTest, ComponentsMatchExactlyFirstThenCaseBlindInByteOrder) {
+  MakeDir("Sub");
+  MakeFile("Sub/readme.txt", "lower");
+  MakeFile("Sub/Readme.TXT", "mixed");
+  MakeFile("Sub/README.txt", "upper");
+  MakeFile("Sub/\xe9t\xe9.txt", "accented");
+  struct Case {
+    const char* name;
+    const char* full;
+  };
+  const Case cases[] = {
+      {"sub\\readme.txt", "D:\\Sub\\readme.txt"},  // exact wins
+      {"SUB\\Readme.TXT", "D:\\Sub\\Readme.TXT"},
+      {"SUB\\README.TXT", "D:\\Sub\\README.txt"},  // no exact: first in byte order
+      {"sub\\rEaDmE.tXt", "D:\\Sub\\README.txt"},
+      {"sub\\NEW.TXT", "D:\\Sub\\NEW.TXT"},        // missing: kept as given
+      {"sub\\\xc9T\xc9.TXT", "D:\\Sub\\\xc9T\xc9.TXT"},  // only a to z fold
+  };
+  for (const Case& c : cases) EXPECT_EQ(Full(c.name), c.full) << c.name;
+  char host[512];
+  ASSERT_EQ(PlatHostName("SUB\\README.TXT", host, sizeof host), 0);
+  EXPECT_EQ(std::string(host), Host("Sub/README.txt"));
+}
+
+TEST_F(SystemTest, ChangeDirectoryMovesTheHostWorkingDirectoryOfTheCurrentDriveOnly) {
+  MakeDir("Work");
+  MakeFile("file.txt");
+  ASSERT_EQ(PlatChangeDirectory("WORK"), 0);
+  EXPECT_EQ(HostCwd(), Host("Work"));
+  char out[256];
+  ASSERT_EQ(PlatGetCurrentDirectory(kDriveD, out, sizeof out), 0);
+  EXPECT_STREQ(out, "Work") << "host case kept";
+
+  EXPECT_EQ(PlatChangeDirectory("C:\\tmp"), 0);
+  EXPECT_EQ(HostCwd(), Host("Work")) << "another drive's directory leaves the host alone";
+  ASSERT_EQ(PlatGetCurrentDirectory(3, out, sizeof out), 0);
+  EXPECT_STREQ(out, "tmp");
+
+  PlatSelectDrive(3);
+  EXPECT_EQ(PlatCurrentDrive(), 3);
+  EXPECT_EQ(HostCwd(), Real("/tmp"));
+  PlatSelectDrive(kDriveE);  // not mapped: ignored
+  EXPECT_EQ(PlatCurrentDrive(), 3);
+  PlatSelectDrive(kDriveD);
+  EXPECT_EQ(HostCwd(), Host("Work"));
+
+  EXPECT_EQ(PlatChangeDirectory("\\missing"), 3);
+  EXPECT_EQ(PlatChangeDirectory("\\file.txt"), 3);
+  EXPECT_EQ(PlatChangeDirectory("E:\\"), 15);
+  EXPECT_EQ(HostCwd(), Host("Work")) << "a failed change changes nothing";
+}
+
+// ---------------------------------------------------------------- attributes and errors
+
+TEST_F(SystemTest, AttributesFollowTheHostEntry) {
+  MakeDir("dir");
+  MakeDir(".hiddendir");
+  MakeFile("plain.txt");
+  MakeFile("locked.txt", "x", 0444);
+  MakeFile(".hidden");
+  MakeLink("dir", "linkdir");
+  MakeLink("locked.txt", "linkfile");
+  MakeLink("nowhere", "broken");
+  ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    int err;
+    uint8_t attributes;
+  };
+  const Case cases[] = {
+      {"dir", 0, kAttrDirectory},
+      {"DIR\\", 0, kAttrDirectory},
+      {".hiddendir", 0, kAttrDirectory | kAttrHidden},
+      {"plain.txt", 0, kAttrArchive},
+      {"locked.txt", 0, kAttrArchive | kAttrReadOnly},
+      {".hidden", 0, kAttrArchive | kAttrHidden},
+      {"linkdir", 0, kAttrDirectory | kAttrSystem},
+      {"linkfile", 0, kAttrArchive | kAttrReadOnly},  // the target's
+      {"pipe", 0, kAttrSystem},
+      {"\\", 0, kAttrDirectory},
+      {"dir\\..", 0, kAttrDirectory},
+      {"broken", 2, 0xFF},
+      {"missing.txt", 2, 0xFF},
+      {"missing\\x.txt", 3, 0xFF},
+      {"plain.txt\\x", 3, 0xFF},
+      {"E:\\x", 15, 0xFF},
+  };
+  for (const Case& c : cases) {
+    int err = -1;
+    uint8_t a = Attributes(c.name, &err);
+    EXPECT_EQ(err, c.err) << c.name;
+    EXPECT_EQ(a, c.attributes) << c.name;
+  }
+}
+
+TEST_F(SystemTest, DirectoryOnAnotherFileSystemThanTheRootIsSystem) {
+  struct stat root, proc;
+  if (stat("/", &root) != 0 || stat("/proc", &proc) != 0 || root.st_dev == proc.st_dev) {
+    GTEST_SKIP() << "no /proc on its own file system";
+  }
+  int err = -1;
+  EXPECT_EQ(Attributes("C:\\proc", &err), kAttrDirectory | kAttrSystem);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(Attributes("C:\\etc", &err), kAttrDirectory);
+}
+
+TEST_F(SystemTest, ReadOnlyFilesAndDirectoriesRefuseDeleteAndWrite) {
+  MakeDir("dir");
+  MakeFile("locked.txt", "keep", 0444);
+  int h = -1;
+  EXPECT_EQ(PlatDelete("locked.txt"), 5);
+  EXPECT_EQ(PlatDelete("dir"), 5);
+  EXPECT_EQ(PlatOpen("locked.txt", kOpenWrite, &h), 5);
+  EXPECT_EQ(PlatOpen("locked.txt", kOpenReadWrite, &h), 5);
+  EXPECT_EQ(PlatCreate("locked.txt", &h), 5);
+  EXPECT_EQ(PlatCreate("dir", &h), 5);
+  EXPECT_EQ(PlatOpen("dir", kOpenRead, &h), 5);
+  EXPECT_EQ(dir_.read("locked.txt"), "keep");
+  EXPECT_TRUE(dir_.exists("dir"));
+  ASSERT_EQ(PlatOpen("LOCKED.TXT", kOpenRead, &h), 0);
+  EXPECT_EQ(PlatClose(h), 0);
+}
+
+TEST_F(SystemTest, MissingFileAndMissingPathGiveTheirOwnErrors) {
+  MakeDir("dir");
+  MakeFile("dir/f.txt");
+  int h = -1;
+  struct Case {
+    const char* name;
+    int open, del, create;
+  };
+  const Case cases[] = {
+      {"dir\\none.txt", 2, 2, 0},
+      {"nodir\\none.txt", 3, 3, 3},
+      {"dir\\f.txt\\x", 3, 3, 3},
+      {"E:\\f.txt", 15, 15, 15},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlatOpen(c.name, kOpenRead, &h), c.open) << c.name;
+    EXPECT_EQ(PlatDelete(c.name), c.del) << c.name;
+    int err = PlatCreate(c.name, &h);
+    EXPECT_EQ(err, c.create) << c.name;
+    if (err == 0) PlatClose(h);
+  }
+  EXPECT_TRUE(dir_.exists("dir/none.txt")) << "created with the name as given";
+  EXPECT_EQ(PlatDelete("DIR\\F.TXT"), 0);
+  EXPECT_FALSE(dir_.exists("dir/f.txt"));
+}
+
+TEST(ErrnoMapping, TableOfCodes) {
+  struct Case {
+    int err;
+    bool last;
+    int dos;
+  };
+  const Case cases[] = {
+      {0, true, 0},          {ENOENT, true, 2},   {ENOENT, false, 3},      {ENOTDIR, true, 3},
+      {ENAMETOOLONG, true, 3}, {ELOOP, true, 3},  {EMFILE, true, 4},       {ENFILE, true, 4},
+      {EACCES, true, 5},     {EPERM, true, 5},    {EROFS, true, 5},        {EISDIR, true, 5},
+      {ENOMEM, true, 8},     {E2BIG, true, 8},    {ENOEXEC, true, 11},     {EXDEV, true, 17},
+      {ETXTBSY, true, 32},   {EAGAIN, true, 32},  {EEXIST, true, 80},      {EIO, true, 31},
+      {ENOSPC, true, 31},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err, c.last), c.dos) << c.err;
+}
+
+// ---------------------------------------------------------------- file handles
+
+TEST_F(SystemTest, CreateWriteSeekReadAndSize) {
+  int h = -1;
+  ASSERT_EQ(PlatCreate("data.bin", &h), 0);
+  uint32_t n = 0;
+  ASSERT_EQ(PlatWrite(h, "0123456789", 10, &n), 0);
+  EXPECT_EQ(n, 10u);
+  uint32_t size = 0, pos = 0;
+  ASSERT_EQ(PlatFileSize(h, &size), 0);
+  EXPECT_EQ(size, 10u);
+  ASSERT_EQ(PlatSeek(h, -4, kSeekEnd, &pos), 0);
+  EXPECT_EQ(pos, 6u);
+  char buf[16] = {};
+  ASSERT_EQ(PlatRead(h, buf, sizeof buf, &n), 0);
+  EXPECT_EQ(std::string(buf, n), "6789");
+  ASSERT_EQ(PlatRead(h, buf, sizeof buf, &n), 0);
+  EXPECT_EQ(n, 0u) << "end of file reads nothing";
+  EXPECT_NE(PlatSeek(h, -100, kSeekCurrent, &pos), 0);
+  ASSERT_EQ(PlatClose(h), 0);
+  EXPECT_EQ(PlatClose(h), 6) << "a closed handle is invalid";
+  EXPECT_EQ(PlatRead(-1, buf, 1, &n), 6);
+
+  ASSERT_EQ(PlatOpen("DATA.BIN", kOpenWrite, &h), 0);
+  ASSERT_EQ(PlatWrite(h, "ab", 2, &n), 0);
+  PlatClose(h);
+  EXPECT_EQ(dir_.read("data.bin"), "ab23456789") << "open for writing keeps the rest";
+  ASSERT_EQ(PlatCreate("Data.Bin", &h), 0);
+  PlatClose(h);
+  EXPECT_EQ(dir_.read("data.bin"), "") << "create truncates the existing file";
+  EXPECT_FALSE(dir_.exists("Data.Bin"));
+}
+
+TEST_F(SystemTest, CreateExecutableGivesAnExecutableFileEvenOverAnOldOne) {
+  MakeFile("old.exe", "old", 0644);
+  mode_t mask = umask(022);
+  int h = -1;
+  ASSERT_EQ(PlatCreateExecutable("new.exe", &h), 0);
+  PlatClose(h);
+  ASSERT_EQ(PlatCreateExecutable("OLD.EXE", &h), 0);
+  PlatClose(h);
+  ASSERT_EQ(PlatCreate("plain.txt", &h), 0);
+  PlatClose(h);
+  umask(mask);
+  struct stat st;
+  ASSERT_EQ(stat(Host("new.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(stat(Host("old.exe").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(stat(Host("plain.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(SystemTest, RenameReplacesWithinTheDriveOnly) {
+  MakeFile("a.txt", "A");
+  MakeFile("b.txt", "B");
+  MakeFile("locked.txt", "L", 0444);
+  MakeDir("dir");
+  EXPECT_EQ(PlatRename("A.TXT", "B.TXT"), 0);
+  EXPECT_EQ(dir_.read("b.txt"), "A");
+  EXPECT_FALSE(dir_.exists("a.txt"));
+  EXPECT_EQ(PlatRename("b.txt", "B.txt"), 0) << "a change of case";
+  EXPECT_TRUE(dir_.exists("B.txt"));
+  EXPECT_FALSE(dir_.exists("b.txt"));
+  EXPECT_EQ(PlatRename("B.txt", "locked.txt"), 5);
+  EXPECT_EQ(PlatRename("B.txt", "dir"), 5);
+  EXPECT_EQ(PlatRename("none.txt", "x.txt"), 2);
+  EXPECT_EQ(PlatRename("B.txt", "nodir\\x.txt"), 3);
+  EXPECT_EQ(PlatRename("B.txt", "C:\\tmp\\x.txt"), 17);
+  EXPECT_EQ(PlatRename("B.txt", "DIR\\moved.txt"), 0);
+  EXPECT_EQ(dir_.read("dir/moved.txt"), "A");
+  EXPECT_EQ(dir_.read("locked.txt"), "L");
+}
+
+TEST_F(SystemTest, OwnFileIsThisExecutable) {
+  char path[PATH_MAX];
+  ASSERT_TRUE(PlatOwnHostPath(path, sizeof path));
+  EXPECT_EQ(std::string(path), Real("/proc/self/exe"));
+  EXPECT_FALSE(PlatOwnHostPath(path, 2));
+  int h = -1;
+  ASSERT_EQ(PlatOpenOwnFile(&h), 0);
+  char magic[4];
+  uint32_t n = 0;
+  ASSERT_EQ(PlatRead(h, magic, 4, &n), 0);
+  EXPECT_EQ(std::string(magic, n), "\x7f" "ELF");
+  PlatClose(h);
+}
+
+TEST(Allocate, GivesZeroedMemory) {
+  auto* p = static_cast<uint8_t*>(PlatAllocate(4096));
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 4096; ++i) ASSERT_EQ(p[i], 0);
+  EXPECT_NE(PlatAllocate(0), nullptr);
+}
+
+// ---------------------------------------------------------------- directory search
+
+TEST_F(SystemTest, SearchReturnsTheSnapshotInByteOrderWithDotsFirstBelowTheRoot) {
+  MakeDir("sub");
+  for (const char* f : {"sub/b.txt", "sub/B.txt", "sub/a.TXT", "sub/_x", "sub/Zeta"}) MakeFile(f);
+  MakeDir("sub/inner");
+  EXPECT_EQ(Find("SUB\\*.*", kAttrDirectory),
+            (Names{".", "..", "B.txt", "Zeta", "_x", "a.TXT", "b.txt", "inner"}));
+  EXPECT_EQ(Find("sub\\*", 0), (Names{"B.txt", "Zeta", "_x", "a.TXT", "b.txt"}));
+  MakeFile("top.txt");
+  EXPECT_EQ(Find("\\*.*", kAttrDirectory), (Names{"sub", "top.txt"})) << "no dots at the root";
+  EXPECT_EQ(Find("D:*.*", 0), (Names{"top.txt"}));
+  EXPECT_EQ(Find("*.*", 0), (Names{"top.txt"}));
+
+  PlatFindRecord rec;
+  ASSERT_EQ(PlatFindFirst("sub\\*.txt", 0, &rec), 0);
+  EXPECT_STREQ(rec.name, "B.txt");
+  MakeFile("sub/c.txt");
+  ASSERT_EQ(unlink(Host("sub/b.txt").c_str()), 0);
+  ASSERT_EQ(PlatFindNext(&rec), 0);
+  EXPECT_STREQ(rec.name, "a.TXT") << "the mask matches case-blind";
+  ASSERT_EQ(PlatFindNext(&rec), 0);
+  EXPECT_STREQ(rec.name, "b.txt") << "the snapshot is taken at find first";
+  EXPECT_EQ(PlatFindNext(&rec), 18);
+  EXPECT_EQ(PlatFindNext(&rec), 18);
+}
+
+TEST_F(SystemTest, SearchMaskAdmitsDirectoriesHiddenAndSystemOnlyWhenAsked) {
+  MakeDir("dir");
+  MakeDir(".hdir");
+  MakeFile("plain");
+  MakeFile("locked", "x", 0444);
+  MakeFile(".hfile");
+  MakeLink("dir", "linkdir");
+  MakeLink("plain", "linkfile");
+  MakeLink("nowhere", "broken");
+  struct Case {
+    uint8_t mask;
+    Names names;
+  };
+  const Case cases[] = {
+      {0, {"linkfile", "locked", "plain"}},
+      {kAttrReadOnly | kAttrArchive, {"linkfile", "locked", "plain"}},
+      {kAttrHidden, {".hfile", "linkfile", "locked", "plain"}},
+      {kAttrDirectory, {"dir", "linkfile", "locked", "plain"}},
+      {kAttrDirectory | kAttrSystem, {"dir", "linkdir", "linkfile", "locked", "plain"}},
+      {63, {".hdir", ".hfile", "dir", "linkdir", "linkfile", "locked", "plain"}},
+      {kAttrVolume, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Find("*.*", c.mask), c.names) << int(c.mask);
+
+  PlatFindRecord rec;
+  ASSERT_EQ(PlatFindFirst("linkfile", 0, &rec), 0);
+  EXPECT_EQ(rec.attributes, kAttrArchive);
+  EXPECT_EQ(rec.size, 1u) << "a link to a file is reported as its target";
+  PlatFindClose(&rec);
+  ASSERT_EQ(PlatFindFirst("LOCKED", 0, &rec), 0);
+  EXPECT_EQ(rec.attributes, kAttrArchive | kAttrReadOnly);
+  PlatFindClose(&rec);
+  EXPECT_EQ(PlatFindNext(&rec), 18) << "a closed search has no more";
+}
+
+TEST_F(SystemTest, SearchErrors) {
+  MakeDir("empty");
+  MakeFile("file.txt");
+  int err = -1;
+  Find("missing\\*.*", 63, &err);
+  EXPECT_EQ(err, 3);
+  Find("file.txt\\*.*", 63, &err);
+  EXPECT_EQ(err, 3);
+  Find("E:\\*.*", 63, &err);
+  EXPECT_EQ(err, 15);
+  Find("empty\\*.*", 0, &err);
+  EXPECT_EQ(err, 18) << "dots are directories, and the mask does not ask for them";
+  Find("*.doc", 63, &err);
+  EXPECT_EQ(err, 18);
+  Find("empty\\", 63, &err);
+  EXPECT_EQ(err, 18);
+}
+
+TEST(SearchPattern, DosWildcards) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  };
+  const Case cases[] = {
+      {"*", ".profile", true},      {"*.*", "noext", true},     {"*.*", "a.b.c", true},
+      {"*.TXT", "readme.txt", true}, {"*.TXT", "readme.txt.bak", false},
+      {"*.TXT", "txt", false},      {"READ*.*", "Readme.md", true},
+      {"R?AD.ME", "read.me", true}, {"R?AD.ME", "rad.me", false},
+      {"FILE??.DAT", "FILE1.DAT", true}, {"FILE??.DAT", "FILE123.DAT", false},
+      {"FOO", "FOO", true},         {"FOO", "FOO.TXT", false},  {"FOO*", "FOO.TXT", false},
+      {"FOO*", "FOOBAR", true},     {"*.", "noext", true},      {"*.", "a.txt", false},
+      {"*.?", "a.c", true},         {"*.?", "a.cc", false},     {"a*z", "abcz", true},
+      {"a*z", "abcza", false},      {".", ".", true},           {"..", "..", true},
+      {".", "..", false},           {"*.a", "A.A", true},       {"\xe9*", "\xc9t", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostNameMatches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  }
+}
+
+// ---------------------------------------------------------------- disk space
+
+TEST(DiskGeometry, DosFiguresFromHostBytes) {
+  constexpr uint64_t kMiB = 1024 * 1024;
+  struct Case {
+    uint64_t total, free;
+    uint16_t perCluster, totalClusters, freeClusters;
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0, 0},
+      {1440 * 1024, 512 * 1024, 1, 2880, 1024},
+      {65535ull * 512, 65535ull * 512, 1, 65535, 65535},
+      {65536ull * 512, 1024, 2, 32768, 1},
+      {100 * kMiB, 50 * kMiB, 4, 51200, 25600},
+      {2048 * kMiB, 2048 * kMiB, 64, 65535, 65535},
+      {1024 * 1024 * kMiB, 3 * kMiB, 64, 65535, 96},
+      {10 * kMiB, 20 * kMiB, 1, 20480, 20480},  // free never above total
+  };
+  for (const Case& c : cases) {
+    PlatDiskSpace s = HostDiskGeometry(c.total, c.free);
+    EXPECT_EQ(s.bytesPerSector, 512) << c.total;
+    EXPECT_EQ(s.sectorsPerCluster, c.perCluster) << c.total;
+    EXPECT_EQ(s.totalClusters, c.totalClusters) << c.total;
+    EXPECT_EQ(s.freeClusters, c.freeClusters) << c.total;
+    int64_t bytes = int64_t{s.sectorsPerCluster} * s.bytesPerSector * s.totalClusters;
+    EXPECT_LE(bytes, INT32_MAX);
+  }
+}
+
+TEST_F(SystemTest, DiskSpaceOfMappedAndUnmappedDrives) {
+  PlatDiskSpace s{};
+  EXPECT_EQ(PlatGetDiskSpace(0, &s), 0);
+  EXPECT_EQ(s.bytesPerSector, 512);
+  EXPECT_LE(s.freeClusters, s.totalClusters);
+  EXPECT_EQ(PlatGetDiskSpace(3, &s), 0);
+  EXPECT_EQ(PlatGetDiskSpace(kDriveE, &s), 15);
+  EXPECT_EQ(PlatGetDiskSpace(27, &s), 15);
+}
+
+// ---------------------------------------------------------------- environment
+
+class EnvironmentTest : public SystemTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"PATH", "COMSPEC"}) {
+      const char* v = getenv(name);
+      saved_env_.push_back({name, v != nullptr ? v : "", v != nullptr});
+    }
+    SystemTest::SetUp();
+  }
+  void TearDown() override {
+    for (const auto& e : saved_env_) {
+      if (e.set) {
+        setenv(e.name.c_str(), e.value.c_str(), 1);
+      } else {
+        unsetenv(e.name.c_str());
+      }
+    }
+    SystemTest::TearDown();
+  }
+  std::vector<std::string> OwnStrings() {
+    uint16_t size = 0;
+    uint8_t* block = PlatOwnEnvironment(&size);
+    return HostBlockStrings(block, size);
+  }
+  static bool Has(const std::vector<std::string>& v, const std::string& s) {
+    for (const auto& x : v) {
+      if (x == s) return true;
+    }
+    return false;
+  }
+  struct Saved {
+    std::string name, value;
+    bool set;
+  };
+  std::vector<Saved> saved_env_;
+};
+
+TEST_F(EnvironmentTest, OwnBlockHasDosPathCommandInterpreterAndOwnPathBehind) {
+  MakeDir("Bin");
+  std::string hostPath = "/usr/bin::" + Host("Bin");
+  setenv("PATH", hostPath.c_str(), 1);
+  unsetenv("COMSPEC");
+  setenv("VARNEL_TEST_VALUE", "a=b;c", 1);
+  Start(root_);
+  std::vector<std::string> strings = OwnStrings();
+  EXPECT_TRUE(Has(strings, "PATH=C:\\usr\\bin;.;D:\\Bin"));
+  EXPECT_TRUE(Has(strings, "COMSPEC=C:\\bin\\sh"));
+  EXPECT_TRUE(Has(strings, "VARNEL_TEST_VALUE=a=b;c")) << "other strings as they stand";
+
+  uint16_t size = 0;
+  uint8_t* block = PlatOwnEnvironment(&size);
+  EXPECT_EQ(size % 16, 0);
+  size_t used = 0;
+  while (block[used] != 0) used += strlen(reinterpret_cast<char*>(block + used)) + 1;
+  ++used;  // the empty string
+  ASSERT_LT(used + 2, size);
+  EXPECT_EQ(block[used], 1);
+  EXPECT_EQ(block[used + 1], 0);
+  std::string own = reinterpret_cast<char*>(block + used + 2);
+  EXPECT_EQ(own, HostDosFormOfHostPath(Real("/proc/self/exe")));
+  EXPECT_EQ(own.substr(0, 3), "C:\\");
+  used += 2 + own.size() + 1;
+  EXPECT_GE(size - used, 4096u);
+
+  uint16_t masterSize = 0;
+  uint8_t* master = PlatMasterEnvironment(&masterSize);
+  EXPECT_EQ(HostBlockStrings(master, masterSize), strings);
+  size_t masterUsed = 0;
+  while (master[masterUsed] != 0) masterUsed += strlen(reinterpret_cast<char*>(master + masterUsed)) + 1;
+  EXPECT_GE(masterSize - masterUsed - 1, 4096u);
+  EXPECT_EQ(master[masterUsed + 1], 0) << "the master block has no program path";
+}
+
+TEST_F(EnvironmentTest, ExistingCommandInterpreterIsKept) {
+  setenv("COMSPEC", "/usr/bin/other", 1);
+  Start(root_);
+  std::vector<std::string> strings = OwnStrings();
+  EXPECT_TRUE(Has(strings, "COMSPEC=/usr/bin/other"));
+  EXPECT_FALSE(Has(strings, "COMSPEC=C:\\bin\\sh"));
+}
+
+TEST_F(EnvironmentTest, ChildGetsPathBackInHostFormResolvedCaseBlind) {
+  MakeDir("Tools");
+  EXPECT_EQ(HostPathListFromDos("d:\\TOOLS;;.;C:\\usr\\bin;Q:\\gone;tools"),
+            Host("Tools") + ":.:/usr/bin:" + Host("Tools"));
+  EXPECT_EQ(HostPathListFromDos(""), "");
+
+  setenv("PATH", (Host("Tools") + ":/bin").c_str(), 1);
+  Start(root_);
+  std::vector<std::string> child = HostChildEnvironment();
+  EXPECT_TRUE(Has(child, "PATH=" + Host("Tools") + ":/bin"));
+  for (const std::string& s : child) EXPECT_FALSE(s.empty());
+
+  EXPECT_EQ(HostPathListToDos(""), ".");
+  EXPECT_EQ(HostPathListToDos("/:rel/dir"), "C:\\;rel\\dir");
+}
+
+TEST(EnvironmentBlock, LayoutAndLimits) {
+  std::vector<std::string> strings = {"A=1", "", "BB=22"};
+  std::vector<uint8_t> block = HostBuildEnvironmentBlock(strings, true, "C:\\X.EXE", 4096);
+  const char expected[] = "A=1\0BB=22\0\0\x01\0C:\\X.EXE";
+  ASSERT_GE(block.size(), sizeof expected);
+  EXPECT_EQ(memcmp(block.data(), expected, sizeof expected), 0) << "an empty string is left out";
+  EXPECT_EQ(block.size() % 16, 0u);
+  EXPECT_GE(block.size() - sizeof expected, 4096u);
+
+  std::vector<std::string> many(200, std::string(400, 'v'));
+  for (auto& s : many) s = "N=" + s;
+  block = HostBuildEnvironmentBlock(many, false, "", 4096);
+  EXPECT_LE(block.size(), 65520u);
+  EXPECT_EQ(block.size() % 16, 0u);
+  std::vector<std::string> kept = HostBlockStrings(block.data(), block.size());
+  EXPECT_LT(kept.size(), many.size()) << "what does not fit is left out";
+  size_t used = 1;
+  for (const auto& s : kept) used += s.size() + 1;
+  EXPECT_GE(block.size() - used, 4096u);
+}
+
+}  // namespace
