@@ -1,0 +1,24 @@
+#include "compiler/compiler_state.h"
+
+void ResetForPassOne(CompilerState& s) {
+  s.errorFlag = false;
+  s.secondPass = false;
+  s.endOfSource = false;
+  s.aborted = false;
+  s.lineNumber = 0;
+  s.variableCount = 0;
+  s.variableBytes = 0;
+  s.commandBytes = 0;
+  s.commandNumber = 1;
+  s.nextVariableId = kErrorLevelId;
+  s.nextLiteralId = kFirstLiteralId;
+  s.variables.clear();
+  s.literals.clear();
+  s.commands.clear();
+  s.variableIndex.clear();
+  s.literalIndex.clear();
+  s.labelIndex.clear();
+  for (bool& taken : s.parameterTaken) taken = false;
+  s.commandOfStatement.clear();
+  s.statementOrdinal = 0;
+}

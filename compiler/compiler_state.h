@@ -1,0 +1,109 @@
+// The one compiler state record: everything a compiler run knows, from the
+// parameters to the tables, lives here and is handed to every phase.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/program_format.h"
+
+// A named variable: VarId, name (first 15 characters), maximum length (0
+// marks a placeholder: used but not declared) and initial value.
+struct VariableEntry {
+  int16_t id;
+  std::string name;
+  uint8_t maxLength;
+  std::string initial;
+};
+
+struct LiteralEntry {
+  int16_t id;
+  std::string text;
+};
+
+// A compiled command. Label operands hold command numbers, every other
+// operand a VarId (0: no operand).
+struct CommandEntry {
+  int16_t number;
+  uint8_t opcode;
+  uint8_t operandCount;
+  std::string labelName;  // LABEL commands only
+  int16_t operands[kMaxOperands];
+};
+
+// Where the source comes from: an open file of the platform, or bytes in
+// memory (for tests). Read in blocks; rewound for the second pass.
+struct SourceInput {
+  int handle = -1;                 // platform handle, or -1 for memory
+  const uint8_t* memory = nullptr; // memory source
+  uint32_t memorySize = 0;
+  uint32_t memoryPos = 0;
+  uint8_t block[4096];
+  uint32_t blockLen = 0;
+  uint32_t blockPos = 0;
+  bool atEnd = false;     // no further byte (end of file or Ctrl-Z)
+  bool readFailed = false;
+};
+
+inline constexpr int kTokenCount = 17;  // 0 command word, 1-15 operands, 16 empty
+inline constexpr int kNameLength = 15;  // names of variables and labels count to this
+
+struct CompilerState {
+  // Names and options.
+  std::string sourceName;
+  std::string outputName;
+  std::string modelPath = "ZORVIK.MDL";
+  bool mapWanted = false;
+
+  // Run flags.
+  bool errorFlag = false;
+  bool secondPass = false;
+  bool endOfSource = false;
+  bool aborted = false;  // table space ran out: the run ends after the statement
+  int32_t lineNumber = 0;
+
+  // The statement being compiled.
+  std::string messageLine;
+  std::string tokens[kTokenCount];
+  uint8_t currentOpcode = 0;
+  int16_t operandIds[kMaxOperands] = {};
+
+  // Counters of the compiled program.
+  uint16_t variableCount = 0;
+  uint32_t variableBytes = 0;
+  uint32_t commandBytes = 0;
+  int32_t commandNumber = 1;  // number of the next command
+  int32_t nextVariableId = kErrorLevelId;
+  int32_t nextLiteralId = kFirstLiteralId;
+
+  // Tables in insertion order, with hash indexes that give the first entry
+  // of a name or text.
+  std::vector<VariableEntry> variables;
+  std::vector<LiteralEntry> literals;
+  std::vector<CommandEntry> commands;
+  std::unordered_map<std::string, int> variableIndex;  // name -> entry
+  std::unordered_map<std::string, int> literalIndex;   // text -> entry
+  std::unordered_map<std::string, int> labelIndex;     // label -> command number
+  bool parameterTaken[kLastParameterId + 1] = {};      // CLP% numbers declared
+
+  // Statement ordinal -> index in `commands` of the command it produced in
+  // pass 1, or -1; pass 2 finds its current command through it.
+  std::vector<int> commandOfStatement;
+  int statementOrdinal = 0;
+
+  // Files.
+  SourceInput source;
+  int listingHandle = -1;
+  std::string listingPending;  // written to the listing at the next flush
+  bool listingFailed = false;
+
+  // Screen. When `screenCapture` is set, console writes go there instead of
+  // the platform, and direct writes are dropped (tests of the phases).
+  std::string* screenCapture = nullptr;
+  uint8_t attribute = 0x07;
+};
+
+// Empties tables and counters for pass 1, keeping names and files.
+void ResetForPassOne(CompilerState& s);

@@ -1,0 +1,85 @@
+#include "compiler/diagnostics.h"
+
+#include "compiler/console_output.h"
+#include "compiler/listing.h"
+
+static const char* const kErrorTexts[kMessageCount + 1] = {
+    "",
+    "Not a valid command",
+    "Missing variable",
+    "Expected a variable name",
+    "Expected a value or variable name",
+    "Quoted literal not terminated",
+    "Invalid max length specified",
+    "Variable not defined",
+    "Label not defined",
+    "Invalid Varnel command",
+    "Duplicate variable",
+    "Duplicate label",
+    "Too many operands, 8 at most",
+    "Parameter number must be 1 to 16",
+    "Initial value longer than max len",
+};
+
+const char* ErrorText(int message) {
+  if (message < 1 || message > kMessageCount) return "";
+  return kErrorTexts[message];
+}
+
+static std::string Bracketed(const std::string& text, int message) {
+  return "[" + text.substr(0, kNameLength) + "] " + ErrorText(message);
+}
+
+void ReportError(CompilerState& s, const std::string& operand, int message) {
+  std::string first = std::to_string(s.lineNumber) + "  " + s.messageLine;
+  std::string second = Bracketed(operand, message);
+  ListingWriteLine(s, first);
+  ListingWriteLine(s, second);
+  ListingWriteLine(s, "");
+  ConWriteLine(s, first);
+  ConWriteLine(s, second);
+  ConWriteLine(s, "");
+  s.errorFlag = true;
+}
+
+void ReportNameError(CompilerState& s, const std::string& name, int message) {
+  std::string line = Bracketed(name, message);
+  ListingWriteLine(s, line);
+  ListingWriteLine(s, "");
+  ConWriteLine(s, line);
+  ConWriteLine(s, "");
+  s.errorFlag = true;
+}
+
+void ScreenThenListing(CompilerState& s, const std::string& line) {
+  ConWriteLine(s, line);
+  ListingWriteLine(s, line);
+}
+
+static std::string RightAligned(unsigned value, size_t width) {
+  std::string digits = std::to_string(value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
+  return digits;
+}
+
+void WriteMapListing(CompilerState& s) {
+  ListingWriteLine(s, "");
+  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + s.outputName);
+  ListingWriteLine(s, " Variable Name  MaxLen" + std::string(22, ' ') + "Value");
+  ListingWriteLine(s, std::string(15, '-') + "  --- " + std::string(43, '-') + ">");
+  for (const LiteralEntry& lit : s.literals)
+    ListingWriteLine(s, "Literal (No Name)" + RightAligned(static_cast<unsigned>(lit.text.size()), 3) +
+                            " " + lit.text);
+  ListingWriteLine(s, "");
+  for (const VariableEntry& var : s.variables) {
+    std::string name = var.name;
+    if (name.size() < 17) name.append(17 - name.size(), ' ');
+    ListingWriteLine(s, name + RightAligned(var.maxLength, 3) + " " + var.initial);
+  }
+  ListingWriteLine(s, "");
+  ListingWriteLine(s, "    Labels");
+  ListingWriteLine(s, std::string(14, '-'));
+  ListingWriteLine(s, "");
+  for (const CommandEntry& cmd : s.commands)
+    if (!cmd.labelName.empty()) ListingWriteLine(s, cmd.labelName);
+}

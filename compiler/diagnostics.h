@@ -1,0 +1,36 @@
+// Error reports on the screen and in the error listing, and the map of
+// literals, variables and labels that +M adds to the listing.
+#pragma once
+#include <string>
+
+#include "compiler/compiler_state.h"
+
+enum ErrorMessage : int {
+  kMsgNotValidCommand = 1,      // kept with its number; nothing raises it
+  kMsgMissingVariable = 2,
+  kMsgExpectedVariable = 3,
+  kMsgExpectedValue = 4,        // kept with its number; nothing raises it
+  kMsgUnterminatedLiteral = 5,
+  kMsgInvalidMaxLength = 6,
+  kMsgVariableNotDefined = 7,
+  kMsgLabelNotDefined = 8,
+  kMsgInvalidCommand = 9,
+  kMsgDuplicateVariable = 10,
+  kMsgDuplicateLabel = 11,
+  kMsgTooManyOperands = 12,
+  kMsgBadParameterNumber = 13,
+  kMsgInitialTooLong = 14,
+  kMessageCount = 14,
+};
+
+const char* ErrorText(int message);
+
+// Three lines (line number and source line; "[operand] message"; empty) to
+// the listing, then to the screen. Sets ErrorFlag.
+void ReportError(CompilerState& s, const std::string& operand, int message);
+// Two lines ("[name] message"; empty) to the listing, then to the screen.
+void ReportNameError(CompilerState& s, const std::string& name, int message);
+// A line to the screen, then to the listing (notices and warnings).
+void ScreenThenListing(CompilerState& s, const std::string& line);
+// The map listing, appended to the error listing.
+void WriteMapListing(CompilerState& s);

@@ -1,0 +1,155 @@
+#include "compiler/executable_builder.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "common/program_writer.h"
+#include "platform/platform.h"
+
+static constexpr uint32_t kCopyBlock = 1028;
+
+static const char* DosErrorText(int code) {
+  switch (code) {
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 4: return "too many open files";
+    case 5: return "access denied";
+    case 8: return "not enough memory";
+    case 15: return "invalid drive";
+    case 17: return "not the same drive";
+    case 32: return "file in use";
+    case 80: return "file exists";
+    default: return "general failure";
+  }
+}
+
+static std::string Because(int code) {
+  return std::string(" (") + DosErrorText(code) + ", DOS error " + std::to_string(code) + ")";
+}
+
+// Buffered writes to an open platform file.
+struct FileSink {
+  int handle;
+  std::vector<uint8_t> buffer;
+  bool failed = false;
+};
+
+static bool FlushSink(FileSink& f) {
+  size_t done = 0;
+  while (!f.failed && done < f.buffer.size()) {
+    uint32_t wrote = 0;
+    uint32_t want = static_cast<uint32_t>(f.buffer.size() - done);
+    if (PlatWrite(f.handle, f.buffer.data() + done, want, &wrote) != 0 || wrote == 0)
+      f.failed = true;
+    done += wrote;
+  }
+  f.buffer.clear();
+  return !f.failed;
+}
+
+static bool SinkWrite(void* context, const uint8_t* bytes, uint32_t count) {
+  FileSink& f = *static_cast<FileSink*>(context);
+  f.buffer.insert(f.buffer.end(), bytes, bytes + count);
+  return f.buffer.size() < 65536 ? !f.failed : FlushSink(f);
+}
+
+bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t modelSize) {
+  ProgramWriter w;
+  WriterBegin(&w, sink);
+  WriteSignature(&w);
+  WriteVariableHeader(&w, s.variableBytes, static_cast<int16_t>(s.variableCount));
+  for (const VariableEntry& v : s.variables)
+    WriteVarEntry(&w, v.id, v.maxLength, reinterpret_cast<const uint8_t*>(v.initial.data()),
+                  static_cast<uint8_t>(v.initial.size()));
+  for (const LiteralEntry& l : s.literals)
+    WriteVarEntry(&w, l.id, static_cast<uint8_t>(l.text.size()),
+                  reinterpret_cast<const uint8_t*>(l.text.data()),
+                  static_cast<uint8_t>(l.text.size()));
+  WriteReservedCount(&w);
+  WriteCommandHeader(&w, s.commandBytes, static_cast<int16_t>(s.commandNumber - 1));
+  for (const CommandEntry& c : s.commands)
+    WriteCommandEntry(&w, c.number, c.opcode, c.operandCount, c.operands);
+  WriteTailField(&w, reinterpret_cast<const uint8_t*>(kTailText),
+                 static_cast<uint8_t>(strlen(kTailText)));
+  WriteTrailer(&w, modelSize);
+  return !w.failed;
+}
+
+// A name beside the output that no file has yet: its base with ".~V0" to
+// ".~V9"; empty when all are taken.
+static std::string TemporaryName(const std::string& output) {
+  std::string base = output.substr(0, output.size() - 4);  // without ".EXE"
+  for (char digit = '0'; digit <= '9'; digit++) {
+    std::string name = base + ".~V" + digit;
+    uint8_t attributes = 0;
+    if (PlatGetAttributes(name.c_str(), &attributes) != 0) return name;
+  }
+  return "";
+}
+
+// Copies the model in blocks of up to 1028 bytes; returns the bytes copied
+// or sets `problem`.
+static bool CopyModel(int model, FileSink& out, uint32_t& copied, std::string& problem,
+                      const std::string& modelName) {
+  uint8_t block[kCopyBlock];
+  copied = 0;
+  for (;;) {
+    uint32_t got = 0;
+    int rc = PlatRead(model, block, kCopyBlock, &got);
+    if (rc != 0) {
+      problem = "Cannot read " + modelName + Because(rc) + ".";
+      return false;
+    }
+    if (got == 0) return true;
+    if (!SinkWrite(&out, block, got)) return false;
+    copied += got;
+  }
+}
+
+bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem) {
+  int model = -1;
+  int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
+  if (rc != 0) {
+    problem = "Cannot open " + modelName + Because(rc) + ".";
+    return false;
+  }
+  uint32_t modelSize = 0;
+  rc = PlatFileSize(model, &modelSize);
+  if (rc != 0 || modelSize == 0) {
+    PlatClose(model);
+    problem = "Cannot read " + modelName + (rc != 0 ? Because(rc) : std::string(" (empty file)")) + ".";
+    return false;
+  }
+  std::string temporary = TemporaryName(s.outputName);
+  FileSink out;
+  rc = temporary.empty() ? 80 : PlatCreateExecutable(temporary.c_str(), &out.handle);
+  if (rc != 0) {
+    PlatClose(model);
+    problem = "Cannot create " + s.outputName + Because(rc) + ".";
+    return false;
+  }
+  uint32_t copied = 0;
+  bool ok = CopyModel(model, out, copied, problem, modelName);
+  PlatClose(model);
+  if (ok && copied != modelSize) {
+    ok = false;
+    problem = "Cannot read " + modelName + " (it changed while it was copied).";
+  }
+  ProgramSink sink = {&out, SinkWrite};
+  if (ok) ok = WriteCompiledProgram(s, sink, copied) && FlushSink(out);
+  if (!ok && problem.empty()) problem = "Cannot write " + s.outputName + " (disk full or write error).";
+  if (PlatClose(out.handle) != 0 && ok) {
+    ok = false;
+    problem = "Cannot close " + s.outputName + " (write error).";
+  }
+  if (ok) {
+    rc = PlatRename(temporary.c_str(), s.outputName.c_str());
+    if (rc != 0) {
+      ok = false;
+      problem = "Cannot create " + s.outputName + Because(rc) + ".";
+    }
+  }
+  if (!ok) PlatDelete(temporary.c_str());
+  return ok;
+}

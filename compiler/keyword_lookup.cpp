@@ -1,0 +1,46 @@
+#include "compiler/keyword_lookup.h"
+
+#include "compiler/console_output.h"
+#include "compiler/diagnostics.h"
+#include "compiler/listing.h"
+
+static constexpr size_t kKeyLength = 8;
+
+const KeywordEntry* FindKeyword(const std::string& key) {
+  int low = 0, high = kKeywordCount;  // the sentinel is the last entry
+  while (low <= high) {
+    int mid = (low + high) / 2;
+    int order = key.compare(kKeywordTable[mid].text);  // byte order, like memcmp
+    if (order == 0) return &kKeywordTable[mid];
+    if (order < 0)
+      high = mid - 1;
+    else
+      low = mid + 1;
+  }
+  return nullptr;
+}
+
+// The notice of an external command: the whole word on the screen, its
+// first 8 characters in the listing; for SET and PATH a warning that the
+// change is lost when the command interpreter returns.
+static void ExternalNotice(CompilerState& s, const std::string& key) {
+  std::string head = "External command > " + std::to_string(s.lineNumber) + " ";
+  ConWriteLine(s, head + s.tokens[0]);
+  ListingWriteLine(s, head + key);
+  if (key != "SET" && key != "PATH") return;
+  ScreenThenListing(s, "WARNING !! Changes to the environment using " + key + " are not permanent");
+  ScreenThenListing(s, "           See Varnel commands SetPath and SetEnv");
+  ScreenThenListing(s, "");
+}
+
+const KeywordEntry* LookupKeyword(CompilerState& s) {
+  std::string key = s.tokens[0].substr(0, kKeyLength);
+  const KeywordEntry* entry = FindKeyword(key);
+  if (entry != nullptr) return entry;
+  if (!s.secondPass) ExternalNotice(s, key);
+  // The command word becomes operand 1 and every operand moves up one slot,
+  // so no argument is lost on the way (Tokens[16] is free for the last).
+  for (int k = kTokenCount - 1; k >= 2; k--) s.tokens[k] = s.tokens[k - 1];
+  s.tokens[1] = s.tokens[0];
+  return KeywordByOpcode(kOpExecute);
+}

@@ -1,0 +1,46 @@
+#include "compiler/listing.h"
+
+#include "platform/platform.h"
+
+static constexpr size_t kFlushThreshold = 16384;
+
+int ListingCreate(CompilerState& s) {
+  s.listingPending.clear();
+  s.listingFailed = false;
+  int handle = -1;
+  int rc = PlatCreate(kListingName, &handle);
+  if (rc != 0) return rc;
+  s.listingHandle = handle;
+  return 0;
+}
+
+void ListingWriteLine(CompilerState& s, const std::string& line) {
+  s.listingPending.append(line);
+  s.listingPending.push_back('\n');
+  if (s.listingHandle >= 0 && s.listingPending.size() >= kFlushThreshold) ListingFlush(s);
+}
+
+bool ListingFlush(CompilerState& s) {
+  if (s.listingHandle < 0) return !s.listingFailed;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s.listingPending.data());
+  uint32_t left = static_cast<uint32_t>(s.listingPending.size());
+  while (left > 0 && !s.listingFailed) {
+    uint32_t wrote = 0;
+    if (PlatWrite(s.listingHandle, p, left, &wrote) != 0 || wrote == 0) {
+      s.listingFailed = true;
+      break;
+    }
+    p += wrote;
+    left -= wrote;
+  }
+  s.listingPending.clear();
+  return !s.listingFailed;
+}
+
+bool ListingClose(CompilerState& s) {
+  if (s.listingHandle < 0) return !s.listingFailed;
+  ListingFlush(s);
+  if (PlatClose(s.listingHandle) != 0) s.listingFailed = true;
+  s.listingHandle = -1;
+  return !s.listingFailed;
+}

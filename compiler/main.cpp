@@ -1,0 +1,15 @@
+// DRAVOK: compiles a Varnel source into a stand-alone executable.
+#include <string>
+#include <vector>
+
+#include "compiler/compiler_state.h"
+#include "compiler/driver.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  PlatStart(argc, argv);
+  std::vector<std::string> args;
+  for (int i = 1; i <= PlatArgCount(); i++) args.emplace_back(PlatArg(i));
+  static CompilerState state;
+  PlatExit(RunCompiler(state, args));
+}

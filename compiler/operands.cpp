@@ -1,0 +1,257 @@
+#include "compiler/operands.h"
+
+#include "common/number_syntax.h"
+#include "compiler/diagnostics.h"
+#include "compiler/symbol_tables.h"
+
+static constexpr int kLastOperandToken = kTokenCount - 1;
+
+static bool ReadsAsNumber(const std::string& text, int32_t* value) {
+  return ReadNumber(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()),
+                    value);
+}
+
+static void Unquote(std::string& token) {
+  if (token.empty() || token[0] != '"') return;
+  token.erase(0, 1);
+  if (!token.empty()) token.pop_back();
+}
+
+bool IsLiteral(std::string& token) {
+  if (!token.empty() && token[0] == '"') {
+    Unquote(token);
+    return true;
+  }
+  int32_t value = 0;
+  return ReadsAsNumber(token, &value);
+}
+
+static int16_t LiteralOperand(CompilerState& s, const std::string& text) {
+  int16_t id = FindLiteral(s, text);
+  if (id != 0) return id;
+  id = NewLiteral(s, text);
+  if (id == 0) return 0;
+  s.variableCount++;
+  s.variableBytes += 4 + static_cast<uint32_t>(text.size());
+  return id;
+}
+
+static int16_t VariableOperand(CompilerState& s, const std::string& name) {
+  int16_t id = FindVariable(s, name);
+  return id != 0 ? id : NewPlaceholder(s, name);
+}
+
+static int16_t ValueOperand(CompilerState& s, int k) {
+  std::string token = s.tokens[k];
+  return IsLiteral(token) ? LiteralOperand(s, token) : VariableOperand(s, token);
+}
+
+// A label operand: the command number of its LABEL, 0 when that comes later,
+// or the next command's number when the source left the operand out.
+static int16_t LabelOperand(CompilerState& s, int k) {
+  if (s.tokens[k].empty()) return static_cast<int16_t>(s.commandNumber + 1);
+  return FindLabel(s, s.tokens[k]);
+}
+
+// Operands up to the first empty token (at most 16 after an external
+// command's shift).
+static int OperandCount(const CompilerState& s) {
+  int n = 0;
+  while (n < kLastOperandToken && !s.tokens[n + 1].empty()) n++;
+  return n;
+}
+
+static bool Emit(CompilerState& s, int operandCount, const std::string& label = "") {
+  if (!AddCommand(s, s.currentOpcode, static_cast<uint8_t>(operandCount), label)) return false;
+  s.commandBytes += 4 + 2 * static_cast<uint32_t>(operandCount);
+  return true;
+}
+
+// A command holds 8 operands; a statement with more is refused rather than
+// compiled into something other than what it says.
+static bool TooManyOperands(CompilerState& s, int n) {
+  if (n <= kMaxOperands) return false;
+  ReportError(s, s.tokens[kMaxOperands + 1], kMsgTooManyOperands);
+  return true;
+}
+
+static void CompileGeneral(CompilerState& s, const KeywordEntry* e) {
+  for (int k = 1; k <= e->count; k++)
+    if (s.tokens[k].empty()) {
+      ReportError(s, "", kMsgMissingVariable);
+      return;
+    }
+  int n = OperandCount(s);
+  if (TooManyOperands(s, n)) return;
+  int letters = static_cast<int>(std::char_traits<char>::length(e->signature));
+  for (int i = 1; i <= n && !s.aborted; i++) {
+    if (i > letters) continue;  // counted, but stands for no operand
+    if (e->signature[i - 1] == 'F') {
+      s.operandIds[i - 1] = ValueOperand(s, i);
+      continue;
+    }
+    std::string token = s.tokens[i];
+    if (IsLiteral(token)) {
+      ReportError(s, token, kMsgExpectedVariable);
+      return;
+    }
+    s.operandIds[i - 1] = VariableOperand(s, token);
+  }
+  if (!s.aborted) Emit(s, n);
+}
+
+static void CompileLabelInquiry(CompilerState& s) {
+  s.operandIds[0] = ValueOperand(s, 1);
+  s.operandIds[1] = LabelOperand(s, 2);
+  s.operandIds[2] = LabelOperand(s, 3);
+  if (!s.aborted) Emit(s, 3);
+}
+
+static void CompileCompare(CompilerState& s) {
+  s.operandIds[0] = ValueOperand(s, 1);
+  s.operandIds[1] = ValueOperand(s, 2);
+  for (int k = 3; k <= 5; k++) s.operandIds[k - 1] = LabelOperand(s, k);
+  if (!s.aborted) Emit(s, 5);
+}
+
+static void CompileExecute(CompilerState& s) {
+  int n = OperandCount(s);
+  if (TooManyOperands(s, n)) return;
+  std::string program = s.tokens[1];
+  Unquote(program);
+  s.operandIds[0] = LiteralOperand(s, program);
+  for (int i = 2; i <= n && !s.aborted; i++) s.operandIds[i - 1] = ValueOperand(s, i);
+  if (!s.aborted) Emit(s, n);
+}
+
+static void CompileGoto(CompilerState& s) {
+  if (s.tokens[1].empty()) {
+    ReportError(s, "", kMsgMissingVariable);
+    return;
+  }
+  s.operandIds[0] = FindLabel(s, s.tokens[1]);
+  Emit(s, 1);
+}
+
+static void CompileLabel(CompilerState& s) {
+  if (s.tokens[1].empty()) {
+    ReportError(s, "", kMsgMissingVariable);
+    return;
+  }
+  if (FindLabel(s, s.tokens[1]) != 0) {
+    ReportError(s, s.tokens[1], kMsgDuplicateLabel);
+    return;
+  }
+  Emit(s, 0, s.tokens[1]);
+}
+
+bool IsLabelSlot(uint8_t opcode, int slot) {
+  switch (opcode) {
+    case kOpInqDirExists:
+    case kOpInqDriveExists:
+    case kOpInqFileExists:
+    case kOpInqInPath:
+      return slot == 1 || slot == 2;
+    case kOpCompare:
+      return slot >= 2 && slot <= 4;
+    case kOpGoto:
+      return slot == 0;
+    default:
+      return false;
+  }
+}
+
+// A parameter variable that statements used before its declaration was a
+// placeholder with an ordinary VarId; it takes its parameter's VarId now, and
+// the operands that named it follow, so that it receives its parameter.
+static void MoveToParameterId(CompilerState& s, int16_t oldId, int16_t newId) {
+  for (VariableEntry& v : s.variables)
+    if (v.id == oldId) v.id = newId;
+  for (CommandEntry& cmd : s.commands)
+    for (int i = 0; i < cmd.operandCount && i < kMaxOperands; i++)
+      if (!IsLabelSlot(cmd.opcode, i) && cmd.operands[i] == oldId) cmd.operands[i] = newId;
+}
+
+// The number after "CLP%" (at most two characters); 0 when it does not read
+// or lies outside 1 to 16.
+static int16_t ParameterNumber(const std::string& name) {
+  int32_t value = 0;
+  if (!ReadsAsNumber(name.substr(4, 2), &value)) return 0;
+  if (value < kFirstParameterId || value > kLastParameterId) return 0;
+  return static_cast<int16_t>(value);
+}
+
+void DeclareFromTokens(CompilerState& s) {
+  Unquote(s.tokens[2]);
+  Unquote(s.tokens[3]);
+  int32_t number = 0;
+  if (!ReadsAsNumber(s.tokens[2], &number)) {
+    ReportError(s, s.tokens[2], kMsgInvalidMaxLength);
+    return;
+  }
+  uint8_t maxLength = static_cast<uint8_t>(number & 0xFF);
+  s.variableBytes += 4 + static_cast<uint32_t>(maxLength);
+  const std::string& name = s.tokens[1];
+  std::string initial = s.tokens[3];
+  bool parameter = name.compare(0, 4, "CLP%") == 0;
+  int16_t id = static_cast<int16_t>(s.nextVariableId);
+  if (parameter) {
+    id = ParameterNumber(name);
+    if (id == 0) {
+      ReportError(s, name, kMsgBadParameterNumber);
+      return;
+    }
+    if (s.parameterTaken[id] && FindVariable(s, name) == 0) {
+      ReportError(s, name, kMsgDuplicateVariable);
+      return;
+    }
+  }
+  if (maxLength != 0 && initial.size() > maxLength) {
+    ReportError(s, name, kMsgInitialTooLong);
+    initial.resize(maxLength);
+  }
+  s.variableCount++;
+  int16_t placeholder = FindVariable(s, name);
+  DeclareResult result = DeclareVariable(s, id, name, maxLength, initial);
+  if (result == kDuplicate) ReportError(s, name, kMsgDuplicateVariable);
+  if (result != kDeclared) return;
+  if (!parameter) {
+    s.nextVariableId++;
+    return;
+  }
+  if (maxLength != 0) s.parameterTaken[id] = true;
+  if (placeholder != 0 && placeholder != id) MoveToParameterId(s, placeholder, id);
+}
+
+void CompileStatement(CompilerState& s, const KeywordEntry* e) {
+  if (e->opcode == kOpSentinel) {
+    ReportError(s, s.tokens[0], kMsgInvalidCommand);
+    return;
+  }
+  switch (e->form) {
+    case kFormNone: return;
+    case kFormGeneral: CompileGeneral(s, e); return;
+    case kFormLabelInquiry: CompileLabelInquiry(s); return;
+    case kFormCompare: CompileCompare(s); return;
+    case kFormExecute: CompileExecute(s); return;
+    case kFormGoto: CompileGoto(s); return;
+    case kFormLabel: CompileLabel(s); return;
+    case kFormDeclaration: DeclareFromTokens(s); return;
+  }
+}
+
+void ResolveLabels(CompilerState& s, CommandEntry& cmd) {
+  for (int slot = 0; slot < cmd.operandCount && slot < kMaxOperands; slot++) {
+    if (!IsLabelSlot(cmd.opcode, slot) || cmd.operands[slot] != 0) continue;
+    const std::string& token = s.tokens[slot + 1];
+    cmd.operands[slot] = FindLabel(s, token);
+    if (cmd.operands[slot] == 0) ReportError(s, token, kMsgLabelNotDefined);
+  }
+}
+
+void CompileFinalHalt(CompilerState& s) {
+  for (std::string& t : s.tokens) t.clear();
+  for (int16_t& id : s.operandIds) id = 0;
+  s.currentOpcode = kOpHalt;
+  if (Emit(s, 0)) s.commandBytes += 4;
+}

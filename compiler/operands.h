@@ -1,0 +1,24 @@
+// The compile forms: one statement's tokens become a command (or, for
+// VARIABLE, a declaration) through the symbol tables; pass 2 fills the label
+// operands that pass 1 left at 0.
+#pragma once
+#include <string>
+
+#include "common/keyword_table.h"
+#include "compiler/compiler_state.h"
+
+// Quoted tokens lose their quotes and are literals; an unquoted token is a
+// literal when it reads as a number. Everything else is a name.
+bool IsLiteral(std::string& token);
+
+// Pass 1: compiles the statement in Tokens by the entry's compile form.
+void CompileStatement(CompilerState& s, const KeywordEntry* entry);
+// Pass 2: resolves the label operands of a command that are still 0.
+void ResolveLabels(CompilerState& s, CommandEntry& cmd);
+// After pass 1: the HALT that ends every program, and the command area's
+// spare bytes.
+void CompileFinalHalt(CompilerState& s);
+// Declares a variable as VARIABLE name maxlen initial would.
+void DeclareFromTokens(CompilerState& s);
+// Which operand slots (0-based) of a command hold command numbers.
+bool IsLabelSlot(uint8_t opcode, int slot);

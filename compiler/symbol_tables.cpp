@@ -1,0 +1,90 @@
+#include "compiler/symbol_tables.h"
+
+#include "compiler/console_output.h"
+#include "compiler/listing.h"
+
+static constexpr int32_t kMaxCommandNumber = 32767;
+
+static std::string Cut15(const std::string& name) { return name.substr(0, kNameLength); }
+
+int16_t FindLiteral(const CompilerState& s, const std::string& text) {
+  auto it = s.literalIndex.find(text);
+  return it == s.literalIndex.end() ? 0 : s.literals[it->second].id;
+}
+
+int16_t FindVariable(const CompilerState& s, const std::string& name) {
+  auto it = s.variableIndex.find(Cut15(name));
+  return it == s.variableIndex.end() ? 0 : s.variables[it->second].id;
+}
+
+int16_t FindLabel(const CompilerState& s, const std::string& name) {
+  auto it = s.labelIndex.find(Cut15(name));
+  return it == s.labelIndex.end() ? 0 : static_cast<int16_t>(it->second);
+}
+
+bool IdsLeft(const CompilerState& s) { return s.nextVariableId <= s.nextLiteralId; }
+
+// Named variables count up from 17 and literals down from 32767; once the two
+// would meet, a VarId would name two things, so the run ends here.
+static bool CheckIdRoom(CompilerState& s) {
+  if (IdsLeft(s)) return true;
+  if (!s.aborted) {
+    std::string line = "Too many variables and literals: no VarId is left.";
+    ConWriteLine(s, line);
+    ListingWriteLine(s, line);
+  }
+  s.aborted = true;
+  s.errorFlag = true;
+  return false;
+}
+
+int16_t NewLiteral(CompilerState& s, const std::string& text) {
+  if (!CheckIdRoom(s)) return 0;
+  int16_t id = static_cast<int16_t>(s.nextLiteralId--);
+  s.literals.push_back({id, text});
+  s.literalIndex.emplace(text, static_cast<int>(s.literals.size() - 1));
+  return id;
+}
+
+int16_t NewPlaceholder(CompilerState& s, const std::string& name) {
+  if (!CheckIdRoom(s)) return 0;
+  int16_t id = static_cast<int16_t>(s.nextVariableId++);
+  s.variables.push_back({id, Cut15(name), 0, ""});
+  s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
+  return id;
+}
+
+DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& name,
+                              uint8_t maxLength, const std::string& initial) {
+  auto it = s.variableIndex.find(Cut15(name));
+  if (it == s.variableIndex.end()) {
+    if (id > kLastParameterId && !CheckIdRoom(s)) return kNoRoom;
+    s.variables.push_back({id, Cut15(name), maxLength, initial});
+    s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
+    return kDeclared;
+  }
+  VariableEntry& entry = s.variables[it->second];
+  if (entry.maxLength != 0) return kDuplicate;
+  entry.maxLength = maxLength;
+  entry.initial = initial;
+  return kDeclared;
+}
+
+bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const std::string& label) {
+  if (s.commandNumber > kMaxCommandNumber) {
+    if (!s.aborted) ConWriteLine(s, "Unable to allocate Command heap space.");
+    s.aborted = true;
+    s.errorFlag = true;
+    return false;
+  }
+  CommandEntry cmd;
+  cmd.number = static_cast<int16_t>(s.commandNumber);
+  cmd.opcode = opcode;
+  cmd.operandCount = operandCount;
+  cmd.labelName = Cut15(label);
+  for (int i = 0; i < kMaxOperands; i++) cmd.operands[i] = s.operandIds[i];
+  s.commands.push_back(cmd);
+  if (!cmd.labelName.empty()) s.labelIndex.emplace(cmd.labelName, cmd.number);
+  s.commandNumber++;
+  return true;
+}

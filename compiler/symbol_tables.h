@@ -1,0 +1,29 @@
+// The variable, literal and command tables. Entries stay in the order they
+// were added; hash indexes beside them give the first entry of a name or
+// text without walking the tables.
+#pragma once
+#include <string>
+
+#include "compiler/compiler_state.h"
+
+// Lookups: the VarId or command number of the first matching entry, or 0.
+int16_t FindLiteral(const CompilerState& s, const std::string& text);
+int16_t FindVariable(const CompilerState& s, const std::string& name);
+int16_t FindLabel(const CompilerState& s, const std::string& name);
+
+// New entries. Each returns the new VarId, or 0 when the table space is
+// exhausted (the message has been written and the run is marked aborted).
+int16_t NewLiteral(CompilerState& s, const std::string& text);
+int16_t NewPlaceholder(CompilerState& s, const std::string& name);
+
+enum DeclareResult { kDeclared, kDuplicate, kNoRoom };
+DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& name,
+                              uint8_t maxLength, const std::string& initial);
+
+// Appends a command with the 8 slots of OperandIds. False when no command
+// number is left (the run is then aborted).
+bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const std::string& label);
+
+// True while a new named variable and a new literal can both still get a
+// VarId without the two ranges meeting.
+bool IdsLeft(const CompilerState& s);
