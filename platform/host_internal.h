@@ -37,7 +37,8 @@ struct HostResolved {
 };
 
 // Resolves a DOS name. Returns 0, 15 for a drive that is not mapped, or 3
-// for an empty name. Components that do not exist are kept as given.
+// for an empty name or one too long for the host. Components that do not
+// exist are kept as given.
 int HostResolve(const char* dosName, HostResolved* out);
 
 // The error for a resolved name that must exist: 0, 2 when only the last

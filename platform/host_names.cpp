@@ -228,6 +228,12 @@ int HostResolve(const char* dosName, HostResolved* out) {
       part += *p;
     }
   }
+  size_t length = g_drives[drive - 1].root.size();
+  for (const std::string& q : parts) {
+    if (q.size() > NAME_MAX) return 3;
+    length += q.size() + 1;
+  }
+  if (length >= PATH_MAX) return 3;
   out->drive = drive;
   out->host = g_drives[drive - 1].root;
   out->missingFrom = parts.size();

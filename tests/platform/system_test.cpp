@@ -122,6 +122,7 @@ TEST_F(SystemTest, FullDosNameResolvesDotsAndNeverClimbsAboveTheRoot) {
   MakeDir("a");
   MakeDir("a/b");
   ASSERT_EQ(PlatChangeDirectory("a\\b"), 0);
+  const std::string longName(256, 'n');  // longer than a host name may be
   struct Case {
     const char* name;
     const char* full;
@@ -139,6 +140,7 @@ TEST_F(SystemTest, FullDosNameResolvesDotsAndNeverClimbsAboveTheRoot) {
       {"Q:\\x", "error 15"},
       {"1:\\x", "error 15"},
       {"", "error 3"},
+      {longName.c_str(), "error 3"},
   };
   for (const Case& c : cases) EXPECT_EQ(Full(c.name), c.full) << c.name;
 }
