@@ -403,7 +403,10 @@ TEST(Allocate, GivesZeroedMemory) {
   auto* p = static_cast<uint8_t*>(PlatAllocate(4096));
   ASSERT_NE(p, nullptr);
   for (int i = 0; i < 4096; ++i) ASSERT_EQ(p[i], 0);
-  EXPECT_NE(PlatAllocate(0), nullptr);
+  void* empty = PlatAllocate(0);
+  EXPECT_NE(empty, nullptr);
+  free(p);  // the programs keep their blocks; the test need not
+  free(empty);
 }
 
 // ---------------------------------------------------------------- directory search
