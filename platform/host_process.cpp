@@ -1,0 +1,146 @@
+// Start and end of a program: the arguments, break checking and Ctrl-Break,
+// the signal handlers that give the terminal back on every way out, and
+// the screen dump.
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/host_internal.h"
+#include "platform/host_terminal.h"
+#include "platform/platform.h"
+
+namespace {
+
+int g_argc = 0;
+char** g_argv = nullptr;
+
+volatile sig_atomic_t g_breakChecking = 1;
+volatile sig_atomic_t g_breakPending = 0;
+bool g_ending = false;
+
+void OnInterrupt(int) {
+  if (g_breakChecking) g_breakPending = 1;
+}
+
+// Termination and fatal signals: the terminal back, then die of the signal.
+void OnDeadly(int sig) {
+  HostTerminalRestore();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnStop(int) {
+  int saved = errno;
+  bool raw = HostTerminalRawWanted();
+  HostTerminalRestore();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  // Going on after SIGCONT.
+  struct sigaction sa = {};
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (raw) HostTerminalEnterRaw();
+  HostScreenTerminalReset(0, 0);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  // Stopped by a signal we could not catch: take the terminal again.
+  if (!HostTerminalRawWanted() && HostInputIsTerminal()) {
+    HostTerminalEnterRaw();
+    HostScreenTerminalReset(0, 0);
+  }
+  errno = saved;
+}
+
+void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
+  struct sigaction old = {};
+  if (onlyIfDefault && sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_DFL) return;
+  struct sigaction sa = {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a key read wakes up for Ctrl-Break
+  sigaction(sig, &sa, nullptr);
+}
+
+void InstallSignals() {
+  Install(SIGINT, OnInterrupt, false);
+  Install(SIGTERM, OnDeadly, false);
+  Install(SIGHUP, OnDeadly, false);
+  Install(SIGQUIT, OnDeadly, false);
+  // Leave the fatal signals to a sanitizer or debugger that has them.
+  const int fatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  for (int sig : fatal) Install(sig, OnDeadly, true);
+  Install(SIGTSTP, OnStop, false);
+  Install(SIGCONT, OnContinue, false);
+}
+
+void RestoreAtExit() { HostTerminalRestore(); }
+
+// Gives the terminal back also when the program leaves without PlatExit.
+struct TerminalGuard {
+  ~TerminalGuard() { HostTerminalRestore(); }
+} g_guard;
+
+void Finish() {
+  HostScreenFinish();
+  const char* dump = getenv("VARNEL_SCREEN_DUMP");
+  if (dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
+  HostTerminalRestore();
+}
+
+}  // namespace
+
+void PlatStart(int argc, char** argv) {
+  g_argc = argc;
+  g_argv = argv;
+  HostSystemStart(argc, argv);
+  HostTerminalStart();
+  InstallSignals();
+  atexit(RestoreAtExit);
+  HostTerminalEnterRaw();
+  HostScreenStart();
+}
+
+[[noreturn]] void PlatExit(int code) {
+  g_ending = true;
+  Finish();
+  exit(code);
+}
+
+int PlatArgCount() { return g_argc > 1 ? g_argc - 1 : 0; }
+
+const char* PlatArg(int i) {
+  if (i < 1 || i >= g_argc || g_argv == nullptr || g_argv[i] == nullptr) return "";
+  return g_argv[i];
+}
+
+void PlatSetBreakChecking(bool on) {
+  g_breakChecking = on ? 1 : 0;
+  if (!on) g_breakPending = 0;
+}
+
+bool PlatBreakChecking() { return g_breakChecking != 0; }
+
+void HostBreakCheck() {
+  if (g_breakPending && g_breakChecking && !g_ending) HostBreakEnd();
+}
+
+[[noreturn]] void HostBreakEnd() {
+  if (!g_ending) {
+    g_ending = true;
+    g_breakPending = 0;
+    HostKeyboardDiscard();
+    static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};
+    PlatConsoleWrite(kCaretC, 4, HostScreenLastAttribute());
+  }
+  PlatExit(255);
+}
