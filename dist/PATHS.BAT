@@ -1,0 +1,16 @@
+@ECHO OFF
+REM PATHS.BAT - puts a directory in front of the search path, names it in
+REM the variable VARNEL and sets the prompt. PATHS.VRL does the same as a
+REM compiled program; compare the two to see how batch lines turn into
+REM Varnel commands.
+IF "%1"=="" GOTO USAGE
+SET VARNEL=%1
+ECHO VARNEL is now %VARNEL%
+PATH %1;%PATH%
+ECHO It now comes first in the search path.
+PROMPT $P$G
+ECHO PROMPT is now $P$G
+GOTO END
+:USAGE
+ECHO Syntax is PATHS directory
+:END
