@@ -111,6 +111,19 @@ TEST_F(SystemTest, StartsOnTheDriveWithTheLongestRootPrefix) {
   EXPECT_EQ(PlatGetCurrentDirectory(0, out, 3), 8) << "too small a buffer is refused";
 }
 
+TEST_F(SystemTest, NestedDriveRootIsTheLongerPrefix) {
+  MakeDir("inner");
+  MakeDir("inner/x");
+  setenv("VARNEL_DRIVE_E", Host("inner").c_str(), 1);
+  Start(Host("inner/x"));
+  EXPECT_EQ(PlatCurrentDrive(), kDriveE);
+  EXPECT_EQ(Full("y"), "E:\\x\\y");
+  EXPECT_EQ(HostDosFormOfHostPath(Host("inner/x")), "E:\\x");
+  EXPECT_EQ(HostDosFormOfHostPath(Host("other")), "D:\\other");
+  EXPECT_EQ(HostDosFormOfHostPath("/usr/bin"), "C:\\usr\\bin");
+  EXPECT_EQ(Full("D:\\inner\\X"), "D:\\inner\\x") << "the same folder through D";
+}
+
 TEST_F(SystemTest, DriveMappedToAMissingFolderNamesNoDrive) {
   setenv("VARNEL_DRIVE_E", Host("absent").c_str(), 1);
   Start(root_);
