@@ -80,10 +80,10 @@ static bool OutputPrompt(CompilerState& s) {
     name.push_back(static_cast<char>(key));
     ConWrite(s, std::string(1, static_cast<char>(key)));
   }
-  if (s.screenCapture == nullptr) {
-    PlatGotoXY(1, PlatCursorRow());
-    PlatClearToEndOfLine(s.attribute);
-  }
+  // Back to column 1 of the line (a carriage return) and clear it, so the
+  // typed name disappears.
+  ConWrite(s, "\r");
+  if (s.screenCapture == nullptr) PlatClearToEndOfLine(s.attribute);
   s.outputName = name.empty() ? UpToExtension(s.sourceName) + "EXE" : name;
   return true;
 }
@@ -102,7 +102,7 @@ static bool SameFile(const std::string& a, const std::string& b) {
 
 // Asks before an existing executable is replaced; any answer but N deletes
 // it at once. False when the run ends here.
-static bool OverwriteCheck(CompilerState& s, bool prompted) {
+static bool OverwriteCheck(CompilerState& s) {
   for (;;) {
     s.outputName += ".EXE";
     if (!Exists(s.outputName)) return true;
@@ -125,7 +125,6 @@ static bool OverwriteCheck(CompilerState& s, bool prompted) {
         return false;
       }
     }
-    (void)prompted;
     s.outputName = CutAtExtension(s.outputName);
   }
 }
@@ -311,7 +310,7 @@ static bool TakeNames(CompilerState& s, const std::vector<std::string>& args) {
   }
   if (!args.empty() && args[0] == "?" && !OutputPrompt(s)) return false;
   s.outputName = CutAtExtension(s.outputName);
-  if (!OverwriteCheck(s, asked)) return false;
+  if (!OverwriteCheck(s)) return false;
   s.sourceName = UpperAscii(s.sourceName);
   s.outputName = UpperAscii(s.outputName);
   return true;

@@ -1,0 +1,310 @@
+// DRAVOK.EXE run as a program in stream mode (standard output is a pipe),
+// in a temporary directory that holds a stand-in model as ZORVIK.MDL.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/compiler/compiler_fixture.h"
+
+namespace {
+
+const std::string kExample =
+    "VARIABLE NAME 10 \"abc\"\r\n"
+    "LABEL TOP\r\n"
+    "WRITELIN NAME\r\n"
+    "GOTO TOP\r\n";
+
+const std::string kNotice =
+    "Varnel Ver 1.4b: batch programs compiled into stand-alone executables.\n"
+    "Every compiled program carries its own runtime and needs no other file.\n";
+
+class DravokRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("ZORVIK.MDL", StandInModel());
+    dir.write("prog.vrl", kExample);
+  }
+  bool Exists(const std::string& name) const { return dir.exists(name); }
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      std::string n = e.path().filename().string();
+      if (n.find(".EXE") != std::string::npos || n.find(".~V") != std::string::npos) names.push_back(n);
+    }
+    return names;
+  }
+  TempDir dir;
+};
+
+TEST_F(DravokRun, WorkedExampleBuildsModelPlusProgramWithListingAndSummary) {
+  ProcessResult r = RunDravok(dir, {"prog"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "Varnel Ver 1.4b\n"
+            "Building PROG.EXE from PROG.VRL\n"
+            "\n"
+            "4 batch source statements read and being compiled.\n"
+            "3 variables, 30 bytes\n"
+            "4 commands, 24 bytes\n"
+            "\n" + kNotice);
+  EXPECT_EQ(dir.read("QELVIN.ERR"),
+            "Varnel Ver 1.4b\n"
+            "\n"
+            "4 batch source statements read and being compiled.\n"
+            "3 variables, 30 bytes\n"
+            "4 commands, 24 bytes\n"
+            "\n" + kNotice);
+  std::string exe = dir.read("PROG.EXE");
+  std::string model = StandInModel();
+  ASSERT_EQ(exe.size(), model.size() + 104u);
+  EXPECT_EQ(exe.substr(0, model.size()), model);
+  EXPECT_EQ(Hex(exe.substr(model.size(), 7)), "06 30 36 32 39 33 39");
+  EXPECT_EQ(Hex(exe.substr(exe.size() - 4)), "2C 01 00 00");  // 300, the model's size
+  struct stat st {};
+  ASSERT_EQ(stat(dir.file("PROG.EXE").c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{"PROG.EXE"});
+}
+
+TEST_F(DravokRun, EmptySourceGivesTheSmallestProgram) {
+  dir.write("empty.vrl", "");
+  ProcessResult r = RunDravok(dir, {"empty"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(dir.read("EMPTY.EXE").size(), StandInModel().size() + 81u);
+  EXPECT_NE(r.out.find("0 batch source statements read"), std::string::npos);
+  EXPECT_NE(r.out.find("2 variables, 16 bytes\n1 commands, 8 bytes\n"), std::string::npos);
+}
+
+TEST_F(DravokRun, ListingOfNoticesWarningsErrorsAndMapInItsOrder) {
+  dir.write("bad.vrl",
+            "DIR A:\r\n"
+            "SET X=1\r\n"
+            "WRITE 'open\r\n"
+            "GOTO NOWHERE\r\n"
+            "LABEL TOP\r\n"
+            "VARIABLE N 4 'ab'\r\n");
+  ProcessResult r = RunDravok(dir, {"bad", "+m"});
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string unterminated = "3  WRITE 'open\n[] Quoted literal not terminated\n\n";
+  EXPECT_EQ(dir.read("QELVIN.ERR"),
+            "Varnel Ver 1.4b\n"
+            "External command > 1 DIR\n"
+            "External command > 2 SET\n"
+            "WARNING !! Changes to the environment using SET are not permanent\n"
+            "           See Varnel commands SetPath and SetEnv\n"
+            "\n" + unterminated +
+            "3  WRITE 'open\n[] Missing variable\n\n"
+            "[A:] Variable not defined\n\n"
+            "[X=1] Variable not defined\n\n" + unterminated +
+            "4  GOTO NOWHERE\n[NOWHERE] Label not defined\n\n"
+            "\n"
+            "                    Varnel Map of BAD.EXE\n"
+            " Variable Name  MaxLen                      Value\n"
+            "---------------  --- ------------------------------------------->\n"
+            "Literal (No Name)  3 DIR\n"
+            "Literal (No Name)  3 SET\n"
+            "\n"
+            "ERRORLEVEL         3 000\n"
+            "DOSERROR           5 00000\n"
+            "A:                 0 \n"
+            "X=1                0 \n"
+            "N                  4 ab\n"
+            "\n"
+            "    Labels\n"
+            "--------------\n"
+            "\n"
+            "TOP\n");
+  EXPECT_NE(r.out.find("\nFatal errors in compile...Varnel EXE file will not be created\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("External command > 1 DIR\n"), std::string::npos);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DravokRun, ScreenNoticeShowsTheWholeWordAndTheListingEightCharacters) {
+  dir.write("ext.vrl", "someprogram 'x'\r\n");
+  ProcessResult r = RunDravok(dir, {"ext"});
+  EXPECT_NE(r.out.find("External command > 1 SOMEPROGRAM\n"), std::string::npos);
+  EXPECT_NE(dir.read("QELVIN.ERR").find("External command > 1 SOMEPROG\n"), std::string::npos);
+  EXPECT_TRUE(Exists("EXT.EXE"));
+}
+
+struct LineCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  std::vector<std::string> created;  // executables present afterwards
+  std::string mapOf;                 // "" when no map is in the listing
+  std::string shown;                 // a piece of standard output
+};
+
+TEST_F(DravokRun, CommandLineFormsAndPrompts) {
+  const LineCase cases[] = {
+      {"source only", {"prog"}, "", {"PROG.EXE"}, "", "Building PROG.EXE from PROG.VRL\n"},
+      {"own extension", {"prog.txt"}, "", {"PROG.EXE"}, "", "from PROG.TXT\n"},
+      {"output and map", {"prog", "out", "+m"}, "", {"OUT.EXE"}, "OUT.EXE", "Building OUT.EXE"},
+      {"map in place of output", {"prog", "+MAP"}, "", {"PROG.EXE"}, "PROG.EXE", ""},
+      {"output with dots", {"prog", "a.b.c"}, "", {"A.EXE"}, "", "Building A.EXE"},
+      {"no parameters", {}, "prog\n", {"PROG.EXE"}, "",
+       "\nSyntax is Dravok SourceFileName [OutputFileName] [+M]\nEnter source file name : "},
+      {"missing source asks", {"nothere"}, "nothere\nprog\n", {"PROG.EXE"}, "",
+       "NOTHERE.VRL does not exist !\n"},
+      {"question mark, default", {"?"}, "prog\n\n", {"PROG.EXE"}, "",
+       "Enter Esc to exit, output file name or <Enter> for PROG.EXE : \n"},
+      {"question mark, named", {"?"}, "prog\nnew\n", {"NEW.EXE"}, "", "Building NEW.EXE"},
+      {"question mark, Esc", {"?"}, "prog\n\x1b", {}, "", ""},
+  };
+  for (const LineCase& c : cases) {
+    TempDir d;
+    d.write("ZORVIK.MDL", StandInModel());
+    d.write("prog.vrl", kExample);
+    d.write("prog.txt", kExample);
+    ProcessResult r = RunDravok(d, c.args, c.input);
+    EXPECT_EQ(r.exitCode, 0) << c.name;
+    for (const std::string& name : c.created) EXPECT_TRUE(d.exists(name)) << c.name << " " << name;
+    int exes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.path()))
+      exes += e.path().extension() == ".EXE";
+    EXPECT_EQ(exes, static_cast<int>(c.created.size())) << c.name;
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.name << "\n" << r.out;
+    if (c.created.empty()) continue;
+    std::string listing = d.read("QELVIN.ERR");
+    EXPECT_EQ(listing.find("Varnel Map of " + c.mapOf) != std::string::npos, !c.mapOf.empty())
+        << c.name;
+  }
+}
+
+TEST_F(DravokRun, UnknownThirdParameterIsRefusedBeforeAnythingIsCreated) {
+  ProcessResult r = RunDravok(dir, {"prog", "out", "x"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("Unknown parameter [X]\n"), std::string::npos);
+  EXPECT_FALSE(Exists("QELVIN.ERR"));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DravokRun, OverwriteCheck) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    bool oldKept;
+    std::string other;  // another executable that must exist
+  } cases[] = {
+      {"yes replaces", "y", false, ""},
+      {"any key replaces", "x", false, ""},
+      {"no asks for a name", "nother\n", true, "OTHER.EXE"},
+      {"no and Esc ends", "n\x1b", true, ""},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    d.write("ZORVIK.MDL", StandInModel());
+    d.write("prog.vrl", kExample);
+    d.write("PROG.EXE", "old");
+    ProcessResult r = RunDravok(d, {"prog"}, c.keys);
+    EXPECT_EQ(r.exitCode, 0) << c.name;
+    EXPECT_NE(r.out.find("PROG.EXE exists...Overwrite ? [Y/N] "), std::string::npos) << c.name;
+    EXPECT_EQ(d.read("PROG.EXE") == "old", c.oldKept) << c.name;
+    EXPECT_TRUE(d.exists("PROG.EXE")) << c.name;
+    if (!c.other.empty()) {
+      EXPECT_TRUE(d.exists(c.other)) << c.name;
+    }
+  }
+}
+
+TEST_F(DravokRun, OverwritingTheSourceItselfIsRefused) {
+  dir.write("self.exe", kExample);
+  ProcessResult r = RunDravok(dir, {"self.exe"}, "y");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("is the source file itself"), std::string::npos);
+  EXPECT_EQ(dir.read("self.exe"), kExample);
+}
+
+TEST_F(DravokRun, BinarySourceEndsCleanly) {
+  std::string bytes;
+  for (int round = 0; round < 8; round++)
+    for (int b = 0; b < 256; b++)
+      if (b != 26) bytes.push_back(static_cast<char>((b * 37 + round) & 0xFF));
+  dir.write("bin.vrl", bytes);
+  ProcessResult r = RunDravok(dir, {"bin"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.out.find("Fatal errors in compile") != std::string::npos ||
+              r.out.find(" commands, ") != std::string::npos)
+      << r.out;
+  EXPECT_TRUE(Exists("QELVIN.ERR"));
+}
+
+TEST_F(DravokRun, OutputThatCannotBeCreatedLeavesNoFile) {
+  const struct {
+    const char* output;
+    const char* shown;
+  } cases[] = {
+      {"/nonexistent/dir/out", "Cannot create /NONEXISTENT/DIR/OUT.EXE (path not found"},
+      {"/proc/out", "Cannot create /PROC/OUT.EXE ("},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = RunDravok(dir, {"prog", c.output});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Varnel EXE file was not created"), std::string::npos);
+    EXPECT_NE(dir.read("QELVIN.ERR").find(c.shown), std::string::npos);
+  }
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(DravokRun, EmptyModelIsRefusedWithoutAPartialExecutable) {
+  dir.write("ZORVIK.MDL", "");
+  ProcessResult r = RunDravok(dir, {"prog"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("Cannot read ZORVIK.MDL (empty file)."), std::string::npos) << r.out;
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// A copy of the compiler in a directory of its own, so that its own
+// directory holds no model and the pathname prompt is reached.
+class ModelSearch : public DravokRun {
+ protected:
+  void SetUp() override {
+    DravokRun::SetUp();
+    std::filesystem::create_directory(dir.file("tools"));
+    std::filesystem::copy_file(DravokPath(), dir.file("tools/DRAVOK.EXE"));
+    std::filesystem::permissions(dir.file("tools/DRAVOK.EXE"), std::filesystem::perms::owner_all);
+    std::filesystem::remove(dir.file("ZORVIK.MDL"));
+    std::filesystem::create_directory(dir.file("models"));
+    dir.write("models/m.mdl", StandInModel());
+  }
+  ProcessResult Run(const std::string& input) {
+    ProcessSpec spec;
+    spec.program = dir.file("tools/DRAVOK.EXE");
+    spec.args = {"prog"};
+    spec.cwd = dir.path();
+    spec.input = input;
+    spec.env = {{"PATH", "/usr/bin:/bin"}};
+    return RunProcess(spec);
+  }
+};
+
+TEST_F(ModelSearch, PathnamePromptRepeatsUntilTheModelIsFound) {
+  ProcessResult r = Run("wrong.mdl\nmodels/m.mdl\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("Cannot find ZORVIK.MDL. Enter complete pathname.\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Cannot find wrong.mdl. Enter complete pathname.\n"), std::string::npos);
+  EXPECT_EQ(dir.read("PROG.EXE").substr(0, StandInModel().size()), StandInModel());
+}
+
+TEST_F(ModelSearch, InputEndingAtThePromptLeavesNoExecutable) {
+  ProcessResult r = Run("");
+  EXPECT_EQ(r.exitCode, 255);  // the end of scripted input acts as Ctrl-Break
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_NE(dir.read("QELVIN.ERR").find("4 batch source statements read"), std::string::npos);
+}
+
+TEST_F(ModelSearch, ModelThatIsADirectoryIsNotTakenForTheModel) {
+  std::filesystem::create_directory(dir.file("ZORVIK.MDL"));
+  ProcessResult r = Run("models/m.mdl\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("Cannot find ZORVIK.MDL."), std::string::npos);
+  EXPECT_TRUE(Exists("PROG.EXE"));
+}
+
+}  // namespace
