@@ -1,0 +1,112 @@
+// EXECUTE from compiled programs: the search for .COM, .EXE and .BAT, the
+// three ways of running, the messages for programs that cannot be started,
+// DOSERROR and ERRORLEVEL.
+#include <string>
+#include <vector>
+
+#include "tests/system/system_fixture.h"
+
+namespace {
+
+const char* kShowArgs = "for a; do printf '[%s]' \"$a\"; done; echo";
+
+TEST_F(SystemTest, FindsComBeforeExeAnywhereOnTheSearchList) {
+  // prog.exe in the current directory and in the first PATH folder, prog.com
+  // only in the last one: .com is searched for first through the whole list.
+  Script(".", "prog.exe", "echo EXE");
+  Script("first", "PROG.EXE", "echo EXE");
+  Script("second", "prog.com", "echo COM \"$@\"");
+  path = dir.file("first") + ":" + dir.file("second") + ":/usr/bin:/bin";
+  std::string exe = Compile("T", {"PROG 'one' 'two'", "WRITELIN DOSERROR", "WRITELIN ERRORLEVEL",
+                                  "EXECUTE 'prog.exe'"});
+  ProcessResult r = Run(exe);
+  EXPECT_EQ(r.out, "COM one two\n0\n0\nEXE\n");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(SystemTest, RecordsExitCodesAndSignalsInErrorLevel) {
+  Script("bin", "ret0.com", "exit 0");
+  Script("bin", "ret5.com", "exit 5");
+  Script("bin", "ret255.com", "exit 255");
+  Script("bin", "intr.com", "kill -INT $$");
+  Script("bin", "term.com", "kill -TERM $$");
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  std::vector<std::string> lines;
+  for (const char* p : {"RET0", "RET5", "RET255", "INTR", "TERM"}) {
+    lines.push_back(p);
+    lines.push_back("WRITE ERRORLEVEL");
+    lines.push_back("WRITELIN DOSERROR");
+  }
+  lines.push_back("WRITELIN 'still running'");
+  ProcessResult r = Run(Compile("T", lines));
+  EXPECT_EQ(r.out, "00\n50\n2550\n2560\n5120\nstill running\n");
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(SystemTest, ReportsProgramsThatCannotBeStarted) {
+  Script("bin", "noexec.com", "echo never", 0644);
+  dir.write("bin/junk.com", "not a program at all\n", 0755);
+  Script("bin", "ret5.com", "exit 5");
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  ProcessResult r = Run(Compile("T", {"NOEXEC", "WRITELIN DOSERROR", "RET5", "JUNK",
+                                      "WRITELIN DOSERROR", "WRITELIN ERRORLEVEL"}));
+  EXPECT_EQ(r.out,
+            "DOS error 5 while running NOEXEC\n5\n"
+            "DOS error 11 while running JUNK\n11\n0\n");
+}
+
+TEST_F(SystemTest, ReportsAnInterpreterThatCannotBeStarted) {
+  std::string exe = Compile("T", {"DIR '/W'", "WRITELIN DOSERROR"});
+  struct {
+    std::string comspec;
+    std::string out;
+  } cases[] = {
+      {Dos(dir.file("nosuch")), "Program not found DIR\n2\n"},
+      {Dos(dir.file("nodir/cmd")), "DOS error 3 while running DIR\n3\n"},
+      {"Q:\\SH", "Invalid drive specified DIR\n15\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessSpec spec;
+    spec.env["COMSPEC"] = c.comspec;
+    ProcessResult r = Run(exe, spec);
+    EXPECT_EQ(r.out, c.out) << c.comspec;
+  }
+}
+
+TEST_F(SystemTest, HandsInternalCommandsBatchFilesAndUnknownNamesToTheInterpreter) {
+  // An interpreter of our own that shows what it was given.
+  std::string cmd = Script("interp", "cmd", kShowArgs);
+  Script("bin", "nightly.bat", "echo batch ran directly");
+  Script("bin", "renamexy.com", "echo searched");
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  ProcessSpec spec;
+  spec.env["COMSPEC"] = Dos(cmd);
+  ProcessResult r = Run(Compile("T", {"DIR '/W'", "RENAMEXY 'a'", "NIGHTLY 'x' 'y'", "NOSUCHPROG",
+                                      "WRITELIN DOSERROR"}),
+                        spec);
+  EXPECT_EQ(r.out,
+            "[/C][DIR][/W]\n"
+            "[/C][RENAMEXY][a]\n"
+            "[/C][NIGHTLY][x][y]\n"
+            "[/C][NOSUCHPROG]\n"
+            "0\n");
+}
+
+TEST_F(SystemTest, RedirectsOnlyThroughTheInterpreter) {
+  Script("bin", "showargs.com", kShowArgs);
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  ProcessResult r = Run(Compile("T", {"EXECUTE 'echo' 'via shell' '>shell.txt'",
+                                      "SHOWARGS 'x' '>direct.txt'", "WRITELIN 'done'"}));
+  EXPECT_EQ(r.out, "[x][>direct.txt]\ndone\n");
+  EXPECT_EQ(dir.read("shell.txt"), "via shell\n");
+  EXPECT_FALSE(dir.exists("direct.txt"));
+}
+
+TEST_F(SystemTest, KeepsTheOrderOfOurOutputAndTheChilds) {
+  Script("bin", "hello.com", "echo child");
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  ProcessResult r = Run(Compile("T", {"WRITE 'one '", "WRITELIN 'two'", "HELLO", "WRITELIN 'three'"}));
+  EXPECT_EQ(r.out, "one two\nchild\nthree\n");
+}
+
+}  // namespace

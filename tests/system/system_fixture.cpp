@@ -1,0 +1,66 @@
+#include "tests/system/system_fixture.h"
+
+#include <sys/stat.h>
+
+std::string SystemTest::Compile(const std::string& name, const std::vector<std::string>& lines) {
+  std::string source;
+  for (const std::string& l : lines) source += l + "\r\n";
+  dir.write(name + ".VRL", source);
+  ProcessSpec spec;
+  spec.program = std::string(VARNEL_BIN_DIR) + "/DRAVOK.EXE";
+  spec.args = {name};
+  spec.cwd = dir.path();
+  ProcessResult r = RunProcess(spec);
+  if (!dir.exists(name + ".EXE")) {
+    ADD_FAILURE() << "compile of " << name << " failed:\n"
+                  << r.out << (dir.exists("QELVIN.ERR") ? dir.read("QELVIN.ERR") : "");
+    return "";
+  }
+  return dir.file(name + ".EXE");
+}
+
+void SystemTest::MakeDir(const std::string& sub) {
+  std::string p = dir.path();
+  size_t start = 0;
+  while (start <= sub.size()) {
+    size_t slash = sub.find('/', start);
+    if (slash == std::string::npos) slash = sub.size();
+    p += "/" + sub.substr(start, slash - start);
+    mkdir(p.c_str(), 0755);
+    start = slash + 1;
+  }
+}
+
+std::string SystemTest::Script(const std::string& sub, const std::string& name,
+                               const std::string& body, int mode) {
+  MakeDir(sub);
+  dir.write(sub + "/" + name, "#!/bin/sh\n" + body + "\n", mode);
+  return dir.file(sub + "/" + name);
+}
+
+ProcessResult SystemTest::Run(const std::string& exe, ProcessSpec spec) {
+  spec.program = exe;
+  if (spec.cwd.empty()) spec.cwd = dir.path();
+  if (spec.env.count("PATH") == 0) spec.env["PATH"] = path;
+  if (spec.env.count("COMSPEC") == 0) spec.unsetEnv.push_back("COMSPEC");
+  spec.unsetEnv.push_back("VARNEL_MASTER_ENV");
+  spec.unsetEnv.push_back("VARNEL_SCREEN_DUMP");
+  return RunProcess(spec);
+}
+
+std::string SystemTest::Dos(const std::string& hostPath) {
+  std::string d = "C:";
+  for (char c : hostPath) d += c == '/' ? '\\' : c;
+  return d;
+}
+
+std::vector<std::string> InquiryLines(const std::string& keyword, const std::string& operand,
+                                      const std::string& tag) {
+  return {keyword + " '" + operand + "' Y" + tag + " N" + tag,
+          "LABEL Y" + tag,
+          "WRITELIN '" + tag + " yes'",
+          "GOTO E" + tag,
+          "LABEL N" + tag,
+          "WRITELIN '" + tag + " no'",
+          "LABEL E" + tag};
+}

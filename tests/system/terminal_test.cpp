@@ -1,0 +1,131 @@
+// Runs in a real terminal (a tmux pane): a child that writes and reads a
+// key between two of our own writes, and a bash with the shell hook that
+// takes up what a compiled program set.
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/system/system_fixture.h"
+
+namespace {
+
+// A tmux server on a socket of its own, killed at the end.
+class Tmux {
+ public:
+  Tmux() : socket_("varnel-rt-sys-" + std::to_string(getpid())) {}
+  ~Tmux() { Call({"kill-server"}); }
+  bool Available() { return Call({"-V"}).exitCode == 0; }
+  ProcessResult Call(std::vector<std::string> args) {
+    ProcessSpec spec;
+    spec.program = "/usr/bin/tmux";
+    spec.args = {"-L", socket_, "-f", "/dev/null"};
+    for (std::string& a : args) spec.args.push_back(a);
+    spec.unsetEnv = {"TMUX"};
+    return RunProcess(spec);
+  }
+  void Start(const std::string& command) {
+    Call({"new-session", "-d", "-x", "80", "-y", "25", "-s", "t", command});
+  }
+  void Keys(const std::string& keys) { Call({"send-keys", "-t", "t", "-l", keys}); }
+  void Enter() { Call({"send-keys", "-t", "t", "Enter"}); }
+  std::string Screen() { return Call({"capture-pane", "-p", "-t", "t"}).out; }
+  // Waits up to 10 seconds for the text to appear; the screen then.
+  std::string WaitFor(const std::string& text) {
+    std::string s;
+    for (int i = 0; i < 100; i++) {
+      s = Screen();
+      if (s.find(text) != std::string::npos) return s;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << s;
+    return s;
+  }
+
+ private:
+  std::string socket_;
+};
+
+// The rows of a screen with trailing blank rows removed.
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start < screen.size()) {
+    size_t nl = screen.find('\n', start);
+    if (nl == std::string::npos) nl = screen.size();
+    rows.push_back(screen.substr(start, nl - start));
+    start = nl + 1;
+  }
+  while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos) rows.pop_back();
+  return rows;
+}
+
+TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
+  Tmux tmux;
+  if (!tmux.Available()) GTEST_SKIP() << "no tmux";
+  Script("bin", "askkey.com", "printf 'child asks: '; read line; echo \"child got $line\"");
+  std::string exe = Compile("T", {"VARIABLE K 1", "WRITELIN 'first'", "ASKKEY",
+                                  "WRITELIN 'second'", "READKEY K", "WRITELIN K"});
+  std::string wrapper = Script("", "run.sh",
+                               "cd '" + dir.path() + "' || exit 1\n"
+                               "clear\n"
+                               "PATH='" + dir.file("bin") + ":/usr/bin:/bin' '" + exe + "'\n"
+                               "echo \"exit=$?\"\n"
+                               "sleep 30");
+  tmux.Start(wrapper);
+  tmux.WaitFor("child asks:");
+  tmux.Keys("x");
+  tmux.Enter();
+  tmux.WaitFor("second");
+  tmux.Keys("k");  // one key, no Enter: the runtime has its raw mode back
+  std::vector<std::string> rows = Rows(tmux.WaitFor("exit="));
+  std::vector<std::string> want = {"first", "child asks: x", "child got x", "second", "k",
+                                   "exit=0"};
+  ASSERT_GE(rows.size(), want.size());
+  std::vector<std::string> last(rows.end() - static_cast<long>(want.size()), rows.end());
+  for (std::string& r : last) r.erase(r.find_last_not_of(' ') + 1);
+  EXPECT_EQ(last, want);
+}
+
+TEST_F(SystemTest, TheShellHookTakesUpWhatAProgramSet) {
+  Tmux tmux;
+  if (!tmux.Available() || access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no tmux or bash";
+  Script("tools", "vtool", "echo tool ran");
+  std::string exe = Compile("T", {"SETENV 'vt_greeting' 'hi there $(touch pwned) `touch pwned`'",
+                                  "SETPATH 'C:\\usr\\bin;C:\\bin;" + Dos(dir.file("tools")) + "'",
+                                  "SETENV 'PROMPT_COMMAND' 'touch pwned'",
+                                  "SETENV 'BAD NAME' 'x'",
+                                  "SETENV 'VT_LATER' 'program'",
+                                  "SETENV 'VT_GONE' ''"});
+  std::string hook = std::string(VARNEL_SOURCE_DIR) + "/dist/hooks/varnel-env.sh";
+  std::string master = dir.file("master.env");
+  std::string rc = Script("", "rc.sh",
+                          "cd '" + dir.path() + "'\n"
+                          "PS1='$ '\n"
+                          "export VT_GONE=here VARNEL_MASTER_ENV='" + master + "'\n"
+                          ". '" + hook + "'");
+  tmux.Start("env -i HOME='" + dir.path() + "' TERM=xterm PATH=/usr/bin:/bin bash --noprofile --rcfile '" +
+             rc + "' -i");
+  tmux.WaitFor("$ ");
+  tmux.Keys("'" + exe + "'");
+  tmux.Enter();
+  tmux.Keys("printf '[%s] [%s]\\n' \"$vt_greeting\" \"${VT_GONE-unset}\"; vtool; echo \"done-$((1+1))\"");
+  tmux.Enter();
+  std::string s = tmux.WaitFor("done-2");
+  EXPECT_NE(s.find("[hi there $(touch pwned) `touch pwned`] [unset]"), std::string::npos) << s;
+  EXPECT_NE(s.find("tool ran"), std::string::npos) << s;
+  EXPECT_FALSE(dir.exists("pwned")) << s;
+  EXPECT_EQ(dir.read("master.env"), "") << "the hook empties the file";
+
+  // The user's own export after the program stays.
+  tmux.Keys("export VT_LATER=mine; true");
+  tmux.Enter();
+  tmux.Keys("echo \"later=$VT_LATER end-$((2+1))\"");
+  tmux.Enter();
+  s = tmux.WaitFor("end-3");
+  EXPECT_NE(s.find("later=mine"), std::string::npos) << s;
+}
+
+}  // namespace
