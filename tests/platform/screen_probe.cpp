@@ -9,7 +9,7 @@
 //   cls           clear screen;  eol  clear to end of line
 //   key:N         N key reads, each written as "<code>" on a line
 //   line:LIMIT    one line read, written back as "[text]" on a line
-//   pos           writes "@row,col"
+//   pos           writes "@row,col" and a new line to standard error
 //   breakoff / breakon / tone:HZ / silence / pause:MS / now / exit:CODE
 #include <stdio.h>
 #include <stdlib.h>
@@ -78,7 +78,7 @@ void Act(const char* arg) {
     int n = PlatReadLine(buf, a, g_attr);
     Say("[" + std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)) + "]\r\n");
   } else if (strcmp(arg, "pos") == 0) {
-    Say("@" + std::to_string(PlatCursorRow()) + "," + std::to_string(PlatCursorCol()));
+    fprintf(stderr, "@%d,%d\n", PlatCursorRow(), PlatCursorCol());
   } else if (strcmp(arg, "breakoff") == 0) {
     PlatSetBreakChecking(false);
   } else if (strcmp(arg, "breakon") == 0) {

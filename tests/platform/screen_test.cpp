@@ -1,0 +1,319 @@
+// The screen model, the stream-mode output, the screen dump, key and line
+// reads from scripted input, the sound log and the fixed clock, seen
+// through a small program on the platform layer (screen_probe).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+struct Dump {
+  std::vector<std::string> rows;   // text of each row
+  std::vector<std::string> attrs;  // attribute hex of each row
+  bool ok = false;
+};
+
+// Splits a dump: 25 text rows, "--", 25 attribute rows.
+Dump ParseDump(const std::string& text) {
+  Dump d;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) return d;  // every line ends in "\n"
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  if (lines.size() != 51 || lines[25] != "--") return d;
+  d.rows.assign(lines.begin(), lines.begin() + 25);
+  d.attrs.assign(lines.begin() + 26, lines.end());
+  d.ok = true;
+  return d;
+}
+
+struct ProbeRun {
+  ProcessResult result;
+  Dump dump;
+};
+
+ProbeRun Probe(const std::vector<std::string>& actions, const std::string& input = "",
+          std::map<std::string, std::string> env = {}) {
+  TempDir dir;
+  ProcessSpec spec;
+  spec.program = SCREEN_PROBE;
+  spec.args = actions;
+  spec.input = input;
+  spec.env = std::move(env);
+  spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen");
+  spec.unsetEnv = {"VARNEL_SOUND_LOG", "VARNEL_CLOCK"};
+  ProbeRun run;
+  run.result = RunProcess(spec);
+  if (dir.exists("screen")) run.dump = ParseDump(dir.read("screen"));
+  return run;
+}
+
+// The cursor as "@row,col", as the probe's "pos" wrote it last.
+std::string CursorOf(const ProbeRun& r) {
+  const std::string& e = r.result.err;
+  size_t at = e.rfind('@');
+  return at == std::string::npos ? "" : e.substr(at, e.find('\n', at) - at);
+}
+
+std::string Attr(const Dump& d, int row, int col) { return d.attrs[row - 1].substr((col - 1) * 2, 2); }
+
+TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    std::vector<std::pair<int, std::string>> rows;  // row number, expected text
+    std::string cursor;
+  };
+  const std::string eighty(80, 'x');
+  const Case cases[] = {
+      {"carriage return goes to column 1", {"w:abc\\rX", "pos"}, {{1, "Xbc"}}, "@1,2"},
+      {"line feed keeps the column", {"w:ab\\ncd", "pos"}, {{1, "ab"}, {2, "  cd"}}, "@2,5"},
+      {"backspace erases nothing", {"w:abc\\b\\bX", "pos"}, {{1, "aXc"}}, "@1,3"},
+      {"backspace stops at column 1", {"w:\\b\\bX", "pos"}, {{1, "X"}}, "@1,2"},
+      {"bell takes no cell", {"w:a\\ab", "pos"}, {{1, "ab"}}, "@1,3"},
+      {"other codes are glyphs", {"w:\\x01\\x00\\x1b\\x7f|", "g:1,2", "pos"}, {{1, "☺ ←⌂|"}}, "@2,1"},
+      {"the last column wraps at once", {"w:" + eighty, "pos"}, {{1, eighty}, {2, ""}}, "@2,1"},
+      {"a line feed on the last row scrolls",
+       {"w:top", "g:1,25", "w:bottom\\r\\nnext", "pos"},
+       {{1, ""}, {24, "bottom"}, {25, "next"}},
+       "@25,5"},
+      {"the window scrolls alone",
+       {"w:above", "win:1,3,80,5", "w:one\\r\\ntwo\\r\\nthree\\r\\nfour", "pos"},
+       {{1, "above"}, {2, ""}, {3, "two"}, {4, "three"}, {5, "four"}, {6, ""}},
+       "@5,5"},
+      {"a narrow window wraps inside its columns",
+       {"win:11,2,15,3", "w:abcdefgh", "pos"},
+       {{2, "          abcde"}, {3, "          fgh"}},
+       "@3,14"},
+  };
+  for (const Case& c : cases) {
+    ProbeRun r = Probe(c.actions);
+    ASSERT_TRUE(r.dump.ok) << c.name;
+    EXPECT_EQ(CursorOf(r), c.cursor) << c.name;
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(r.dump.rows[row - 1], text) << c.name << ", row " << row;
+  }
+}
+
+TEST(ConsoleWrite, ScrolledInRowIsBlankInTheWriteAttribute) {
+  ProbeRun r = Probe({"a:1E", "win:1,20,80,25", "w:one\\r\\n\\r\\n\\r\\n\\r\\n\\r\\n\\r\\ntwo"});
+  ASSERT_TRUE(r.dump.ok);
+  EXPECT_EQ(r.dump.rows[24], "two");
+  EXPECT_EQ(Attr(r.dump, 25, 1), "1E");
+  EXPECT_EQ(Attr(r.dump, 25, 80), "1E");  // the whole new row
+  EXPECT_EQ(Attr(r.dump, 19, 1), "07");   // above the window: untouched
+}
+
+TEST(ConsoleWrite, ClearScreenAndClearToEndOfLine) {
+  ProbeRun r = Probe({"w:keep", "a:4F", "cls", "w:abcdef", "g:3,1", "a:20", "eol", "pos"});
+  ASSERT_TRUE(r.dump.ok);
+  EXPECT_EQ(r.dump.rows[0], "ab");
+  EXPECT_EQ(Attr(r.dump, 1, 2), "4F");
+  EXPECT_EQ(Attr(r.dump, 1, 3), "20");
+  EXPECT_EQ(Attr(r.dump, 1, 80), "20");
+  EXPECT_EQ(Attr(r.dump, 2, 1), "4F");
+  EXPECT_EQ(CursorOf(r), "@1,3");
+}
+
+TEST(DirectWrite, ClipsToTheScreenAndLeavesTheCursor) {
+  struct Case {
+    const char* name;
+    std::string action;
+    std::vector<std::pair<int, std::string>> rows;
+  };
+  const Case cases[] = {
+      {"goes on at the next row", "d:1,78,ABCDE", {{1, std::string(77, ' ') + "ABC"}, {2, "DE"}}},
+      {"stops at the bottom right without scrolling", "d:25,79,ABCD", {{24, ""}, {25, std::string(78, ' ') + "AB"}}},
+      {"row 0 is dropped", "d:0,80,AB", {{1, "B"}}},
+      {"column 0 is dropped", "d:3,0,AB", {{3, "B"}}},
+      {"past the right edge is dropped", "d:4,81,AB", {{4, ""}, {5, ""}}},
+      {"fill repeats one character", "f:6,3,4,#", {{6, "  ####"}}},
+      {"fill of 0 writes nothing", "f:7,1,0,#", {{7, ""}}},
+  };
+  for (const Case& c : cases) {
+    ProbeRun r = Probe({"g:5,9", c.action, "g:1,1", "pos"});
+    ASSERT_TRUE(r.dump.ok) << c.name;
+    for (const auto& [row, text] : c.rows) {
+      EXPECT_EQ(r.dump.rows[row - 1], text) << c.name << ", row " << row;
+    }
+  }
+  // The cursor is where it was before the write.
+  ProbeRun r = Probe({"g:5,9", "d:1,1,hello", "pos"});
+  EXPECT_EQ(CursorOf(r), "@9,5");
+}
+
+TEST(DirectWrite, PlacementOffTheScreenLeavesTheCursor) {
+  for (const char* place : {"g:0,5", "g:81,5", "g:5,0", "g:5,26", "g:-1,3"}) {
+    ProbeRun r = Probe({"g:7,4", place, "pos"});
+    EXPECT_EQ(CursorOf(r), "@4,7") << place;
+  }
+}
+
+TEST(StreamOutput, ConsoleWritesAreUtf8TextWithCrLfAsNewline) {
+  ProbeRun r = Probe({"w:a\\r\\nb\\r", "w:\\nc\\rd\\n\\xC9\\xCD\\x01\\b\\a", "d:5,5,unseen", "cls", "w:e\\r"});
+  EXPECT_EQ(r.result.out, "a\nb\nc\rd\n╔═☺\b\ae\r");
+  EXPECT_EQ(r.result.exitCode, 0);
+}
+
+TEST(ScreenDump, RowsWithoutTrailingBlanksThenAttributes) {
+  ProbeRun r = Probe({"a:1E", "w:Hi  ", "a:07", "d:2,80,Z", "exit:3"});
+  EXPECT_EQ(r.result.exitCode, 3);
+  ASSERT_TRUE(r.dump.ok);
+  EXPECT_EQ(r.dump.rows[0], "Hi");
+  EXPECT_EQ(r.dump.rows[1], std::string(79, ' ') + "Z");
+  std::string attrs = "1E1E1E1E";
+  for (int i = 0; i < 76; i++) attrs += "07";
+  EXPECT_EQ(r.dump.attrs[0], attrs);
+  for (const std::string& a : r.dump.attrs) EXPECT_EQ(a.size(), 160u);
+}
+
+TEST(KeyRead, KeysWithoutCharacterComeInTwoReads) {
+  using namespace std::string_literals;
+  ProbeRun r = Probe({"key:4"}, "\0;a\xc3\xa9"s);
+  EXPECT_EQ(r.result.out, "<0>\n<59>\n<97>\n<130>\n");
+  EXPECT_EQ(r.result.exitCode, 0);
+}
+
+TEST(KeyRead, BreakAndEndOfInput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    std::string input;
+    std::string out;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"Ctrl-C with checking on ends the program", {"key:2"}, "a\x03z", "<97>\n^C\n", 255},
+      {"Ctrl-C with checking off is a key", {"breakoff", "key:2"}, "\x03z", "<3>\n<122>\n", 0},
+      {"the end of the input ends as by Ctrl-Break", {"key:3"}, "a", "<97>\n^C\n", 255},
+      {"even with checking off", {"breakoff", "key:1"}, "", "^C\n", 255},
+      {"in a line read too", {"line:10"}, "abc", "abc^C\n", 255},
+      {"Ctrl-C in a line read", {"line:10"}, "ab\x03", "ab^C\n", 255},
+      {"ignored in a line read with checking off", {"breakoff", "line:10"}, "a\x03z\n", "az\n[az]\n", 0},
+  };
+  for (const Case& c : cases) {
+    ProbeRun r = Probe(c.actions, c.input);
+    EXPECT_EQ(r.result.out, c.out) << c.name;
+    EXPECT_EQ(r.result.exitCode, c.exitCode) << c.name;
+  }
+}
+
+TEST(LineRead, EditingKeys) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    std::string input;
+    std::string lines;  // the "[...]" results, one a line
+  };
+  const std::string many(130, 'a');
+  const Case cases[] = {
+      {"the limit cuts the line", {"line:5"}, "abcdefg\n", "[abcde]"},
+      {"backspace", {"line:0"}, "abc\bd\n", "[abd]"},
+      {"Ctrl-S is backspace", {"line:0"}, "abc\x13\x13\n", "[a]"},
+      {"backspace on an empty line", {"line:0"}, "\b\bx\n", "[x]"},
+      {"Esc removes all", {"line:0"}, "abc\x1b" "de\n", "[de]"},
+      {"Ctrl-A removes all", {"line:0"}, "abc\x01" "d\n", "[d]"},
+      {"DEL removes all", {"line:0"}, "abc\x7f" "d\n", "[d]"},
+      {"Ctrl-F brings back the previous line", {"line:0", "line:0"}, "hello\n\x06\n", "[hello]\n[hello]"},
+      {"Ctrl-F from the same position", {"line:0", "line:0"}, "hello\nab\x06\n", "[hello]\n[abllo]"},
+      {"Ctrl-F within the limit", {"line:0", "line:3"}, "hello\n\x06\n", "[hello]\n[hel]"},
+      {"Ctrl-D one character", {"line:0", "line:0"}, "hello\n\x04\x04\n", "[hello]\n[he]"},
+      {"Ctrl-D past the previous line", {"line:0", "line:0"}, "ab\nxyz\x04\n", "[ab]\n[xyz]"},
+      {"nothing to recall at first", {"line:0"}, "\x06\x04x\n", "[x]"},
+      {"other keys are ignored", {"line:0"}, "\0;a\x1a\t\x02" "b\r\n"s, "[ab]"},
+      {"at most 126 characters", {"line:0"}, many + "\n", "[" + std::string(126, 'a') + "]"},
+      {"a limit over 126 is 126", {"line:200"}, many + "\n", "[" + std::string(126, 'a') + "]"},
+      {"CR alone ends a line", {"line:0", "line:0"}, "a\rb\r", "[a]\n[b]"},
+  };
+  for (const Case& c : cases) {
+    ProbeRun r = Probe(c.actions, c.input);
+    std::string got;
+    size_t pos = 0;
+    while ((pos = r.result.out.find('[', pos)) != std::string::npos) {
+      size_t end = r.result.out.find("]\n", pos);
+      if (end == std::string::npos) break;
+      if (!got.empty()) got += "\n";
+      got += r.result.out.substr(pos, end - pos + 1);
+      pos = end + 2;
+    }
+    EXPECT_EQ(got, c.lines) << c.name;
+    EXPECT_EQ(r.result.exitCode, 0) << c.name;
+  }
+}
+
+TEST(LineRead, EchoesEditsAndEndsWithCrLf) {
+  ProbeRun r = Probe({"w:>", "line:0", "pos"}, "ab\bc\x1bz\n");
+  EXPECT_EQ(r.result.out, ">ab\b \bc\b \b\b \bz\n[z]\n");
+  EXPECT_EQ(CursorOf(r), "@3,1");
+  // The scan code of a key without a character read before is dropped.
+  r = Probe({"key:1", "line:0", "key:1"}, std::string("\0;x\nq", 5));
+  EXPECT_EQ(r.result.out, "<0>\nx\n[x]\n<113>\n");
+}
+
+TEST(SoundAndTime, SoundLogAndFixedClock) {
+  TempDir dir;
+  ProbeRun r = Probe({"tone:440", "pause:60000", "silence", "tone:10", "pause:0", "now"}, "",
+                {{"VARNEL_SOUND_LOG", dir.file("sound")}, {"VARNEL_CLOCK", "2024-02-29 13:05:09"}});
+  EXPECT_EQ(dir.read("sound"), "tone 440\npause 60000\nsilence\ntone 10\npause 0\n");
+  EXPECT_EQ(r.result.out, "2024-02-29 4 13:05:09\n");  // a Thursday
+  for (const char* bad : {"2023-02-29 10:00:00", "2024-13-01 10:00:00", "2024-01-01 24:00:00", "soon"}) {
+    ProbeRun h = Probe({"now"}, "", {{"VARNEL_CLOCK", bad}});
+    EXPECT_NE(h.result.out.substr(0, 10), std::string(bad).substr(0, 10)) << bad;
+  }
+}
+
+// SIGINT ends a program at its key read while break checking is on and is
+// ignored while it is off.
+TEST(Break, InterruptSignalDuringKeyRead) {
+  for (bool checking : {true, false}) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[1]);
+      close(out[0]);
+      execl(SCREEN_PROBE, SCREEN_PROBE, checking ? "breakon" : "breakoff", "w:ready", "key:1", nullptr);
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    char buf[64];
+    ssize_t got = read(out[0], buf, 5);  // "ready": the program waits for a key now
+    ASSERT_EQ(got, 5);
+    usleep(100 * 1000);
+    kill(pid, SIGINT);
+    usleep(100 * 1000);
+    if (!checking) {
+      ASSERT_EQ(write(in[1], "k", 1), 1);
+    }
+    std::string rest;
+    while ((got = read(out[0], buf, sizeof(buf))) > 0) rest.append(buf, static_cast<size_t>(got));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(in[1]);
+    close(out[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << checking;
+    if (checking) {
+      EXPECT_EQ(rest, "^C\n");
+      EXPECT_EQ(WEXITSTATUS(status), 255);
+    } else {
+      EXPECT_EQ(rest, "<107>\n");
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+  }
+}
+
+}  // namespace
