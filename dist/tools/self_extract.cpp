@@ -78,8 +78,9 @@ bool Unpack(const std::string& directory, const LzhMember& m) {
     WriteLine(yes ? "Y" : "N");
     if (!yes) return true;
   }
-  // Programs must stay runnable after unpacking on the host.
-  const bool program = EndsWith(m.name, ".EXE");
+  // Programs, and the runtime model that every compiled program copies,
+  // must stay runnable after unpacking on the host.
+  const bool program = EndsWith(m.name, ".EXE") || EndsWith(m.name, ".MDL");
   int handle = -1;
   int error = program ? PlatCreateExecutable(target.c_str(), &handle) : PlatCreate(target.c_str(), &handle);
   uint32_t wrote = 0;
