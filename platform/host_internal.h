@@ -115,5 +115,10 @@ std::vector<std::string> HostChildEnvironment();
 
 // ---------------------------------------------------------------- own file
 
+// The program's file from argv[0], for a host without /proc: a name with a
+// '/' as it stands, a bare name as the first executable along PATH; the
+// result free of links, "" when there is none.
+std::string HostProgramFromArgv0(const std::string& argv0);
+
 // The host path of the program's own file found at start ("" when none).
 const std::string& HostOwnPath();

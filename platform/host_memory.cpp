@@ -28,9 +28,9 @@ std::string RealPath(const std::string& path) {
   return realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
 }
 
-// The program's file from argv[0]: a name with a '/' as it stands, a bare
-// name through PATH as the shell found it.
-std::string FromArgv0(const std::string& argv0) {
+}  // namespace
+
+std::string HostProgramFromArgv0(const std::string& argv0) {
   if (argv0.empty()) return std::string();
   if (argv0.find('/') != std::string::npos) {
     return IsExecutableFile(argv0) ? RealPath(argv0) : std::string();
@@ -48,6 +48,8 @@ std::string FromArgv0(const std::string& argv0) {
   }
 }
 
+namespace {
+
 std::string FindOwnPath() {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -55,7 +57,7 @@ std::string FindOwnPath() {
     buf[n] = '\0';
     if (IsExecutableFile(buf)) return std::string(buf);
   }
-  return FromArgv0(g_argv0);
+  return HostProgramFromArgv0(g_argv0);
 }
 
 void EnsureOwnPath() {

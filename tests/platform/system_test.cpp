@@ -412,6 +412,23 @@ TEST_F(SystemTest, OwnFileIsThisExecutable) {
   PlatClose(h);
 }
 
+TEST_F(SystemTest, OwnFileFromArgv0AlongPath) {
+  MakeDir("bin");
+  MakeDir("later");
+  MakeFile("bin/notexec", "x", 0644);
+  MakeFile("later/notexec", "x", 0755);
+  MakeFile("later/tool", "x", 0755);
+  std::string saved = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", (Host("bin") + ":" + Host("later")).c_str(), 1);
+  EXPECT_EQ(HostProgramFromArgv0("tool"), Host("later/tool"));
+  EXPECT_EQ(HostProgramFromArgv0("notexec"), Host("later/notexec")) << "only executables count";
+  EXPECT_EQ(HostProgramFromArgv0("absent"), "");
+  EXPECT_EQ(HostProgramFromArgv0(Host("bin/../later/tool")), Host("later/tool"));
+  EXPECT_EQ(HostProgramFromArgv0(Host("bin/notexec")), "");
+  EXPECT_EQ(HostProgramFromArgv0(""), "");
+  setenv("PATH", saved.c_str(), 1);
+}
+
 TEST(Allocate, GivesZeroedMemory) {
   auto* p = static_cast<uint8_t*>(PlatAllocate(4096));
   ASSERT_NE(p, nullptr);
