@@ -1,0 +1,107 @@
+#include "tests/runtime/runtime_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+std::string ModelPath() { return std::string(VARNEL_BIN_DIR) + "/ZORVIK.MDL"; }
+
+std::string ModelBytes() {
+  static const std::string bytes = ReadFileBytes(ModelPath());
+  return bytes;
+}
+
+std::string CompileSource(const TempDir& dir, const std::string& source, std::string* listing) {
+  // Source lines end at a carriage return; the tables write plain "\n".
+  std::string text;
+  for (char c : source) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  dir.write("PROG.VRL", text);
+  ProcessSpec spec;
+  spec.program = std::string(VARNEL_BIN_DIR) + "/DRAVOK.EXE";
+  spec.args = {"PROG"};
+  spec.cwd = dir.path();
+  spec.timeoutSeconds = 30;
+  ProcessResult r = RunProcess(spec);
+  if (!dir.exists("PROG.EXE")) {
+    if (listing != nullptr)
+      *listing = r.out + (dir.exists("QELVIN.ERR") ? dir.read("QELVIN.ERR") : std::string());
+    return "";
+  }
+  return dir.file("PROG.EXE");
+}
+
+RunOutput RunExecutable(const TempDir& dir, const std::string& exe, const RunInput& in) {
+  ProcessSpec spec;
+  spec.program = exe;
+  spec.args = in.args;
+  spec.input = in.keys;
+  spec.cwd = dir.path();
+  spec.env = in.env;
+  spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen.txt");
+  spec.env["VARNEL_SOUND_LOG"] = dir.file("sound.txt");
+  if (spec.env.count("VARNEL_CLOCK") == 0) spec.env["VARNEL_CLOCK"] = "1990-03-05 09:05:03";
+  spec.unsetEnv = {"NO_COLOR"};
+  ProcessResult r = RunProcess(spec);
+  RunOutput o;
+  o.out = r.out;
+  o.err = r.err;
+  o.exitCode = r.exitCode;
+  if (dir.exists("screen.txt")) o.screen = dir.read("screen.txt");
+  if (dir.exists("sound.txt")) o.sound = dir.read("sound.txt");
+  return o;
+}
+
+RunOutput RunSource(const std::string& source, const RunInput& in) {
+  TempDir dir;
+  RunOutput o;
+  std::string exe = CompileSource(dir, source, &o.compileListing);
+  if (exe.empty()) {
+    ADD_FAILURE() << "compile failed:\n" << o.compileListing;
+    return o;
+  }
+  return RunExecutable(dir, exe, in);
+}
+
+RunOutput RunBuilt(const ProgramBuilder& program, const RunInput& in) {
+  TempDir dir;
+  std::string model = ModelBytes();
+  std::string exe = WriteExecutable(dir.path(), "PROG.EXE", model,
+                                    program.Appendix(static_cast<uint32_t>(model.size())));
+  return RunExecutable(dir, exe, in);
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> lines;
+  std::istringstream in(s);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::string ScreenRow(const std::string& dump, int row) {
+  std::vector<std::string> lines = Lines(dump);
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (lines[i] == "--") return "<no such row>";
+    if (static_cast<int>(i) + 1 == row) return lines[i];
+  }
+  return "<no such row>";
+}
+
+int ScreenAttr(const std::string& dump, int row, int col) {
+  std::vector<std::string> lines = Lines(dump);
+  size_t sep = 0;
+  while (sep < lines.size() && lines[sep] != "--") sep++;
+  size_t at = sep + static_cast<size_t>(row);
+  if (at >= lines.size()) return -1;
+  const std::string& hex = lines[at];
+  size_t pos = 2 * static_cast<size_t>(col - 1);
+  if (pos + 2 > hex.size()) return -1;
+  return std::stoi(hex.substr(pos, 2), nullptr, 16);
+}

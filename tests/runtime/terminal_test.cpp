@@ -1,0 +1,168 @@
+// Compiled programs in a real terminal (tmux): colours, a box, CENTER,
+// WRITEAT, READSTR editing, a function key read as two keys, and Ctrl-C
+// with break checking on and off.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "tests/runtime/runtime_harness.h"
+
+namespace {
+
+class Tmux {
+ public:
+  explicit Tmux(const TempDir& dir) : dir_(dir) {
+    socket_ = "varnel-rt-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
+  }
+  ~Tmux() { Run({"kill-server"}); }
+
+  // Starts the program in an 80 x 25 pane; its exit code goes to a file,
+  // and the pane then stays as the program left it until the server ends.
+  void Start(const std::string& exe) {
+    dir_.write("run.sh", "#!/bin/sh\ncd '" + dir_.path() + "'\n'" + exe + "'\necho $? > '" +
+                             dir_.file("rc") + "'\nexec sleep 60\n", 0755);
+    Run({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", dir_.file("run.sh")});
+  }
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys", "-t", "0"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Run(args);
+  }
+  std::string Screen(bool escapes = false) {
+    std::vector<std::string> args = {"capture-pane", "-p", "-t", "0"};
+    if (escapes) args.push_back("-e");
+    return Run(args);
+  }
+  // Waits until the pane shows the text.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 200; i++) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // Waits for the program to end; its exit code, or -1.
+  int ExitCode() {
+    for (int i = 0; i < 200; i++) {
+      if (dir_.exists("rc")) {
+        std::string rc = dir_.read("rc");
+        if (!rc.empty() && rc.back() == '\n') return std::stoi(rc);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+
+ private:
+  std::string Run(std::vector<std::string> args) {
+    ProcessSpec spec;
+    spec.program = "/usr/bin/tmux";
+    spec.args = {"-L", socket_};
+    spec.args.insert(spec.args.end(), args.begin(), args.end());
+    spec.env["TERM"] = "xterm-256color";
+    spec.unsetEnv = {"TMUX", "NO_COLOR"};
+    return RunProcess(spec).out;
+  }
+  const TempDir& dir_;
+  std::string socket_;
+  static inline int counter_ = 0;
+};
+
+std::string Line(const std::string& screen, int row) {
+  size_t start = 0;
+  for (int r = 1; r < row; r++) {
+    start = screen.find('\n', start);
+    if (start == std::string::npos) return "";
+    start++;
+  }
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+bool HaveTmux() { return access("/usr/bin/tmux", X_OK) == 0; }
+
+TEST(Terminal, ScreenAndKeys) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  std::string listing;
+  std::string exe = CompileSource(dir,
+                                  "VARIABLE S 20\n"
+                                  "VARIABLE K1 1\n"
+                                  "VARIABLE K2 1\n"
+                                  "VARIABLE K3 1\n"
+                                  "CLEAR\n"
+                                  "COLOR 14 1\n"
+                                  "WRITEAT 1 1 'yellow'\n"
+                                  "NORMAL\n"
+                                  "BOX2 10 5 30 10 7 1\n"
+                                  "CENTER 'middle' 12\n"
+                                  "WRITEAT 5 14 'at'\n"
+                                  "GOTOXY 1 16\n"
+                                  "WRITE 'name? '\n"
+                                  "READSTR S\n"
+                                  "WRITEAT 1 18 S\n"
+                                  "GOTOXY 1 19\n"
+                                  "WRITE 'key? '\n"
+                                  "READKEY K1\n"
+                                  "READKEY K2\n"
+                                  "READKEY K3\n"
+                                  "WRITEAT 1 20 K3\n"
+                                  "WAIT 5\n"
+                                  "HALT K2\n",
+                                  &listing);
+  ASSERT_FALSE(exe.empty()) << listing;
+  Tmux t(dir);
+  t.Start(exe);
+  ASSERT_TRUE(t.WaitFor("name?")) << t.Screen();
+  t.Keys({"abcd", "BSpace", "X", "Enter"});
+  ASSERT_TRUE(t.WaitFor("key?")) << t.Screen();
+  t.Keys({"F1"});
+  t.Keys({"z"});
+  EXPECT_EQ(t.ExitCode(), 59);  // F1's scan code, read as the second key
+  std::string screen = t.Screen();
+  EXPECT_EQ(Line(screen, 1).substr(0, 6), "yellow");
+  EXPECT_EQ(Line(screen, 5), "         \u2554" + [] { std::string s; for (int i = 0; i < 19; i++) s += "\u2550"; return s; }() + "\u2557");
+  EXPECT_EQ(Line(screen, 7).substr(0, 13), "         \u2551 ");
+  EXPECT_EQ(Line(screen, 12), std::string(37, ' ') + "middle");
+  EXPECT_EQ(Line(screen, 14), "    at");
+  EXPECT_EQ(Line(screen, 18), "abcX");
+  EXPECT_EQ(Line(screen, 20), "z");
+  // PC yellow on blue: bright ANSI yellow (93) on blue (44).
+  std::string coloured = Line(t.Screen(true), 1);
+  EXPECT_TRUE(std::regex_search(coloured, std::regex("\x1b\\[[0-9;]*93[;m].*yellow"))) << coloured;
+  EXPECT_TRUE(std::regex_search(coloured, std::regex("\x1b\\[[0-9;]*44[;m].*yellow"))) << coloured;
+}
+
+TEST(Terminal, CtrlCWithBreakCheckingOnAndOff) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    const char* source;
+    int exitCode;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"on", "VARIABLE K 1\nWRITE 'ready'\nREADKEY K\nWRITE 'after'\n", 255, "ready^C"},
+      {"off", "VARIABLE K 1\nBREAKOFF\nWRITE 'ready'\nREADKEY K\nHALT K\n", 3, "ready"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string listing;
+    std::string exe = CompileSource(dir, c.source, &listing);
+    ASSERT_FALSE(exe.empty()) << listing;
+    Tmux t(dir);
+    t.Start(exe);
+    ASSERT_TRUE(t.WaitFor("ready")) << t.Screen();
+    t.Keys({"C-c"});
+    EXPECT_EQ(t.ExitCode(), c.exitCode);
+    std::string screen = t.Screen();
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("after"), std::string::npos) << screen;
+  }
+}
+
+}  // namespace
