@@ -77,14 +77,15 @@ TEST_F(SystemTest, RefusesAMasterFileThatIsALink) {
 }
 
 TEST_F(SystemTest, ReportsAFullMasterBlockAndStillChangesTheOwnBlock) {
-  // Twenty strings of about 250 bytes cannot all fit in the 4 KB or so of
+  // Twenty-five strings of about 210 bytes cannot all fit in the 4 KB or so of
   // room; each refused one gets the message, and every accepted one is in
   // the master file.
-  std::vector<std::string> lines = {"VARIABLE V 255"};
-  std::string value(240, 'v');
-  for (int i = 10; i < 30; i++) lines.push_back("SETENV 'V" + std::to_string(i) + "' '" + value + "'");
+  std::vector<std::string> lines = {"VARIABLE V 255", "VARIABLE L 5"};
+  std::string value(200, 'w');
+  for (int i = 10; i < 35; i++) lines.push_back("SETENV 'V" + std::to_string(i) + "' '" + value + "'");
   lines.push_back("?ENVSTR 'V10' V");
-  lines.push_back("WRITELIN V");
+  lines.push_back("LENGTH L V");
+  lines.push_back("WRITELIN L");
   ProcessSpec spec;
   spec.program = Compile("T", lines);
   spec.cwd = dir.path();
@@ -100,8 +101,8 @@ TEST_F(SystemTest, ReportsAFullMasterBlockAndStillChangesTheOwnBlock) {
   int recorded = 0;
   for (char c : master) recorded += c == '\0';
   EXPECT_GT(refused, 0);
-  EXPECT_EQ(refused + recorded, 20);
-  EXPECT_NE(r.out.find(value + "\n"), std::string::npos) << "the first value reads back";
+  EXPECT_EQ(refused + recorded, 25);
+  EXPECT_EQ(r.out.substr(r.out.size() - 4), "200\n") << "the first value reads back whole";
 }
 
 }  // namespace

@@ -79,9 +79,9 @@ TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
   tmux.Keys("x");
   tmux.Enter();
   tmux.WaitFor("second");
-  tmux.Keys("k");  // one key, no Enter: the runtime has its raw mode back
+  tmux.Keys("k");  // one key, no Enter: the runtime has its raw mode back (echo, then WRITELIN)
   std::vector<std::string> rows = Rows(tmux.WaitFor("exit="));
-  std::vector<std::string> want = {"first", "child asks: x", "child got x", "second", "k",
+  std::vector<std::string> want = {"first", "child asks: x", "child got x", "second", "kk",
                                    "exit=0"};
   ASSERT_GE(rows.size(), want.size());
   std::vector<std::string> last(rows.end() - static_cast<long>(want.size()), rows.end());
@@ -108,10 +108,11 @@ TEST_F(SystemTest, TheShellHookTakesUpWhatAProgramSet) {
                           ". '" + hook + "'");
   tmux.Start("env -i HOME='" + dir.path() + "' TERM=xterm PATH=/usr/bin:/bin bash --noprofile --rcfile '" +
              rc + "' -i");
-  tmux.WaitFor("$ ");
-  tmux.Keys("'" + exe + "'");
+  tmux.WaitFor("$");
+  tmux.Keys("'" + exe + "'; echo \"ran-$((3+4))\"");
   tmux.Enter();
-  tmux.Keys("printf '[%s] [%s]\\n' \"$vt_greeting\" \"${VT_GONE-unset}\"; vtool; echo \"done-$((1+1))\"");
+  tmux.WaitFor("ran-7");
+  tmux.Keys("printf '[%s] [%s]\\n' \"$VT_GREETING\" \"${VT_GONE-unset}\"; vtool; echo \"done-$((1+1))\"");
   tmux.Enter();
   std::string s = tmux.WaitFor("done-2");
   EXPECT_NE(s.find("[hi there $(touch pwned) `touch pwned`] [unset]"), std::string::npos) << s;
