@@ -3,7 +3,23 @@
 #include "compiler/console_output.h"
 #include "compiler/listing.h"
 
+#include "platform/platform.h"
+
 static constexpr int32_t kMaxCommandNumber = 32767;
+
+// The table that is being grown, for the out-of-memory message.
+static const char* g_growing = "Variable";
+
+void TableSpaceExhausted() {
+  char line[64] = "Unable to allocate ";
+  const char* tail = " heap space.\r\n";
+  size_t n = 19;
+  for (const char* p = g_growing; *p && n < 40; p++) line[n++] = *p;
+  for (const char* p = tail; *p; p++) line[n++] = *p;
+  line[n] = 0;
+  PlatConsoleWriteC(line, PlatStartAttribute());
+  PlatExit(0);
+}
 
 static std::string Cut15(const std::string& name) { return name.substr(0, kNameLength); }
 
@@ -77,6 +93,7 @@ bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const st
     s.errorFlag = true;
     return false;
   }
+  g_growing = "Command";
   CommandEntry cmd;
   cmd.number = static_cast<int16_t>(s.commandNumber);
   cmd.opcode = opcode;
@@ -86,5 +103,6 @@ bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const st
   s.commands.push_back(cmd);
   if (!cmd.labelName.empty()) s.labelIndex.emplace(cmd.labelName, cmd.number);
   s.commandNumber++;
+  g_growing = "Variable";
   return true;
 }

@@ -24,6 +24,12 @@ DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& n
 // number is left (the run is then aborted).
 bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const std::string& label);
 
+// Ends the run when memory for a table entry cannot be obtained: writes
+// "Unable to allocate Variable heap space." or the Command form, depending
+// on the table being grown, and ends with exit code 0. Installed by main as
+// the new-handler.
+void TableSpaceExhausted();
+
 // True while a new named variable and a new literal can both still get a
 // VarId without the two ranges meeting.
 bool IdsLeft(const CompilerState& s);

@@ -233,6 +233,15 @@ TEST(Limits, VariableAndLiteralIdsNeverMeet) {
   EXPECT_LT(highestVariable, lowestLiteral);
 }
 
+TEST(Limits, CommandNumbersEndAt32767) {
+  std::string source;
+  for (int i = 0; i < 32768; i++) source += "BLINK\r\n";
+  auto run = CompileText(source);
+  EXPECT_TRUE(run->state->aborted);
+  EXPECT_EQ(run->state->commands.size(), 32767u);
+  EXPECT_NE(run->screen.find("Unable to allocate Command heap space.\n"), std::string::npos);
+}
+
 TEST(Limits, AreasOf64KiBOrMoreAreRefused) {
   std::string source;
   for (int i = 0; i < 260; i++) source += "VARIABLE V" + std::to_string(i) + " 255\r\n";
