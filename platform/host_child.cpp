@@ -171,10 +171,6 @@ int Spawn(const std::string& hostPath, const char* tail, uint16_t* returnCode) {
 
 }  // namespace
 
-// Stand-ins until the terminal side provides the real hand-over.
-__attribute__((weak)) void HostTerminalSuspend() {}
-__attribute__((weak)) void HostTerminalResume() {}
-
 int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) {
   *returnCode = 0;
   std::string hostPath;
