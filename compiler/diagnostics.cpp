@@ -27,7 +27,11 @@ const char* ErrorText(int message) {
 }
 
 static std::string Bracketed(const std::string& text, int message) {
-  return "[" + text.substr(0, kNameLength) + "] " + ErrorText(message);
+  std::string line(1, '[');
+  line.append(text, 0, kNameLength);
+  line.append("] ");
+  line.append(ErrorText(message));
+  return line;
 }
 
 void ReportError(CompilerState& s, const std::string& operand, int message) {

@@ -70,11 +70,13 @@ bool CompileOnce(const std::string& src, uint64_t* bytes) {
   return WriteCompiledProgram(*s, sink, 0);
 }
 
+constexpr int kRounds = 15;
+
 int RunSize(int statements) {
   std::string src = Generate(statements);
   double best = 1e30;
   uint64_t bytes = 0;
-  for (int round = 0; round < 5; round++) {
+  for (int round = 0; round < kRounds; round++) {
     bytes = 0;
     auto start = std::chrono::steady_clock::now();
     if (!CompileOnce(src, &bytes)) return 1;
@@ -83,8 +85,8 @@ int RunSize(int statements) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%6d statements  %8.2f ms (best of 5)  %7lu KiB peak  %6llu program bytes\n",
-              statements, best, static_cast<unsigned long>(usage.ru_maxrss),
+  std::printf("%6d statements  %8.2f ms (best of %d)  %7lu KiB peak  %6llu program bytes\n",
+              statements, best, kRounds, static_cast<unsigned long>(usage.ru_maxrss),
               static_cast<unsigned long long>(bytes));
   std::fflush(stdout);
   return 0;
