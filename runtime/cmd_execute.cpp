@@ -8,7 +8,9 @@
 
 static const int kNameLimit = 79;
 static const int kLineLimit = 255;
-static const int kProgramLimit = 79;
+// Host paths are often longer than DOS's 79 characters; a path cut short
+// would start another file or none, so a program path keeps all it has.
+static const int kProgramLimit = 255;
 static const int kTailLimit = 126;
 static const int16_t kErrorLevel = 17;
 static const int16_t kDosError = 18;
@@ -35,22 +37,21 @@ static bool LocateWith(const Text* name, const char* extension, Text* found) {
   return LocateProgram(&candidate, found);
 }
 
-// The found name as a full path, a to z upper-cased (only those: the host
-// matches a to z case-blind, and other bytes may be parts of host names).
+// The found name as a full path, in the host's case: two host folders may
+// differ only in case, and an upper-cased path could name the wrong one.
 static bool FullPath(const Text* found, Text* path) {
   char in[256], out[256];
   TextToC(found, in, sizeof in);
   if (PlatFullDosName(in, out, sizeof out) != 0) return false;
   TextSetC(path, out);
-  for (int i = 0; i < path->len; i++)
-    if (path->ch[i] >= 'a' && path->ch[i] <= 'z') path->ch[i] = static_cast<uint8_t>(path->ch[i] - 32);
-  TextCut(path, kNameLimit);
   return true;
 }
 
+// Whether the path ends in BAT, letters compared in upper case.
 static bool EndsWithBat(const Text* path) {
-  return path->len >= 3 && path->ch[path->len - 3] == 'B' && path->ch[path->len - 2] == 'A' &&
-         path->ch[path->len - 1] == 'T';
+  if (path->len < 3) return false;
+  const uint8_t* e = path->ch + path->len - 3;
+  return (e[0] & 0xDF) == 'B' && (e[1] & 0xDF) == 'A' && (e[2] & 0xDF) == 'T';
 }
 
 // Starts the program with the tail and waits for it: 0 when the child ran,

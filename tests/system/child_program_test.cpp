@@ -24,6 +24,18 @@ TEST_F(SystemTest, FindsComBeforeExeAnywhereOnTheSearchList) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
+TEST_F(SystemTest, RunsAProgramWhosePathIsLongerThanDosAllows) {
+  // Beside it a folder whose name differs only in case holds another one.
+  std::string deep = "a-folder-with-a-rather-long-name/and-another-one-below-it/and-a-third/Bin";
+  std::string other = "a-folder-with-a-rather-long-name/and-another-one-below-it/and-a-third/BIN";
+  Script(deep, "deep.com", "echo deep \"$@\"");
+  Script(other, "deep.com", "echo wrong");
+  ASSERT_GT(dir.file(deep).size(), 79u);
+  path = dir.file(deep) + ":/usr/bin:/bin";
+  ProcessResult r = Run(Compile("T", {"DEEP 'x'", "WRITELIN DOSERROR"}));
+  EXPECT_EQ(r.out, "deep x\n0\n");
+}
+
 TEST_F(SystemTest, RecordsExitCodesAndSignalsInErrorLevel) {
   Script("bin", "ret0.com", "exit 0");
   Script("bin", "ret5.com", "exit 5");
