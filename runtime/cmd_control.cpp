@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
+#include "runtime/variable_area.h"
 
 void CmdGoto() { JumpTo(Operand(1)); }
 
@@ -11,26 +12,26 @@ void CmdLabel() {}
 
 // -1, 0 or 1 as a is below, equal to or above b, byte by byte; a text that
 // begins the other is the smaller.
-static int CompareTexts(const Text* a, const Text* b) {
-  int n = a->len < b->len ? a->len : b->len;
+static int CompareTexts(const uint8_t* a, int la, const uint8_t* b, int lb) {
+  int n = la < lb ? la : lb;
   for (int i = 0; i < n; i++)
-    if (a->ch[i] != b->ch[i]) return a->ch[i] < b->ch[i] ? -1 : 1;
-  if (a->len == b->len) return 0;
-  return a->len < b->len ? -1 : 1;
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  if (la == lb) return 0;
+  return la < lb ? -1 : 1;
 }
 
 void CmdCompare() {
-  Text a, b;
-  FetchValue(Operand(1), &a);
-  FetchValue(Operand(2), &b);
+  int la = 0, lb = 0;
+  const uint8_t* a = FetchRef(Operand(1), &la);
+  const uint8_t* b = FetchRef(Operand(2), &lb);
   int32_t x = 0, y = 0;
   int order;
-  if (!ReadNumber(a.ch, a.len, &x)) {
-    order = CompareTexts(&a, &b);
+  if (!ReadNumber(a, la, &x)) {
+    order = CompareTexts(a, la, b, lb);
   } else {
     // Whether the comparison is numeric depends on A; a number against a
     // text decides nothing.
-    if (!ReadNumber(b.ch, b.len, &y)) return;
+    if (!ReadNumber(b, lb, &y)) return;
     order = x > y ? 1 : (x < y ? -1 : 0);
   }
   JumpTo(Operand(order > 0 ? 3 : (order < 0 ? 4 : 5)));

@@ -1,29 +1,66 @@
 // The variable and text commands: SETVAR, CONCAT, LENGTH, MIDSTRIN, LOWER
 // and UPPER.
+#include <string.h>
+
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
+#include "runtime/variable_area.h"
+
+// These commands work on the values where they lie in VariableArea: they
+// run in every loop of a program, and a copy of each text would cost more
+// than the command itself.
 
 void CmdSetVar() {
-  Text t;
-  FetchValue(Operand(2), &t);
-  StoreValue(Operand(1), &t);
+  int n = 0;
+  const uint8_t* s = FetchRef(Operand(2), &n);
+  uint8_t* e = StoreTarget(Operand(1));
+  if (n > EntryMaxLength(e)) n = EntryMaxLength(e);
+  memmove(EntryChars(e), s, static_cast<size_t>(n));
+  e[3] = static_cast<uint8_t>(n);
+}
+
+// Appends at most what fits into the entry's room.
+static void AppendToEntry(uint8_t* e, const uint8_t* s, int n) {
+  int room = EntryMaxLength(e) - EntryLength(e);
+  if (n > room) n = room;
+  if (n <= 0) return;
+  memmove(EntryChars(e) + EntryLength(e), s, static_cast<size_t>(n));
+  e[3] = static_cast<uint8_t>(EntryLength(e) + n);
 }
 
 void CmdConcat() {
   // Two operands append to the target's own value; a third operand slot,
   // whatever it holds, makes the target operand 2 followed by operand 3.
-  int first = Operand(3) != kNoOperand ? 2 : 1;
-  Text joined, more;
-  FetchValue(Operand(first), &joined);
-  FetchValue(Operand(first + 1), &more);
-  TextAppendText(&joined, &more);
-  StoreValue(Operand(1), &joined);
+  // Operand 2 is read before operand 3, and both before the store.
+  bool three = Operand(3) != kNoOperand;
+  int16_t firstId = three ? Operand(2) : Operand(1);
+  int16_t secondId = three ? Operand(3) : Operand(2);
+  int la = 0, lb = 0;
+  const uint8_t* a = FetchRef(firstId, &la);
+  const uint8_t* b = FetchRef(secondId, &lb);
+  uint8_t* e = StoreTarget(Operand(1));
+  if (b == EntryChars(e) && a != b) {
+    // The target is the second text: join in a copy first.
+    Text joined;
+    TextSet(&joined, a, la);
+    TextAppend(&joined, b, lb);
+    StoreValue(Operand(1), &joined);
+    return;
+  }
+  // The joined text is cut at 255 before the store cuts it to the room.
+  if (la + lb > 255) lb = 255 - la;
+  if (a != EntryChars(e)) {  // otherwise the target already starts with it
+    int n = la < EntryMaxLength(e) ? la : EntryMaxLength(e);
+    memmove(EntryChars(e), a, static_cast<size_t>(n));
+    e[3] = static_cast<uint8_t>(n);
+  }
+  AppendToEntry(e, b, lb);
 }
 
 void CmdLength() {
-  Text t;
-  FetchValue(Operand(2), &t);
-  StoreNumber(Operand(1), t.len);
+  int n = 0;
+  FetchRef(Operand(2), &n);
+  StoreNumber(Operand(1), n);
 }
 
 void CmdMidString() {

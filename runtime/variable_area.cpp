@@ -63,21 +63,34 @@ uint8_t* FindEntry(int16_t id) {
   EndProgram(0);
 }
 
-void FetchValue(int16_t id, Text* out) {
+const uint8_t* FetchRef(int16_t id, int* length) {
+  static const uint8_t kEmpty[1] = {0};
   if (id == kNoOperand) {
-    out->len = 0;
-    return;
+    *length = 0;
+    return kEmpty;
   }
   const uint8_t* e = FindEntry(id);
   if (e == nullptr) VariableError(id, false, "] Run time error...cannot find variable");
-  out->len = EntryLength(e);
-  memcpy(out->ch, EntryChars(e), out->len);
+  *length = EntryLength(e);
+  return EntryChars(e);
 }
 
-static void StoreBytes(int16_t id, const uint8_t* s, int n) {
+void FetchValue(int16_t id, Text* out) {
+  int n = 0;
+  const uint8_t* s = FetchRef(id, &n);
+  out->len = static_cast<uint8_t>(n);
+  memcpy(out->ch, s, static_cast<size_t>(n));
+}
+
+uint8_t* StoreTarget(int16_t id) {
   uint8_t* e = FindEntry(id);
   if (e == nullptr)
     VariableError(id, id < kErrorLevelId, "] Run time error...Variable not found");
+  return e;
+}
+
+static void StoreBytes(int16_t id, const uint8_t* s, int n) {
+  uint8_t* e = StoreTarget(id);
   if (n > EntryMaxLength(e)) n = EntryMaxLength(e);
   if (n < 0) n = 0;
   e[3] = static_cast<uint8_t>(n);
@@ -91,18 +104,21 @@ void StoreValueC(int16_t id, const char* value) {
 }
 
 void StoreNumber(int16_t id, int32_t value) {
-  Text t;
-  TextClear(&t);
-  TextAppendInt(&t, value);
-  StoreValue(id, &t);
+  uint8_t digits[12];
+  int n = sizeof digits;
+  uint32_t mag = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[--n] = static_cast<uint8_t>('0' + mag % 10);
+    mag /= 10;
+  } while (mag != 0);
+  if (value < 0) digits[--n] = '-';
+  StoreBytes(id, digits + n, static_cast<int>(sizeof digits) - n);
 }
 
 int32_t NumericValue(int16_t id) {
-  if (id == kNoOperand) return 0;
-  Text t;
-  FetchValue(id, &t);
-  int n = t.len < 11 ? t.len : 11;
+  int len = 0;
+  const uint8_t* s = FetchRef(id, &len);
   int32_t v = 0;
-  if (ReadNumber(t.ch, n, &v)) return v;
-  return t.len == 1 ? t.ch[0] : 0;
+  if (ReadNumber(s, len < 11 ? len : 11, &v)) return v;
+  return len == 1 ? s[0] : 0;
 }

@@ -15,6 +15,14 @@ inline uint8_t* EntryChars(uint8_t* e) { return e + kEntryHeader; }
 inline const uint8_t* EntryChars(const uint8_t* e) { return e + kEntryHeader; }
 inline uint32_t EntrySize(const uint8_t* e) { return kEntryHeader + e[2]; }
 
+// The characters of a VarId's value where they lie, without a copy: the
+// pointer stays good until the next store. VarId 0 gives the empty text; a
+// VarId that the program does not hold ends it as FetchValue does.
+const uint8_t* FetchRef(int16_t id, int* length);
+// The entry that a store into the VarId changes; a VarId that the program
+// does not hold ends it as StoreValue does.
+uint8_t* StoreTarget(int16_t id);
+
 // The size of the index table for E entries: a power of two at least
 // twice E, at least 16.
 uint32_t VarIndexSlots(int16_t entries);

@@ -150,6 +150,12 @@ TEST(ProgramCases, Texts) {
        "VARIABLE X 255\nVARIABLE Y 200\nSETVAR Y '" + std::string(200, 'a') + "'\n" +
            "CONCAT X Y Y\nLENGTH Y X\nWRITE Y\n",
        {}, 0, "255"},
+      {"CONCAT onto itself and from its own value",
+       "VARIABLE X 9 'ab'\nVARIABLE Y 9 'cd'\nCONCAT X X\nWRITE X\nWRITE ','\n"
+       "CONCAT X Y X\nWRITE X\nWRITE ','\nCONCAT X X Y\nWRITE X\n",
+       {}, 0, "abab,cdabab,cdababcd"},
+      {"CONCAT cut to the target's room", "VARIABLE X 5 'abc'\nCONCAT X 'defgh'\nWRITE X\n", {}, 0, "abcde"},
+      {"SETVAR from itself and a literal", "VARIABLE X 9 'keep'\nSETVAR X X\nWRITE X\n", {}, 0, "keep"},
       {"LENGTH of empty", "VARIABLE N 5 'x'\nLENGTH N ''\nWRITE N\n", {}, 0, "0"},
       {"MIDSTRIN",
        "VARIABLE R 9\n"
