@@ -18,7 +18,7 @@ char** g_argv = nullptr;
 
 volatile sig_atomic_t g_breakChecking = 1;
 volatile sig_atomic_t g_breakPending = 0;
-bool g_ending = false;
+volatile sig_atomic_t g_ending = 0;
 
 void OnInterrupt(int) {
   if (g_breakChecking) g_breakPending = 1;
@@ -46,15 +46,17 @@ void OnStop(int) {
   sa.sa_handler = OnStop;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
-  if (raw) HostTerminalEnterRaw();
-  HostScreenTerminalReset(0, 0);
+  if (raw && !g_ending) {
+    HostTerminalEnterRaw();
+    HostScreenTerminalReset(0, 0);
+  }
   errno = saved;
 }
 
 void OnContinue(int) {
   int saved = errno;
   // Stopped by a signal we could not catch: take the terminal again.
-  if (!HostTerminalRawWanted() && HostInputIsTerminal()) {
+  if (!g_ending && !HostTerminalHandedOver() && !HostTerminalRawWanted() && HostInputIsTerminal()) {
     HostTerminalEnterRaw();
     HostScreenTerminalReset(0, 0);
   }
@@ -105,14 +107,20 @@ void PlatStart(int argc, char** argv) {
   HostSystemStart(argc, argv);
   HostTerminalStart();
   InstallSignals();
-  atexit(RestoreAtExit);
+  static bool atExitSet = false;  // a fuzz target starts many programs
+  if (!atExitSet) atexit(RestoreAtExit);
+  atExitSet = true;
   HostTerminalEnterRaw();
   HostScreenStart();
 }
 
 [[noreturn]] void PlatExit(int code) {
-  g_ending = true;
+  g_ending = 1;
   Finish();
+  if (HostExitHookFn hook = HostExitHook()) {
+    g_ending = 0;
+    hook(code);
+  }
   exit(code);
 }
 
@@ -136,7 +144,7 @@ void HostBreakCheck() {
 
 [[noreturn]] void HostBreakEnd() {
   if (!g_ending) {
-    g_ending = true;
+    g_ending = 1;
     g_breakPending = 0;
     HostKeyboardDiscard();
     static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};

@@ -19,6 +19,7 @@ bool g_inTerminal = false;
 struct termios g_saved;
 volatile sig_atomic_t g_haveSaved = 0;
 volatile sig_atomic_t g_rawWanted = 0;
+volatile sig_atomic_t g_handedOver = 0;  // a child has the terminal
 
 // Output buffer; flushed by HostOutFlush and before it runs over.
 char g_out[8192];
@@ -124,6 +125,7 @@ void HostTerminalStart() {
 bool HostOutputIsTerminal() { return g_outTerminal; }
 bool HostInputIsTerminal() { return g_inTerminal; }
 bool HostTerminalRawWanted() { return g_rawWanted != 0; }
+bool HostTerminalHandedOver() { return g_handedOver != 0; }
 
 void HostTerminalEnterRaw() {
   if (!g_inTerminal) return;
@@ -238,11 +240,13 @@ void HostTerminalSuspend() {
   HostScreenFinish();
   if (g_outTerminal) HostOutText("\x1b[0m\x1b" "7\x1b[r\x1b" "8");
   HostOutFlush();
+  g_handedOver = 1;
   if (g_haveSaved) SetAttr(&g_saved, TCSADRAIN);
   g_rawWanted = 0;
 }
 
 void HostTerminalResume() {
+  g_handedOver = 0;
   HostTerminalEnterRaw();
   int row = 0, col = 0;
   if (!HostTerminalQueryCursor(&row, &col)) row = col = 0;

@@ -28,8 +28,10 @@ void HostTerminalEnterRaw();
 // (colours off, cursor shown, scrolling region off, cursor kept). Safe to
 // call from a signal handler and more than once.
 void HostTerminalRestore();
-// Whether raw mode is wanted (it was entered and the program has not ended).
+// Whether raw mode is in effect now.
 bool HostTerminalRawWanted();
+// Whether the terminal is handed over to a child (between suspend and resume).
+bool HostTerminalHandedOver();
 
 // Output to standard output, buffered until HostOutFlush.
 void HostOutWrite(const char* s, size_t n);

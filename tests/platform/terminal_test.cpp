@@ -105,6 +105,32 @@ TEST_F(TerminalTest, TerminationSignalRestoresTheTerminal) {
             "1 0 24\n");
 }
 
+TEST_F(TerminalTest, StopLeavesRawModeAndContinueTakesItBack) {
+  // The script's shell runs the program as a job, so that a stop really
+  // stops it and "fg" goes on with it.
+  std::string d = dir_.path();
+  Start("#!/bin/bash\nset -m\nstty -g > " + d + "/before\nsh -c 'echo $$ > " + d + "/pid.tmp; mv " + d +
+        "/pid.tmp " + d + "/pid; exec " + Probe() + " w:waiting key:1'\necho $? > " + d +
+        "/stopped\nstty -g > " + d + "/during\nfg\necho $? > " + d + "/rc.tmp\nstty -g > " + d +
+        "/after\nmv " + d + "/rc.tmp " + d + "/rc\nsleep 30\n");
+  if (system("command -v bash >/dev/null 2>&1") != 0) GTEST_SKIP() << "bash is not installed";
+  ASSERT_TRUE(WaitFor("pid"));
+  usleep(400 * 1000);
+  pid_t pid = static_cast<pid_t>(atoi(dir_.read("pid").c_str()));
+  ASSERT_GT(pid, 1);
+  kill(pid, SIGTSTP);
+  ASSERT_TRUE(WaitFor("during"));
+  EXPECT_EQ(dir_.read("stopped"), "148\n");  // stopped by SIGTSTP
+  std::string before = dir_.read("before");
+  EXPECT_EQ(dir_.read("during"), before);  // the terminal was given back
+  usleep(500 * 1000);                       // "fg": going on, raw again
+  Tmux("send-keys -t t x");
+  ASSERT_TRUE(WaitFor("rc"));
+  EXPECT_EQ(dir_.read("rc"), "0\n");
+  EXPECT_EQ(dir_.read("after"), before);
+  EXPECT_NE(Tmux("capture-pane -p -t t").find("<120>"), std::string::npos);
+}
+
 TEST_F(TerminalTest, EscAloneAndCtrlCInRawMode) {
   std::string d = dir_.path();
   Start("#!/bin/sh\n" + Probe() + " w:go key:2 2>" + d + "/err\necho $? > " + d + "/rc\nsleep 30\n");
