@@ -31,7 +31,8 @@ class Tmux {
   }
   void Keys(const std::string& keys) { Call({"send-keys", "-t", "t", "-l", keys}); }
   void Enter() { Call({"send-keys", "-t", "t", "Enter"}); }
-  std::string Screen() { return Call({"capture-pane", "-p", "-t", "t"}).out; }
+  // The pane with the rows scrolled off its top.
+  std::string Screen() { return Call({"capture-pane", "-p", "-S", "-50", "-t", "t"}).out; }
   // Waits up to 10 seconds for the text to appear; the screen then.
   std::string WaitFor(const std::string& text) {
     std::string s;
@@ -87,6 +88,31 @@ TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
   std::vector<std::string> last(rows.end() - static_cast<long>(want.size()), rows.end());
   for (std::string& r : last) r.erase(r.find_last_not_of(' ') + 1);
   EXPECT_EQ(last, want);
+}
+
+TEST_F(SystemTest, CtrlCEndsTheChildButNotTheProgram) {
+  Tmux tmux;
+  if (!tmux.Available()) GTEST_SKIP() << "no tmux";
+  Script("bin", "sleeper.com", "echo ready; exec sleep 30");
+  std::string exe = Compile("T", {"SLEEPER", "WRITELIN ERRORLEVEL", "WRITELIN 'after'",
+                                  "HALT 7"});
+  // The program is the pane's only process, so Ctrl-C reaches just it and
+  // its child; the pane stays when it has ended.
+  std::string wrapper = Script("", "run.sh",
+                               "cd '" + dir.path() + "' || exit 1\n"
+                               "PATH='" + dir.file("bin") + ":/usr/bin:/bin' exec '" + exe + "'");
+  tmux.Start(wrapper);
+  tmux.Call({"set-option", "-t", "t", "remain-on-exit", "on"});
+  tmux.WaitFor("ready");
+  tmux.Call({"send-keys", "-t", "t", "C-c"});
+  std::string s = tmux.WaitFor("after");
+  EXPECT_NE(s.find("ready\n^C256\nafter"), std::string::npos) << s;
+  std::string status = tmux.Call({"display-message", "-p", "-t", "t", "#{pane_dead_status}"}).out;
+  for (int i = 0; i < 50 && status == "\n"; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    status = tmux.Call({"display-message", "-p", "-t", "t", "#{pane_dead_status}"}).out;
+  }
+  EXPECT_EQ(status, "7\n") << "the program went on to its HALT";
 }
 
 TEST_F(SystemTest, TheShellHookTakesUpWhatAProgramSet) {
