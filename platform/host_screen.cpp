@@ -348,7 +348,7 @@ uint8_t PlatCellChar(int row, int col) { return OnScreen(row, col) ? At(row, col
 
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
   g_lastAttr = attr;
-  for (int i = 0; i < n; i++) ConsoleChar(s[i], attr);
+  for (int i = 0; s != nullptr && i < n; i++) ConsoleChar(s[i], attr);
   TermDone();
   HostBreakCheck();
 }
