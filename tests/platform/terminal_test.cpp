@@ -79,7 +79,8 @@ TEST_F(TerminalTest, NormalEndRestoresSettingsAndDrawsColours) {
   std::string screen = Tmux("capture-pane -p -e -t t");
   // 1Eh: bright yellow (PC brown + intensity) on blue; 9Fh blinks.
   EXPECT_NE(screen.find("\x1b[93m\x1b[44mblue"), std::string::npos) << screen;
-  EXPECT_NE(screen.find(" plain"), std::string::npos);
+  // 07h, the starting attribute, is the terminal's own colours.
+  EXPECT_NE(screen.find("\x1b[39m\x1b[49m plain"), std::string::npos) << screen;
   EXPECT_NE(screen.find("\x1b[5m"), std::string::npos) << screen;
   EXPECT_NE(screen.find("☺╔"), std::string::npos) << screen;
   EXPECT_NE(screen.find("<0>"), std::string::npos);
@@ -129,6 +130,15 @@ TEST_F(TerminalTest, StopLeavesRawModeAndContinueTakesItBack) {
   EXPECT_EQ(dir_.read("rc"), "0\n");
   EXPECT_EQ(dir_.read("after"), before);
   EXPECT_NE(Tmux("capture-pane -p -t t").find("<120>"), std::string::npos);
+}
+
+TEST_F(TerminalTest, NoColorSendsNoColours) {
+  std::string d = dir_.path();
+  Start("#!/bin/sh\nNO_COLOR=1 " + Probe() + " a:1E w:blue 'a:9F' 'w:!'\necho $? > " + d + "/rc\nsleep 30\n");
+  ASSERT_TRUE(WaitFor("rc"));
+  std::string screen = Tmux("capture-pane -p -e -t t");
+  EXPECT_NE(screen.find("blue!"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\x1b["), std::string::npos) << screen;
 }
 
 TEST_F(TerminalTest, EscAloneAndCtrlCInRawMode) {
