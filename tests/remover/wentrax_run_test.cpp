@@ -176,6 +176,29 @@ TEST(Wentrax, ReadOnlyFileStaysAndTheWalkGoesOn) {
   EXPECT_FALSE(drive.Has("SUB/MENU.VRL"));
 }
 
+// The screen is cleared in the attribute found at the start (blink
+// cleared) and the dialogue starts at the top left.
+TEST(Wentrax, ClearsTheScreenAndAsksAtTheTopLeft) {
+  Drive drive;
+  drive.File("MENU.EXE");
+  TempDir dump;
+  ProcessSpec spec;
+  spec.program = VARNEL_BIN_DIR "/WENTRAX.EXE";
+  spec.env["VARNEL_DRIVE_X"] = drive.root();
+  spec.env["VARNEL_SCREEN_DUMP"] = dump.file("screen");
+  spec.cwd = drive.root();
+  spec.input = "yn";
+  const ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.exitCode, 0);
+  const std::string screen = dump.read("screen");
+  EXPECT_EQ(screen.rfind(kQuestion.substr(0, kQuestion.size() - 1) + "\n" + kConfirmQuestion.substr(0, kConfirmQuestion.size() - 1) +
+                            "\n\\MENU.EXE deleted\n",
+                        0),
+            0u)
+      << screen;
+  EXPECT_NE(screen.find("\n--\n07070707"), std::string::npos);
+}
+
 // Only the exact listed names count: another extension, another case or a
 // longer name is left alone and gets no line.
 TEST(Wentrax, NamesDifferingInExtensionOrCaseStay) {
