@@ -71,7 +71,7 @@ void DrawBox(const uint8_t* frame) {
   FillCells(r - 1 - l, frame[kBottom], b, l + 1, attr);
   FillCells(1, frame[kLowerRight], b, r, attr);
   ClearInside(l, t, r, b, attr);
-  PlatGotoXY(l + 1, t + 1);
+  GotoCell(static_cast<uint32_t>(l + 1), static_cast<uint32_t>(t + 1));
 }
 
 }  // namespace

@@ -213,3 +213,40 @@ TEST(Loader, ReadStrIntoAnEntryWithoutRoomKeepsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes of a healthy program changed at random (a fixed seed, so a failure
+// repeats): every run must end by itself, without a signal or a sanitizer
+// report, whatever the loader makes of the bytes.
+TEST(Loader, RandomDamageNeverCrashes) {
+  std::string model = ModelBytes();
+  ProgramBuilder p;
+  int16_t v = p.Variable(19, 10, "abc");
+  int16_t lit = p.Literal("xyz");
+  p.Command(117, {v, lit});
+  p.Command(kCompare, {v, lit, 3, 3, 3});
+  p.Command(kLabel);
+  p.Command(233, {p.Literal("5"), p.Literal("3"), v, p.Literal("14"), p.Literal("1")});
+  p.Command(161, {v, v, p.Literal("2"), p.Literal("3")});
+  p.Command(kWrite, {v});
+  p.Command(kHalt);
+  const std::string healthy = p.Appendix(static_cast<uint32_t>(model.size()));
+  const size_t trailer = healthy.size() - 4;
+
+  TempDir dir;
+  uint32_t seed = 12345;
+  auto next = [&seed] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+  for (int round = 0; round < 150; round++) {
+    std::string a = healthy;
+    int changes = 1 + static_cast<int>(next() % 3);
+    for (int k = 0; k < changes; k++) a[7 + next() % (trailer - 7)] = static_cast<char>(next() & 0xFF);
+    std::string exe = WriteExecutable(dir.path(), "R.EXE", model, a);
+    // With the sound log set, pauses that damage may ask for return at once.
+    RunOutput r = RunExecutable(dir, exe, {});
+    ASSERT_GE(r.exitCode, 0) << "round " << round;  // -1: ended by a signal
+    ASSERT_TRUE(r.err.empty()) << "round " << round << ": " << r.err;
+  }
+}
+
+}  // namespace
