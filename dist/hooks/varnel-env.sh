@@ -93,7 +93,7 @@ __varnel_env_take() {
 }
 
 __varnel_env_apply() {
-  local status=$? f=${VARNEL_MASTER_ENV-} rec name value
+  local last_status=$? f=${VARNEL_MASTER_ENV-} rec name value
   local -a __varnel_env_records
   # Cheap when nothing was recorded: one test of the file's size.
   if [ -n "$f" ] && [ -s "$f" ] && [ -f "$f" ] && [ ! -L "$f" ] && [ -O "$f" ] &&
@@ -110,7 +110,7 @@ __varnel_env_apply() {
       fi
     done
   fi
-  return $status
+  return $last_status
 }
 
 __varnel_env_cleanup() {

@@ -115,9 +115,18 @@ TEST_F(SystemTest, CtrlCEndsTheChildButNotTheProgram) {
   EXPECT_EQ(status, "7\n") << "the program went on to its HALT";
 }
 
-TEST_F(SystemTest, TheShellHookTakesUpWhatAProgramSet) {
+// Runs an interactive shell in tmux with the hook sourced from its start-up
+// file, runs a compiled program that changes the master environment, and
+// checks what the shell sees afterwards. `shell` is "bash" or "zsh".
+class ShellHookTest : public SystemTest {
+ protected:
+  void CheckShellHook(const std::string& shell);
+};
+
+void ShellHookTest::CheckShellHook(const std::string& shell) {
   Tmux tmux;
-  if (!tmux.Available() || access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no tmux or bash";
+  std::string shellPath = "/bin/" + shell;
+  if (!tmux.Available() || access(shellPath.c_str(), X_OK) != 0) GTEST_SKIP() << "no tmux or " << shell;
   Script("tools", "vtool", "echo tool ran");
   std::string exe = Compile("T", {"SETENV 'vt_greeting' 'hi there $(touch pwned) `touch pwned`'",
                                   "SETPATH 'C:\\usr\\bin;C:\\bin;" + Dos(dir.file("tools")) + "'",
@@ -127,13 +136,21 @@ TEST_F(SystemTest, TheShellHookTakesUpWhatAProgramSet) {
                                   "SETENV 'VT_GONE' ''"});
   std::string hook = std::string(VARNEL_SOURCE_DIR) + "/dist/hooks/varnel-env.sh";
   std::string master = dir.file("master.env");
-  std::string rc = Script("", "rc.sh",
-                          "cd '" + dir.path() + "'\n"
-                          "PS1='$ '\n"
-                          "export VT_GONE=here VARNEL_MASTER_ENV='" + master + "'\n"
-                          ". '" + hook + "'");
-  tmux.Start("env -i HOME='" + dir.path() + "' TERM=xterm PATH=/usr/bin:/bin bash --noprofile --rcfile '" +
-             rc + "' -i");
+  std::string rcText = "cd '" + dir.path() + "'\n"
+                       "PS1='$ '\n"
+                       "export VT_GONE=here VARNEL_MASTER_ENV='" + master + "'\n"
+                       ". '" + hook + "'";
+  std::string start;
+  if (shell == "zsh") {
+    Script("zdot", ".zshrc", rcText);
+    start = "env -i HOME='" + dir.path() + "' ZDOTDIR='" + dir.file("zdot") +
+            "' TERM=xterm PATH=/usr/bin:/bin zsh -i";
+  } else {
+    std::string rc = Script("", "rc.sh", rcText);
+    start = "env -i HOME='" + dir.path() + "' TERM=xterm PATH=/usr/bin:/bin bash --noprofile --rcfile '" +
+            rc + "' -i";
+  }
+  tmux.Start(start);
   tmux.WaitFor("$");
   tmux.Keys("'" + exe + "'; echo \"ran-$((3+4))\"");
   tmux.Enter();
@@ -154,5 +171,8 @@ TEST_F(SystemTest, TheShellHookTakesUpWhatAProgramSet) {
   s = tmux.WaitFor("end-3");
   EXPECT_NE(s.find("later=mine"), std::string::npos) << s;
 }
+
+TEST_F(ShellHookTest, BashTakesUpWhatAProgramSet) { CheckShellHook("bash"); }
+TEST_F(ShellHookTest, ZshTakesUpWhatAProgramSet) { CheckShellHook("zsh"); }
 
 }  // namespace
