@@ -77,7 +77,7 @@ void SplitPattern(const std::string& pattern, std::string* dir, std::string* mas
     *dir = pattern.substr(0, 2);
     *mask = pattern.substr(2);
   } else {
-    *dir = ".";
+    dir->assign(1, '.');  // (assigning "." trips a false -Wrestrict in GCC 12)
     *mask = pattern;
   }
 }
