@@ -84,18 +84,18 @@ TEST(Wentrax, WithoutConfirmationEveryListedFileGoesDepthFirst) {
   drive.File("A/MENU.VRL");
   drive.File("A/A2/MENU.EXE");
   drive.File("B/README.DOC");
-  drive.File("B/LEVEL1/LEVEL2/LEVEL3/GUIDE.DOC");
+  drive.File("B/LEVEL2/LEVEL3/GUIDE.DOC");
   const ProcessResult r = drive.Run("yn");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, Walk({"\\DRAVOK.EXE deleted", "\\ZORVIK.MDL deleted", "\\B\\README.DOC deleted",
-                         "\\B\\LEVEL1\\LEVEL2\\LEVEL3\\GUIDE.DOC deleted", "\\A\\MENU.VRL deleted",
+                         "\\B\\LEVEL2\\LEVEL3\\GUIDE.DOC deleted", "\\A\\MENU.VRL deleted",
                          "\\A\\A2\\MENU.EXE deleted"}));
   for (const char* gone : {"DRAVOK.EXE", "ZORVIK.MDL", "A/MENU.VRL", "A/A2/MENU.EXE", "B/README.DOC",
-                           "B/LEVEL1/LEVEL2/LEVEL3/GUIDE.DOC"}) {
+                           "B/LEVEL2/LEVEL3/GUIDE.DOC"}) {
     EXPECT_FALSE(drive.Has(gone)) << gone;
   }
   EXPECT_TRUE(drive.Has("NOTES.TXT"));
-  EXPECT_TRUE(drive.Has("B/LEVEL1/LEVEL2/LEVEL3"));
+  EXPECT_TRUE(drive.Has("B/LEVEL2/LEVEL3"));
 }
 
 // The walk starts at the root of the drive wherever the current directory
