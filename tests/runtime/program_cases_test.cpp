@@ -239,7 +239,8 @@ TEST(ProgramCases, Screen) {
        "BOX1 70 20 100 30 0\nBOX2 0 0 300 300 0\nCLEARBOX -5 -5 2000000000 2000000000 0 1\n"
        "CLEARLIN 0\nCLEARLIN -2000000000\nWRITEAT 0 0 'lost'\nWRITEAT 79 25 'abc'\n"
        "CENTER '" + std::string(78, 'c') + "' 300\nWRITE 'done'\n",
-       {}, 0, "done"},
+       {}, 0, "done", {{1, "done"}, {2, ""}, {25, std::string(78, ' ') + "ab"}},
+       {{10, 40, 0x10}, {25, 1, 0x10}, {25, 79, 0x07}, {25, 80, 0x07}}},
   });
 }
 
