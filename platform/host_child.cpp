@@ -173,6 +173,7 @@ int Spawn(const std::string& hostPath, const char* tail, uint16_t* returnCode) {
 
 int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) {
   *returnCode = 0;
+  if (HostChildrenBlocked()) return 5;
   std::string hostPath;
   int err = ProgramHostPath(program, &hostPath);
   if (err != 0) return err;

@@ -122,3 +122,13 @@ std::string HostProgramFromArgv0(const std::string& argv0);
 
 // The host path of the program's own file found at start ("" when none).
 const std::string& HostOwnPath();
+
+// ---------------------------------------------------------------- fuzzing
+
+// The exit hook of PlatSetExitHook (nullptr when none).
+using HostExitHookFn = void (*)(int code);
+HostExitHookFn HostExitHook();
+// The file that stands in for the own file, placed at its start; -1 when
+// the own file is to be opened.
+int HostOwnFileImage();
+bool HostChildrenBlocked();

@@ -87,6 +87,11 @@ bool PlatOwnHostPath(char* out, size_t size) {
 }
 
 int PlatOpenOwnFile(int* handle) {
+  int image = HostOwnFileImage();
+  if (image >= 0) {
+    *handle = image;
+    return 0;
+  }
   int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const std::string& path = HostOwnPath();

@@ -47,6 +47,8 @@ void Branch(bool holds) { JumpTo(Operand(holds ? 2 : 3)); }
     // A damaged program whose last record is no HALT ends here instead of
     // reading past its area.
     if (g_rt.currentNumber > g_rt.commandCount) EndProgram(0);
+    g_rt.commandsRun++;
+    if (g_rt.commandLimit != 0 && g_rt.commandsRun > g_rt.commandLimit) EndProgram(0);
     // The loader has checked that every record lies inside the area and
     // carries at most 8 operands, and that record n has number n.
     const uint8_t* rec = area + g_rt.cursor;

@@ -38,6 +38,9 @@ struct RuntimeState {
   int16_t currentNumber;  // number of the record at the cursor
   uint8_t opcode;                          // CurrentCommand
   int16_t operands[kMaxOperands + 1];      // slots 1 to 8; [0] unused
+  // A fuzz run ends the program after this many commands; 0: no limit.
+  uint32_t commandLimit;
+  uint32_t commandsRun;  // commands fetched so far
 
   // Screen attributes.
   uint8_t currentAttr;

@@ -1,0 +1,137 @@
+// Any bytes as a source: both passes and the writer in memory. A compile
+// without errors must give a program whose every byte is where the format
+// puts it, and which the runtime's loader takes and runs.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+
+#include "common/keyword_table.h"
+#include "common/program_format.h"
+#include "common/program_writer.h"
+#include "compiler/compiler_state.h"
+#include "compiler/driver.h"
+#include "compiler/executable_builder.h"
+#include "compiler/source_input.h"
+#include "runtime/fuzz_entry.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+void Check(bool holds) {
+  if (!holds) abort();
+}
+
+bool Append(void* context, const uint8_t* bytes, uint32_t count) {
+  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
+  return true;
+}
+
+struct Reader {
+  const uint8_t* p;
+  size_t size;
+  size_t pos = 0;
+  const uint8_t* Take(size_t n) {
+    Check(size - pos >= n);
+    const uint8_t* at = p + pos;
+    pos += n;
+    return at;
+  }
+};
+
+void LabelSlots(uint8_t opcode, int* first, int* count) {
+  *first = 0;
+  *count = 0;
+  if (opcode == kOpGoto) *first = 1, *count = 1;
+  if (opcode == kOpCompare) *first = 3, *count = 3;
+  if (opcode == kOpInqDirExists || opcode == kOpInqDriveExists || opcode == kOpInqFileExists ||
+      opcode == kOpInqInPath)
+    *first = 2, *count = 2;
+}
+
+// Walks the program as the format lays it out (model size 0).
+void CheckProgram(const std::string& bytes) {
+  Reader r{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  Check(memcmp(r.Take(kSignatureSize), kProgramSignature, kSignatureSize) == 0);
+  uint32_t varArea = GetU32(r.Take(4));
+  uint16_t varCount = GetU16(r.Take(2));
+  Check(varArea < 0x10000 && static_cast<int16_t>(varCount) >= 0);
+  std::set<int16_t> ids;
+  uint32_t room = 0;
+  for (uint16_t k = 0; k < varCount; k++) {
+    const uint8_t* head = r.Take(4);
+    int16_t id = GetI16(head);
+    Check(id != 0);
+    Check(ids.insert(id).second);
+    Check(head[3] <= head[2]);
+    r.Take(head[3]);
+    room += 4u + head[2];
+  }
+  Check(room == varArea);
+  Check(GetU16(r.Take(2)) == 0);
+  uint32_t cmdArea = GetU32(r.Take(4));
+  int16_t cmdCount = GetI16(r.Take(2));
+  Check(cmdArea < 0x10000 && cmdCount >= 1);
+  uint32_t cmdRoom = kCommandAreaSpare;
+  uint8_t last = 0;
+  for (int16_t k = 1; k <= cmdCount; k++) {
+    const uint8_t* rec = r.Take(4);
+    Check(GetI16(rec) == k);
+    uint8_t op = rec[2];
+    uint8_t count = rec[3];
+    Check(count <= kMaxOperands);
+    int first = 0, labels = 0;
+    LabelSlots(op, &first, &labels);
+    Check(count >= first + labels - 1);
+    const uint8_t* ops = r.Take(2u * count);
+    for (int s = 1; s <= count; s++) {
+      int16_t v = GetI16(ops + 2 * (s - 1));
+      if (s >= first && s < first + labels) {
+        Check(v >= 1 && v <= cmdCount);
+      } else if (op != kOpLabel) {
+        Check(v == 0 || (v >= kFirstParameterId && v <= kLastParameterId) || ids.count(v) != 0);
+      }
+    }
+    cmdRoom += 4u + 2u * count;
+    last = op;
+  }
+  Check(last == kOpHalt);
+  Check(cmdRoom == cmdArea);
+  r.Take(kTailFieldSize);
+  Check(GetU32(r.Take(kTrailerSize)) == 0);
+  Check(r.pos == r.size);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  FuzzQuietProcess();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 1 << 20) return 0;
+  std::string screen;
+  {
+    CompilerState s;
+    s.screenCapture = &screen;
+    s.mapWanted = size > 0 && (data[0] & 1) != 0;
+    s.outputName = "FUZZ.EXE";
+    SourceFromMemory(s.source, data, static_cast<uint32_t>(size));
+    CompileSource(s);
+    if (s.errorFlag || s.aborted) return 0;
+    std::string program;
+    ProgramSink sink = {&program, Append};
+    Check(WriteCompiledProgram(s, sink, 0));
+    CheckProgram(program);
+    uint32_t commandsRun = 0;
+    RunProgramImage(reinterpret_cast<const uint8_t*>(program.data()),
+                    static_cast<uint32_t>(program.size()), 500, &commandsRun);
+    FuzzBackHome();
+    Check(commandsRun > 0);  // the loader took it
+  }
+  return 0;
+}
