@@ -2,24 +2,15 @@
 // stands on row 1, the progress line on row 2, and everything else scrolls
 // in the window below.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/compiler/compiler_fixture.h"
+#include "tests/support/tmux.h"
 
 namespace {
-
-std::string Shell(const std::string& command) {
-  ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.args = {"-c", command};
-  return RunProcess(spec).out;
-}
 
 std::vector<std::string> Rows(const std::string& pane) {
   std::vector<std::string> rows;
@@ -29,22 +20,15 @@ std::vector<std::string> Rows(const std::string& pane) {
 }
 
 TEST(TerminalRun, BannerProgressLineAndScrollingWindow) {
-  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   dir.write("ZORVIK.MDL", StandInModel());
   std::string source;
   for (int i = 0; i < 30; i++) source += "PROG" + std::to_string(i) + "\r\n";  // 30 notices scroll
   dir.write("prog.vrl", source);
-  std::string socket = "varnel-compiler-test-" + std::to_string(getpid());
-  std::string tmux = "tmux -L " + socket + " ";
-  Shell(tmux + "new-session -d -x 80 -y 25 -s t \"cd '" + dir.path() + "' && '" + DravokPath() +
-        "' prog; sleep 60\"");
-  std::string pane;
-  for (int i = 0; i < 100 && pane.find("needs no other file") == std::string::npos; i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pane = Shell(tmux + "capture-pane -p -t t");
-  }
-  Shell(tmux + "kill-server");
+  TmuxTerminal tmux;
+  ASSERT_TRUE(tmux.Start({DravokPath(), "prog"}, 80, 25, dir.path()));
+  std::string pane = tmux.WaitFor("needs no other file");
   ASSERT_NE(pane.find("needs no other file"), std::string::npos) << pane;
   std::vector<std::string> rows = Rows(pane);
   ASSERT_GE(rows.size(), 25u) << pane;

@@ -2,75 +2,14 @@
 // WRITEAT, READSTR editing, a function key read as two keys, and Ctrl-C
 // with break checking on and off.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "tests/runtime/runtime_harness.h"
+#include "tests/support/tmux.h"
 
 namespace {
-
-class Tmux {
- public:
-  explicit Tmux(const TempDir& dir) : dir_(dir) {
-    socket_ = "varnel-rt-" + std::to_string(getpid()) + "-" + std::to_string(counter_++);
-  }
-  ~Tmux() { Run({"kill-server"}); }
-
-  // Starts the program in an 80 x 25 pane; its exit code goes to a file,
-  // and the pane then stays as the program left it until the server ends.
-  void Start(const std::string& exe) {
-    dir_.write("run.sh", "#!/bin/sh\ncd '" + dir_.path() + "'\n'" + exe + "'\necho $? > '" +
-                             dir_.file("rc") + "'\nexec sleep 60\n", 0755);
-    Run({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", dir_.file("run.sh")});
-  }
-  void Keys(const std::vector<std::string>& keys) {
-    std::vector<std::string> args = {"send-keys", "-t", "0"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    Run(args);
-  }
-  std::string Screen(bool escapes = false) {
-    std::vector<std::string> args = {"capture-pane", "-p", "-t", "0"};
-    if (escapes) args.push_back("-e");
-    return Run(args);
-  }
-  // Waits until the pane shows the text.
-  bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 200; i++) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  // Waits for the program to end; its exit code, or -1.
-  int ExitCode() {
-    for (int i = 0; i < 200; i++) {
-      if (dir_.exists("rc")) {
-        std::string rc = dir_.read("rc");
-        if (!rc.empty() && rc.back() == '\n') return std::stoi(rc);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-
- private:
-  std::string Run(std::vector<std::string> args) {
-    ProcessSpec spec;
-    spec.program = "/usr/bin/tmux";
-    spec.args = {"-L", socket_};
-    spec.args.insert(spec.args.end(), args.begin(), args.end());
-    spec.env["TERM"] = "xterm-256color";
-    spec.unsetEnv = {"TMUX", "NO_COLOR"};
-    return RunProcess(spec).out;
-  }
-  const TempDir& dir_;
-  std::string socket_;
-  static inline int counter_ = 0;
-};
 
 std::string Line(const std::string& screen, int row) {
   size_t start = 0;
@@ -82,10 +21,8 @@ std::string Line(const std::string& screen, int row) {
   return screen.substr(start, screen.find('\n', start) - start);
 }
 
-bool HaveTmux() { return access("/usr/bin/tmux", X_OK) == 0; }
-
 TEST(Terminal, ScreenAndKeys) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   std::string listing;
   std::string exe = CompileSource(dir,
@@ -114,13 +51,16 @@ TEST(Terminal, ScreenAndKeys) {
                                   "HALT K2\n",
                                   &listing);
   ASSERT_FALSE(exe.empty()) << listing;
-  Tmux t(dir);
-  t.Start(exe);
-  ASSERT_TRUE(t.WaitFor("name?")) << t.Screen();
-  t.Keys({"abcd", "BSpace", "X", "Enter"});
-  ASSERT_TRUE(t.WaitFor("key?")) << t.Screen();
-  t.Keys({"F1"});
-  t.Keys({"z"});
+  TmuxTerminal t;
+  ASSERT_TRUE(t.Start(exe, 80, 25, dir.path()));
+  ASSERT_NE(t.WaitFor("name?").find("name?"), std::string::npos);
+  t.Keys("abcd");
+  t.Key("BSpace");
+  t.Keys("X");
+  t.Key("Enter");
+  ASSERT_NE(t.WaitFor("key?").find("key?"), std::string::npos);
+  t.Key("F1");
+  t.Keys("z");
   EXPECT_EQ(t.ExitCode(), 59);  // F1's scan code, read as the second key
   std::string screen = t.Screen();
   EXPECT_EQ(Line(screen, 1).substr(0, 6), "yellow");
@@ -137,7 +77,7 @@ TEST(Terminal, ScreenAndKeys) {
 }
 
 TEST(Terminal, CtrlCWithBreakCheckingOnAndOff) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
   struct Case {
     const char* name;
     const char* source;
@@ -154,10 +94,10 @@ TEST(Terminal, CtrlCWithBreakCheckingOnAndOff) {
     std::string listing;
     std::string exe = CompileSource(dir, c.source, &listing);
     ASSERT_FALSE(exe.empty()) << listing;
-    Tmux t(dir);
-    t.Start(exe);
-    ASSERT_TRUE(t.WaitFor("ready")) << t.Screen();
-    t.Keys({"C-c"});
+    TmuxTerminal t;
+    ASSERT_TRUE(t.Start(exe, 80, 25, dir.path()));
+    ASSERT_NE(t.WaitFor("ready").find("ready"), std::string::npos);
+    t.Key("C-c");
     EXPECT_EQ(t.ExitCode(), c.exitCode);
     std::string screen = t.Screen();
     EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;

@@ -5,49 +5,15 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/tmux.h"
 #include "tests/system/system_fixture.h"
 
 namespace {
 
-// A tmux server on a socket of its own, killed at the end.
-class Tmux {
- public:
-  Tmux() : socket_("varnel-rt-sys-" + std::to_string(getpid())) {}
-  ~Tmux() { Call({"kill-server"}); }
-  bool Available() { return Call({"-V"}).exitCode == 0; }
-  ProcessResult Call(std::vector<std::string> args) {
-    ProcessSpec spec;
-    spec.program = "/usr/bin/tmux";
-    spec.args = {"-L", socket_, "-f", "/dev/null"};
-    for (std::string& a : args) spec.args.push_back(a);
-    spec.unsetEnv = {"TMUX"};
-    return RunProcess(spec);
-  }
-  void Start(const std::string& command) {
-    Call({"new-session", "-d", "-x", "80", "-y", "25", "-s", "t", command});
-  }
-  void Keys(const std::string& keys) { Call({"send-keys", "-t", "t", "-l", keys}); }
-  void Enter() { Call({"send-keys", "-t", "t", "Enter"}); }
-  // The pane with the rows scrolled off its top.
-  std::string Screen() { return Call({"capture-pane", "-p", "-S", "-50", "-t", "t"}).out; }
-  // Waits up to 10 seconds for the text to appear; the screen then.
-  std::string WaitFor(const std::string& text) {
-    std::string s;
-    for (int i = 0; i < 100; i++) {
-      s = Screen();
-      if (s.find(text) != std::string::npos) return s;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ADD_FAILURE() << "no \"" << text << "\" on the screen:\n" << s;
-    return s;
-  }
-
- private:
-  std::string socket_;
-};
+// How long a step may take; the screens are searched with their scrollback.
+constexpr std::chrono::seconds kWait(10);
 
 // The rows of a screen with trailing blank rows removed.
 std::vector<std::string> Rows(const std::string& screen) {
@@ -64,8 +30,8 @@ std::vector<std::string> Rows(const std::string& screen) {
 }
 
 TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
-  Tmux tmux;
-  if (!tmux.Available()) GTEST_SKIP() << "no tmux";
+  TmuxTerminal tmux;
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
   Script("bin", "askkey.com", "printf 'child asks: '; read line; echo \"child got $line\"");
   std::string exe = Compile("T", {"VARIABLE K 1", "WRITELIN 'first'", "ASKKEY",
                                   "WRITELIN 'second'", "READKEY K", "WRITELIN K"});
@@ -75,13 +41,13 @@ TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
                                "PATH='" + dir.file("bin") + ":/usr/bin:/bin' '" + exe + "'\n"
                                "echo \"exit=$?\"\n"
                                "sleep 30");
-  tmux.Start(wrapper);
-  tmux.WaitFor("child asks:");
+  ASSERT_TRUE(tmux.Start(wrapper));
+  tmux.WaitFor("child asks:", kWait, true);
   tmux.Keys("x");
-  tmux.Enter();
-  tmux.WaitFor("second");
+  tmux.Key("Enter");
+  tmux.WaitFor("second", kWait, true);
   tmux.Keys("k");  // one key, no Enter: the runtime has its raw mode back (echo, then WRITELIN)
-  std::vector<std::string> rows = Rows(tmux.WaitFor("exit="));
+  std::vector<std::string> rows = Rows(tmux.WaitFor("exit=", kWait, true));
   std::vector<std::string> want = {"first", "child asks: x", "child got x", "second", "kk",
                                    "exit=0"};
   ASSERT_GE(rows.size(), want.size());
@@ -91,8 +57,8 @@ TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
 }
 
 TEST_F(SystemTest, CtrlCEndsTheChildButNotTheProgram) {
-  Tmux tmux;
-  if (!tmux.Available()) GTEST_SKIP() << "no tmux";
+  TmuxTerminal tmux;
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
   Script("bin", "sleeper.com", "echo ready; exec sleep 30");
   std::string exe = Compile("T", {"SLEEPER", "WRITELIN ERRORLEVEL", "WRITELIN 'after'",
                                   "HALT 7"});
@@ -101,18 +67,12 @@ TEST_F(SystemTest, CtrlCEndsTheChildButNotTheProgram) {
   std::string wrapper = Script("", "run.sh",
                                "cd '" + dir.path() + "' || exit 1\n"
                                "PATH='" + dir.file("bin") + ":/usr/bin:/bin' exec '" + exe + "'");
-  tmux.Start(wrapper);
-  tmux.Call({"set-option", "-t", "t", "remain-on-exit", "on"});
-  tmux.WaitFor("ready");
-  tmux.Call({"send-keys", "-t", "t", "C-c"});
-  std::string s = tmux.WaitFor("after");
+  ASSERT_TRUE(tmux.Start(wrapper));
+  tmux.WaitFor("ready", kWait, true);
+  tmux.Key("C-c");
+  std::string s = tmux.WaitFor("after", kWait, true);
   EXPECT_NE(s.find("ready\n^C256\nafter"), std::string::npos) << s;
-  std::string status = tmux.Call({"display-message", "-p", "-t", "t", "#{pane_dead_status}"}).out;
-  for (int i = 0; i < 50 && status == "\n"; i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    status = tmux.Call({"display-message", "-p", "-t", "t", "#{pane_dead_status}"}).out;
-  }
-  EXPECT_EQ(status, "7\n") << "the program went on to its HALT";
+  EXPECT_EQ(tmux.ExitCode(), 7) << "the program went on to its HALT";
 }
 
 // Runs an interactive shell in tmux with the hook sourced from its start-up
@@ -124,9 +84,9 @@ class ShellHookTest : public SystemTest {
 };
 
 void ShellHookTest::CheckShellHook(const std::string& shell) {
-  Tmux tmux;
+  TmuxTerminal tmux;
   std::string shellPath = "/bin/" + shell;
-  if (!tmux.Available() || access(shellPath.c_str(), X_OK) != 0) GTEST_SKIP() << "no tmux or " << shell;
+  if (!TmuxTerminal::Available() || access(shellPath.c_str(), X_OK) != 0) GTEST_SKIP() << "no tmux or " << shell;
   Script("tools", "vtool", "echo tool ran");
   std::string exe = Compile("T", {"SETENV 'vt_greeting' 'hi there $(touch pwned) `touch pwned`'",
                                   "SETPATH 'C:\\usr\\bin;C:\\bin;" + Dos(dir.file("tools")) + "'",
@@ -140,24 +100,24 @@ void ShellHookTest::CheckShellHook(const std::string& shell) {
                        "PS1='$ '\n"
                        "export VT_GONE=here VARNEL_MASTER_ENV='" + master + "'\n"
                        ". '" + hook + "'";
-  std::string start;
+  std::vector<std::string> start = {"/usr/bin/env", "-i", "HOME=" + dir.path()};
   if (shell == "zsh") {
     Script("zdot", ".zshrc", rcText);
-    start = "env -i HOME='" + dir.path() + "' ZDOTDIR='" + dir.file("zdot") +
-            "' TERM=xterm PATH=/usr/bin:/bin zsh -i";
+    start.insert(start.end(), {"ZDOTDIR=" + dir.file("zdot"), "TERM=xterm", "PATH=/usr/bin:/bin",
+                               "zsh", "-i"});
   } else {
     std::string rc = Script("", "rc.sh", rcText);
-    start = "env -i HOME='" + dir.path() + "' TERM=xterm PATH=/usr/bin:/bin bash --noprofile --rcfile '" +
-            rc + "' -i";
+    start.insert(start.end(), {"TERM=xterm", "PATH=/usr/bin:/bin", "bash", "--noprofile",
+                               "--rcfile", rc, "-i"});
   }
-  tmux.Start(start);
-  tmux.WaitFor("$");
+  ASSERT_TRUE(tmux.Start(start));
+  tmux.WaitFor("$", kWait, true);
   tmux.Keys("'" + exe + "'; echo \"ran-$((3+4))\"");
-  tmux.Enter();
-  tmux.WaitFor("ran-7");
+  tmux.Key("Enter");
+  tmux.WaitFor("ran-7", kWait, true);
   tmux.Keys("printf '[%s] [%s]\\n' \"$VT_GREETING\" \"${VT_GONE-unset}\"; vtool; echo \"done-$((1+1))\"");
-  tmux.Enter();
-  std::string s = tmux.WaitFor("done-2");
+  tmux.Key("Enter");
+  std::string s = tmux.WaitFor("done-2", kWait, true);
   EXPECT_NE(s.find("[hi there $(touch pwned) `touch pwned`] [unset]"), std::string::npos) << s;
   EXPECT_NE(s.find("tool ran"), std::string::npos) << s;
   EXPECT_FALSE(dir.exists("pwned")) << s;
@@ -165,10 +125,10 @@ void ShellHookTest::CheckShellHook(const std::string& shell) {
 
   // The user's own export after the program stays.
   tmux.Keys("export VT_LATER=mine; true");
-  tmux.Enter();
+  tmux.Key("Enter");
   tmux.Keys("echo \"later=$VT_LATER end-$((2+1))\"");
-  tmux.Enter();
-  s = tmux.WaitFor("end-3");
+  tmux.Key("Enter");
+  s = tmux.WaitFor("end-3", kWait, true);
   EXPECT_NE(s.find("later=mine"), std::string::npos) << s;
 }
 
