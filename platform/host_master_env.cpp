@@ -69,7 +69,12 @@ bool PlatMasterChanged(const char* name, const char* value) {
   if (fd < 0) return false;
   bool ok = Lock(fd, LOCK_EX);
   if (ok) {
-    ok = WriteAll(fd, Record(name, value == nullptr ? "" : value));
+    // A record that cannot be written whole (disk full, file-size limit)
+    // is cut off again, so the hook never applies part of a value.
+    struct stat st;
+    bool sized = fstat(fd, &st) == 0;
+    ok = sized && WriteAll(fd, Record(name, value == nullptr ? "" : value));
+    if (!ok && sized) (void)!ftruncate(fd, st.st_size);
     Lock(fd, LOCK_UN);
   }
   if (close(fd) != 0) ok = false;

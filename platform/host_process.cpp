@@ -81,6 +81,9 @@ void InstallSignals() {
   // Leave the fatal signals to a sanitizer or debugger that has them.
   const int fatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
   for (int sig : fatal) Install(sig, OnDeadly, true);
+  // A write past the file-size limit fails with an error the program
+  // reports, instead of killing it half-way through a file.
+  signal(SIGXFSZ, SIG_IGN);
   Install(SIGTSTP, OnStop, false);
   Install(SIGCONT, OnContinue, false);
 }

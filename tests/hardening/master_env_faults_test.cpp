@@ -1,0 +1,123 @@
+// The master environment file: a name that cannot be written to is
+// reported on the screen and the program goes on; a record that cannot be
+// written whole leaves no part of it behind; two programs that change the
+// master environment at the same moment lose neither change.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/hardening/hardening_support.h"
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+ProcessResult RunWithMaster(const std::string& exe, const std::string& cwd,
+                            const std::string& master) {
+  ProcessSpec spec;
+  spec.program = exe;
+  spec.cwd = cwd;
+  spec.env = {{"VARNEL_MASTER_ENV", master}};
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP"};
+  return RunProcess(spec);
+}
+
+// The NUL-ended records of a master file.
+std::vector<std::string> Records(const std::string& bytes) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t i = 0; i < bytes.size(); i++) {
+    if (bytes[i] == '\0') {
+      out.push_back(bytes.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (start != bytes.size()) out.push_back("UNENDED:" + bytes.substr(start));
+  return out;
+}
+
+TEST(MasterEnvFaults, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
+  TempDir d;
+  std::string exe = CompileOk(d, "SETTER", {"SETENV \"ALPHA\" \"one\"", "WRITELIN \"after\"", "HALT 3"});
+  ASSERT_FALSE(exe.empty());
+  d.write("plain", "x");
+  ASSERT_EQ(mkdir(d.file("dir").c_str(), 0755), 0);
+  d.write("target", "");
+  ASSERT_EQ(symlink(d.file("target").c_str(), d.file("link").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+  };
+  const Case cases[] = {
+      {"folder that does not exist", d.file("missing/env")},
+      {"a folder", d.file("dir")},
+      {"below a plain file", d.file("plain/env")},
+      {"a symbolic link", d.file("link")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProcessResult r = RunWithMaster(exe, d.path(), c.path);
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "Cannot record the change of ALPHA for the master environment")) << r.out;
+    EXPECT_TRUE(Has(r.out, "after")) << r.out;
+  }
+  EXPECT_EQ(d.read("target"), "");
+}
+
+TEST(MasterEnvFaults, ARecordCutByAFileSizeLimitLeavesNothingOfItself) {
+  TempDir d;
+  std::string exe = CompileOk(d, "SETTER", {"SETENV \"LONGERNAME\" \"a value of some length\"",
+                                            "WRITELIN \"after\"", "HALT 3"});
+  ASSERT_FALSE(exe.empty());
+  // One block of 512 bytes may be written: the file already holds 506.
+  std::string before = "Q=" + std::string(503, 'Y') + std::string(1, '\0');
+  ASSERT_EQ(before.size(), 506u);
+  d.write("master", before, 0600);
+  ProcessResult r = Shell("ulimit -f 1; VARNEL_MASTER_ENV=" + Quote(d.file("master")) + " exec " +
+                              Quote(exe),
+                          d.path());
+  EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "Cannot record the change of LONGERNAME")) << r.out;
+  EXPECT_EQ(d.read("master"), before) << "a partial record would be applied to the shell";
+}
+
+TEST(MasterEnvFaults, TwoProgramsChangingItAtOnceLoseNothing) {
+  TempDir d;
+  const int kEach = 150;
+  for (const char* prefix : {"A", "B"}) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= kEach; i++)
+      lines.push_back(std::string("SETENV \"") + prefix + std::to_string(i) + "\" \"v" +
+                      std::to_string(i) + "\"");
+    lines.push_back("HALT 0");
+    ASSERT_FALSE(CompileOk(d, prefix, lines).empty());
+  }
+  std::string master = d.file("master");
+  for (int round = 0; round < 3; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    unlink(master.c_str());
+    ProcessResult r = Shell("export VARNEL_MASTER_ENV=" + Quote(master) +
+                                "; ./A.EXE > a.out & ./B.EXE > b.out & wait; cat a.out b.out",
+                            d.path());
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> records = Records(d.read("master"));
+    std::set<std::string> seen(records.begin(), records.end());
+    EXPECT_EQ(records.size(), 2u * kEach);
+    for (const char* prefix : {"A", "B"})
+      for (int i = 1; i <= kEach; i++) {
+        std::string rec = std::string(prefix) + std::to_string(i) + "=v" + std::to_string(i);
+        EXPECT_EQ(seen.count(rec), 1u) << rec;
+      }
+    struct stat st;
+    ASSERT_EQ(stat(master.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+}
+
+}  // namespace
