@@ -24,7 +24,6 @@ inline void FuzzQuietProcess() {
   // A small environment of its own (every start of a program converts it
   // into its blocks), without a master environment file or a screen dump.
   clearenv();
-  setenv("PATH", "/usr/bin:/bin", 1);
   setenv("COMSPEC", "C:\\bin\\sh", 1);
   // Tones and pauses logged to nowhere instead of waited for, and a fixed
   // clock, so an input runs the same way every time.
@@ -32,6 +31,10 @@ inline void FuzzQuietProcess() {
   setenv("VARNEL_CLOCK", "1991-06-14 09:30:00", 1);
   char dir[4096];
   if (getcwd(dir, sizeof dir) != nullptr) FuzzHome() = dir;
+  // The search path is the scratch directory alone: a case-blind search
+  // of a large system directory for every inquiry would cost most of the
+  // time.
+  setenv("PATH", FuzzHome().c_str(), 1);
 }
 
 // Back to the fuzz target's own directory after an input that changed it.
