@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,6 +37,31 @@ const std::string& TmuxPath() {
 std::string Escaped(const std::string& arg) {
   if (arg.empty() || arg.back() != ';') return arg;
   return arg.substr(0, arg.size() - 1) + "\\;";
+}
+
+std::vector<std::string> Fields(const std::string& text, char separator) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find(separator, start);
+    fields.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) return fields;
+    start = end + 1;
+  }
+}
+
+// The wait status of a process that has ended but has not been collected
+// by its parent, or -1 when the process is not such a one. tmux 3.3 now and
+// then misses the end of a pane's program: the pane is dead, the program
+// stays a zombie and tmux never learns its exit status.
+int ZombieStatus(const std::string& pid) {
+  std::string stat = ReadFileBytes("/proc/" + pid + "/stat");
+  size_t paren = stat.rfind(')');  // the command name may hold spaces
+  if (paren == std::string::npos || paren + 2 > stat.size()) return -1;
+  std::vector<std::string> f = Fields(stat.substr(paren + 2), ' ');
+  // f[0] is the state (field 3); the exit code is field 52.
+  if (f.size() < 50 || f[0] != "Z") return -1;
+  return atoi(f[49].c_str());
 }
 
 }  // namespace
@@ -106,10 +132,17 @@ std::string TmuxTerminal::Format(const std::string& format) {
 
 bool TmuxTerminal::Ended() { return Format("#{pane_dead}") == "1"; }
 
+// tmux may see the pane's end of output before the program's exit status;
+// it writes its status line (and scrolls the screen) only once it has both.
+bool TmuxTerminal::StatusLineShown() {
+  std::string dead = Format("#{pane_dead}:#{pane_dead_status}#{pane_dead_signal}");
+  return dead.size() > 2 && dead.compare(0, 2, "1:") == 0;
+}
+
 std::string TmuxTerminal::Screen(bool withEscapes, bool withScrollback) {
   std::string screen;
   for (int attempt = 0; attempt < 5; attempt++) {
-    bool ended = Ended();
+    bool ended = StatusLineShown();
     std::vector<std::string> args = {"capture-pane", "-p", "-t", kSession};
     if (withEscapes) args.push_back("-e");
     if (ended) {
@@ -120,7 +153,7 @@ std::string TmuxTerminal::Screen(bool withEscapes, bool withScrollback) {
       args.insert(args.end(), {"-S", "-"});
     }
     screen = Call(args).out;
-    if (Ended() == ended) break;  // the program did not end in between
+    if (StatusLineShown() == ended) break;  // tmux did not write it in between
   }
   return screen;
 }
@@ -141,11 +174,16 @@ std::string TmuxTerminal::WaitFor(const std::string& text, std::chrono::millisec
 
 int TmuxTerminal::ExitCode(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!Ended()) {
+  for (;;) {
+    std::string state = Format("#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}:#{pane_pid}");
+    std::vector<std::string> f = Fields(state, ':');
+    if (f.size() == 4 && f[0] == "1") {
+      if (!f[1].empty()) return atoi(f[1].c_str());
+      if (!f[2].empty()) return -1;  // ended by a signal
+      int status = ZombieStatus(f[3]);
+      if (status >= 0) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     if (std::chrono::steady_clock::now() >= deadline) return -1;
     std::this_thread::sleep_for(kPoll);
   }
-  std::string status = Format("#{pane_dead_status}");
-  if (status.empty()) return -1;
-  return atoi(status.c_str());
 }

@@ -6,10 +6,11 @@
 // process.
 //
 // When the program ends the pane stays, dead, with the program's screen:
-// tmux then scrolls that screen up one row and writes a status line of its
-// own on the last row. Screen() undoes this and gives the rows as the
-// program left them; Format() shows tmux's own view (cursor, scroll region)
-// and is only meaningful while the program runs.
+// once tmux has the exit status it scrolls that screen up one row and
+// writes a status line of its own on the last row. Screen() undoes this
+// and gives the rows as the program left them; Format() shows tmux's own
+// view (cursor, scroll region), which that status line changes, so it is
+// only meaningful while the program runs.
 #pragma once
 #include <chrono>
 #include <string>
@@ -57,7 +58,8 @@ class TmuxTerminal {
   // Whether the program has ended.
   bool Ended();
   // Waits for the program to end; its exit status, or -1 when it was ended
-  // by a signal or did not end in time.
+  // by a signal or did not end in time. (Linux: when tmux misses the end,
+  // the status is read from /proc.)
   int ExitCode(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   // A tmux format of the pane ("#{cursor_flag}", "#{pane_tty}", ...),
@@ -68,6 +70,8 @@ class TmuxTerminal {
   ProcessResult Call(const std::vector<std::string>& args);
 
  private:
+  bool StatusLineShown();
+
   std::string socket_;
   bool started_ = false;
   int rows_ = 25;
