@@ -90,8 +90,8 @@ static std::string TemporaryName(const std::string& output) {
 
 // Copies the model in blocks of up to 1028 bytes; returns the bytes copied
 // or sets `problem`.
-static bool CopyModel(int model, FileSink& out, uint32_t& copied, std::string& problem,
-                      const std::string& modelName) {
+static bool CopyModel(int model, uint32_t modelSize, FileSink& out, uint32_t& copied,
+                      std::string& problem, const std::string& modelName) {
   uint8_t block[kCopyBlock];
   copied = 0;
   for (;;) {
@@ -102,6 +102,11 @@ static bool CopyModel(int model, FileSink& out, uint32_t& copied, std::string& p
       return false;
     }
     if (got == 0) return true;
+    // A model cut short would make an executable that cannot start.
+    if (copied == 0 && !PlatExecutableFits(block, got, modelSize)) {
+      problem = "Cannot use " + modelName + " (the file is cut short or damaged).";
+      return false;
+    }
     if (!SinkWrite(&out, block, got)) return false;
     copied += got;
   }
@@ -130,7 +135,7 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
     return false;
   }
   uint32_t copied = 0;
-  bool ok = CopyModel(model, out, copied, problem, modelName);
+  bool ok = CopyModel(model, modelSize, out, copied, problem, modelName);
   PlatClose(model);
   if (ok && copied != modelSize) {
     ok = false;

@@ -207,3 +207,11 @@ void PlatSetOwnFileImage(const uint8_t* bytes, uint32_t size);
 void PlatSetChildrenBlocked(bool on);
 // Gives back a block of PlatAllocate.
 void PlatFree(void* block);
+
+// ---------------------------------------------------------------- executables
+
+// Whether the first bytes of a host executable (`head`, at least its
+// header) fit a file of `fileSize` bytes: false when the header places
+// parts of the program past the end of the file, as in a file cut short.
+// Bytes that are no host executable cannot be judged and give true.
+bool PlatExecutableFits(const uint8_t* head, uint32_t headLength, uint32_t fileSize);

@@ -52,6 +52,20 @@ TEST(ModelFaults, AnEmptyOrUnreadableModelGivesNoExecutable) {
   }
 }
 
+TEST(ModelFaults, AModelCutShortGivesNoExecutable) {
+  std::string model = ReadFileBytes(ZorvikModel());
+  ASSERT_GT(model.size(), 100000u);
+  for (size_t length : {size_t{40}, size_t{100}, model.size() / 2, model.size() - 1}) {
+    SCOPED_TRACE("model cut to " + std::to_string(length) + " bytes");
+    TempDir d;
+    d.write("ZORVIK.MDL", model.substr(0, length));
+    ProcessResult r = CompileIn(d, "PROG", kProgram);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(Has(r.out, "Cannot use ZORVIK.MDL (the file is cut short or damaged).")) << r.out;
+    EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"PROG.VRL", "QELVIN.ERR", "ZORVIK.MDL"}));
+  }
+}
+
 // Every length of a compiled program from the bare model to one byte short
 // of the whole, and damaged trailers: each is refused cleanly.
 TEST(ModelFaults, EveryCutOfAProgramIsRefused) {
