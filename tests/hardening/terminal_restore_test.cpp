@@ -133,6 +133,9 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
         "cd " + Quote(d.path()) + " || exit 1\n"
         "stty -g > before\n"
         "PATH=" + Quote(d.path()) + ":/usr/bin:/bin; export PATH\n"
+        // A sanitizer build leaves the fatal signals to the sanitizer's own
+        // report unless told not to handle them.
+        "ASAN_OPTIONS=handle_segv=0:${ASAN_OPTIONS:-}; export ASAN_OPTIONS\n"
         "sh -c 'echo $$ > pid.tmp; mv pid.tmp pid; exec ./PROG.EXE " + c.args + "'\n"
         "echo \"exit=$?\" > status\n"
         "stty -g > after\n"
