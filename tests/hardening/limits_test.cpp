@@ -114,6 +114,24 @@ TEST(Limits, ValuesOf255CharactersEverywhere) {
   EXPECT_EQ(r.out, "255\n255\n255\n" + std::string(255, 'h') + "\n");
 }
 
+// A source line holds 255 characters: the longest literal that fits
+// compiles whole; a line cut in the middle of its literal is refused.
+TEST(Limits, SourceLinesOf255CharactersAndMore) {
+  const std::string head = "SETVAR A \"";
+  const std::string fits = head + std::string(255 - head.size() - 1, 'L') + "\"";
+  ASSERT_EQ(fits.size(), 255u);
+  TempDir d;
+  std::string exe =
+      CompileOk(d, "LINE", {"VARIABLE A 255", "VARIABLE N 3", fits, "LENGTH N A", "WRITELIN N", "HALT 0"});
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(RunExe(exe).out, std::to_string(255 - head.size() - 1) + "\n");
+
+  TempDir t;
+  ProcessResult r = CompileIn(t, "LINE", {"VARIABLE A 255", head + std::string(290, 'L') + "\"", "HALT 0"});
+  EXPECT_TRUE(Has(r.out, "Quoted literal not terminated")) << r.out;
+  EXPECT_FALSE(t.exists("LINE.EXE"));
+}
+
 TEST(Limits, OperandsOnOneLine) {
   TempDir d;
   std::string seven, fifteen;
