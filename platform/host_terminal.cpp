@@ -26,10 +26,25 @@ char g_out[8192];
 size_t g_outLen = 0;
 
 // Bytes read from standard input that are not yet taken (keys that came
-// while the cursor position was asked for).
-uint8_t g_kept[256];
-int g_keptHead = 0;
+// while the cursor position was asked for), oldest first.
+uint8_t g_kept[512];
 int g_keptLen = 0;
+
+// How long the terminal has to answer a cursor query before the program
+// goes on without the answer.
+constexpr long kQueryWaitMs = 1000;
+// An answer that did not come in time may still come, ahead of the keys
+// typed after it; it is looked for in the input this long after its query.
+constexpr long kLateAnswerMs = 10000;
+// How long bytes that may be the start of such an answer are held back
+// while the rest of it is still to come.
+constexpr long kAnswerHoldMs = 500;
+
+bool g_cprLate = false;  // the position answer of a query is still to come
+bool g_daLate = false;   // the sentinel answer of a query is still to come
+long g_lateUntil = 0;
+long g_holdUntil = 0;    // 0: nothing is held back
+int g_released = 0;      // kept bytes given up by the hold: taken as they are
 
 // Colours off, cursor shown; the scrolling region reset between cursor
 // save and restore, since setting it homes the cursor.
@@ -75,11 +90,13 @@ int ReadWithin(uint8_t* buf, int size, int timeoutMs) {
 }
 
 void Keep(const uint8_t* s, int n) {
-  for (int i = 0; i < n; i++) {
-    if (g_keptLen >= static_cast<int>(sizeof(g_kept))) return;
-    g_kept[(g_keptHead + g_keptLen) % sizeof(g_kept)] = s[i];
-    g_keptLen++;
-  }
+  for (int i = 0; i < n && g_keptLen < static_cast<int>(sizeof(g_kept)); i++) g_kept[g_keptLen++] = s[i];
+}
+
+// Takes n bytes out of buf at `at`; the new length.
+int Cut(uint8_t* buf, int len, int at, int n) {
+  memmove(buf + at, buf + at + n, static_cast<size_t>(len - at - n));
+  return len - n;
 }
 
 // Finds ESC [ ? ... c (the answer to ESC[c) in buf; its start or -1.
@@ -113,6 +130,124 @@ int FindPositionAnswer(const uint8_t* buf, int limit, int* end, int* row, int* c
     *col = c;
   }
   return found;
+}
+
+bool LateAnswersAwaited() {
+  if ((g_cprLate || g_daLate) && NowMs() > g_lateUntil) g_cprLate = g_daLate = false;
+  return g_cprLate || g_daLate;
+}
+
+// Takes the late answers of a query out of buf when the sentinel answer is
+// in it: that answer and the last position answer before it. The new
+// length.
+int TakeOutLateAnswers(uint8_t* buf, int len) {
+  int daEnd = 0;
+  int daStart = FindDeviceAnswer(buf, len, &daEnd);
+  if (daStart < 0) return len;
+  len = Cut(buf, len, daStart, daEnd - daStart);
+  int cprEnd = 0, r = 0, c = 0;
+  int cprStart = g_cprLate ? FindPositionAnswer(buf, daStart, &cprEnd, &r, &c) : -1;
+  if (cprStart >= 0) len = Cut(buf, len, cprStart, cprEnd - cprStart);
+  g_cprLate = g_daLate = false;
+  return len;
+}
+
+// Where in buf an answer may start that is not complete yet (ESC, then '['
+// and the digits, ';' and '?' of its parameters up to the end, or a whole
+// position answer whose sentinel is still to come); len when there is none.
+int AnswerStart(const uint8_t* buf, int len) {
+  for (int i = 0; i < len; i++) {
+    if (buf[i] != 0x1B) continue;
+    int j = i + 1;
+    if (j < len && buf[j] != '[') continue;
+    j++;
+    while (j < len && ((buf[j] >= '0' && buf[j] <= '9') || buf[j] == ';' || buf[j] == '?')) j++;
+    if (j >= len) return i;
+    int end = 0, r = 0, c = 0;
+    if (g_cprLate && buf[j] == 'R' && FindPositionAnswer(buf + i, j + 1 - i, &end, &r, &c) == 0) return i;
+  }
+  return len;
+}
+
+// How many kept bytes may be taken as keys now: all of them, but while a
+// late answer is awaited not the ones from where it may start, for a short
+// time.
+int ReadyKeptBytes() {
+  if (g_released > 0) return g_released;
+  if (LateAnswersAwaited()) g_keptLen = TakeOutLateAnswers(g_kept, g_keptLen);
+  int ready = LateAnswersAwaited() ? AnswerStart(g_kept, g_keptLen) : g_keptLen;
+  if (ready == g_keptLen) {
+    g_holdUntil = 0;
+    return ready;
+  }
+  long now = NowMs();
+  if (g_holdUntil == 0) g_holdUntil = now + kAnswerHoldMs;
+  if (now >= g_holdUntil || g_keptLen == static_cast<int>(sizeof(g_kept))) {
+    g_holdUntil = 0;
+    g_released = g_keptLen;
+    return g_released;
+  }
+  return ready;
+}
+
+int TakeKept() {
+  uint8_t b = g_kept[0];
+  g_keptLen = Cut(g_kept, g_keptLen, 0, 1);
+  if (g_released > 0) g_released--;
+  return b;
+}
+
+int ReadInputByte(int timeoutMs) {
+  if (timeoutMs >= 0) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, timeoutMs);
+    if (r < 0) return errno == EINTR ? kInputInterrupted : kInputEnd;
+    if (r == 0) return kInputTimeout;
+  }
+  uint8_t b;
+  ssize_t got = read(STDIN_FILENO, &b, 1);
+  if (got == 1) return b;
+  if (got < 0 && errno == EINTR) return kInputInterrupted;
+  if (got < 0 && errno == EAGAIN) {
+    // Non-blocking input left behind by someone else: wait for it.
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) < 0 && errno == EINTR) return kInputInterrupted;
+    return timeoutMs >= 0 ? kInputTimeout : kInputInterrupted;
+  }
+  return kInputEnd;
+}
+
+// One byte from standard input while a late answer may still come: what is
+// read goes to the kept bytes, the answer is taken out of them, and a byte
+// is taken once it cannot belong to the answer.
+int InputByteWatchingAnswers(int timeoutMs) {
+  long deadline = timeoutMs >= 0 ? NowMs() + timeoutMs : -1;
+  for (;;) {
+    if (ReadyKeptBytes() > 0) return TakeKept();
+    long now = NowMs();
+    long wait = deadline >= 0 ? (deadline > now ? deadline - now : 0) : -1;
+    if (g_keptLen == 0 && !LateAnswersAwaited()) return ReadInputByte(static_cast<int>(wait));
+    if (g_holdUntil != 0) {
+      long holdLeft = g_holdUntil > now ? g_holdUntil - now : 0;
+      if (wait < 0 || holdLeft < wait) wait = holdLeft;
+    }
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(wait));
+    if (r < 0) return errno == EINTR ? kInputInterrupted : kInputEnd;
+    if (r == 0) {
+      if (deadline >= 0 && NowMs() >= deadline) return kInputTimeout;
+      continue;  // the hold ran out: the held bytes are taken next
+    }
+    ssize_t got = read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
+    if (got < 0 && errno == EINTR) return kInputInterrupted;
+    if (got < 0 && errno == EAGAIN) return timeoutMs >= 0 ? kInputTimeout : kInputInterrupted;
+    if (got <= 0) {
+      if (g_keptLen == 0) return kInputEnd;
+      g_released = g_keptLen;  // the end of the input: what is held is all there is
+      continue;
+    }
+    g_keptLen += static_cast<int>(got);
+  }
 }
 
 }  // namespace
@@ -182,13 +317,16 @@ bool HostTerminalQueryCursor(int* row, int* col) {
   HostOutFlush();
   uint8_t buf[512];
   int len = 0, daStart = -1, daEnd = 0;
-  long deadline = NowMs() + 400;
+  long deadline = NowMs() + kQueryWaitMs;
   while (len < static_cast<int>(sizeof(buf))) {
     long left = deadline - NowMs();
     if (left <= 0) break;
     int got = ReadWithin(buf + len, static_cast<int>(sizeof(buf)) - len, static_cast<int>(left));
     if (got < 0) break;
     len += got;
+    // The answers of an earlier query that came too late come first.
+    if (LateAnswersAwaited()) len = TakeOutLateAnswers(buf, len);
+    if (LateAnswersAwaited()) continue;
     daStart = FindDeviceAnswer(buf, len, &daEnd);
     if (daStart >= 0) break;
   }
@@ -203,6 +341,12 @@ bool HostTerminalQueryCursor(int* row, int* col) {
     Keep(buf, limit);
   }
   if (daStart >= 0) Keep(buf + daEnd, len - daEnd);
+  if (daStart < 0) {
+    // No answer in time: it may still come, in front of the next keys.
+    g_daLate = true;
+    g_cprLate = cprStart < 0;
+    g_lateUntil = NowMs() + kLateAnswerMs;
+  }
   if (cprStart < 0 || r < 1 || c < 1) return false;
   *row = r;
   *col = c;
@@ -210,30 +354,10 @@ bool HostTerminalQueryCursor(int* row, int* col) {
 }
 
 int HostInputByte(int timeoutMs) {
-  if (g_keptLen > 0) {
-    uint8_t b = g_kept[g_keptHead];
-    g_keptHead = (g_keptHead + 1) % static_cast<int>(sizeof(g_kept));
-    g_keptLen--;
-    return b;
-  }
-  HostOutFlush();
-  if (timeoutMs >= 0) {
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-    int r = poll(&p, 1, timeoutMs);
-    if (r < 0) return errno == EINTR ? kInputInterrupted : kInputEnd;
-    if (r == 0) return kInputTimeout;
-  }
-  uint8_t b;
-  ssize_t got = read(STDIN_FILENO, &b, 1);
-  if (got == 1) return b;
-  if (got < 0 && errno == EINTR) return kInputInterrupted;
-  if (got < 0 && errno == EAGAIN) {
-    // Non-blocking input left behind by someone else: wait for it.
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) < 0 && errno == EINTR) return kInputInterrupted;
-    return timeoutMs >= 0 ? kInputTimeout : kInputInterrupted;
-  }
-  return kInputEnd;
+  if (g_keptLen == 0 || LateAnswersAwaited()) HostOutFlush();
+  if (LateAnswersAwaited() || g_released > 0) return InputByteWatchingAnswers(timeoutMs);
+  if (g_keptLen > 0) return TakeKept();
+  return ReadInputByte(timeoutMs);
 }
 
 void HostTerminalSuspend() {
