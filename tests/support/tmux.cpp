@@ -85,7 +85,7 @@ ProcessResult TmuxTerminal::Call(const std::vector<std::string>& args) {
   // Not inside the tester's own tmux, and the pane's programs see colours
   // unless a test asks otherwise.
   spec.unsetEnv = {"TMUX", "NO_COLOR"};
-  spec.timeoutSeconds = 10;
+  spec.timeoutSeconds = 30;  // a loaded machine may be slow to run tmux
   return RunProcess(spec);
 }
 

@@ -50,9 +50,11 @@ class TmuxTerminal {
 
   // Waits until the screen (withScrollback: with the rows scrolled off it)
   // shows the text; that screen then. If the text does not come in time,
-  // adds a test failure that shows the screen.
+  // adds a test failure that shows the screen. The default time is long
+  // enough for a sanitizer build on a loaded machine; a passing wait
+  // returns as soon as the text is there.
   std::string WaitFor(const std::string& text,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30),
                       bool withScrollback = false);
 
   // Whether the program has ended.
@@ -60,7 +62,7 @@ class TmuxTerminal {
   // Waits for the program to end; its exit status, or -1 when it was ended
   // by a signal or did not end in time. (Linux: when tmux misses the end,
   // the status is read from /proc.)
-  int ExitCode(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  int ExitCode(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   // A tmux format of the pane ("#{cursor_flag}", "#{pane_tty}", ...),
   // expanded, without the line end.
