@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,27 @@ struct Case {
   bool result;
   std::string expected;  // the strings afterwards (ignored when result is false)
 };
+
+// Shown instead of the raw bytes of a case when a case fails.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+// A test name from the case's description: its letters and digits, the
+// words joined by '_'.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name;
+  bool gap = false;
+  for (const char* p = info.param.what; *p != '\0'; p++) {
+    bool word = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
+    if (!word) {
+      gap = !name.empty();
+      continue;
+    }
+    if (gap) name += '_';
+    gap = false;
+    name += *p;
+  }
+  return name;
+}
 
 class SetEnvironmentStringTable : public ::testing::TestWithParam<Case> {};
 
@@ -88,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"an empty name is refused", Z("X=1"), 32, "", "", "v", false, ""},
         Case{"a zero byte in the value would split the block", "", 32, "", "A", S("a") + '\0' + "B=b",
              false, ""},
-        Case{"a zero byte in the name is refused", "", 32, "", S("A") + '\0' + "B", "1", false, ""}));
+        Case{"a zero byte in the name is refused", "", 32, "", S("A") + '\0' + "B", "1", false, ""}),
+    CaseName);
 
 TEST(SetEnvironmentString, RefusesABlockWithoutItsClosingEmptyString) {
   std::vector<uint8_t> block(8, 'x');
