@@ -11,39 +11,9 @@
 #include <vector>
 
 #include "tests/hardening/hardening_support.h"
+#include "tests/support/tmux.h"
 
 namespace {
-
-// A tmux server on a socket of its own, killed at the end.
-class Tmux {
- public:
-  Tmux() : socket_("varnel-harden-" + std::to_string(getpid())) {}
-  ~Tmux() { Call({"kill-server"}); }
-  bool Available() { return Call({"-V"}).exitCode == 0; }
-  ProcessResult Call(std::vector<std::string> args) {
-    ProcessSpec spec;
-    spec.program = "/usr/bin/tmux";
-    spec.args = {"-L", socket_, "-f", "/dev/null"};
-    for (std::string& a : args) spec.args.push_back(a);
-    spec.unsetEnv = {"TMUX"};
-    return RunProcess(spec);
-  }
-  void Start(const std::string& session, const std::string& command) {
-    Call({"new-session", "-d", "-x", "80", "-y", "25", "-s", session, command});
-  }
-  std::string Format(const std::string& session, const std::string& format) {
-    std::string out = Call({"display-message", "-p", "-t", session, format}).out;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  // The pane with its escape sequences, rows scrolled off included.
-  std::string Screen(const std::string& session) {
-    return Call({"capture-pane", "-p", "-e", "-S", "-50", "-t", session}).out;
-  }
-
- private:
-  std::string socket_;
-};
 
 bool WaitForFile(const TempDir& d, const std::string& name) {
   for (int i = 0; i < 150; i++) {
@@ -101,8 +71,7 @@ struct WayOut {
 };
 
 TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
-  Tmux tmux;
-  if (!tmux.Available()) GTEST_SKIP() << "no tmux";
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
   // Colours, a window with a scrolling region for the compiler-like
   // programs, and a wait for a key where the test acts.
   const std::vector<std::string> waiting = {"VARIABLE K 1", "COLOR 14 1", "CLEAR 14 1",
@@ -119,9 +88,9 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
       {"a child in a mode of its own",
        {"COLOR 14 1", "WRITELIN \"before\"", "rudechld", "WRITELIN \"after\"", "HALT 2"}, "", "", 2},
   };
-  int n = 0;
   for (const WayOut& c : cases) {
     SCOPED_TRACE(c.name);
+    TmuxTerminal tmux;
     TempDir d;
     std::string exe = CompileOk(d, "PROG", c.source);
     ASSERT_FALSE(exe.empty());
@@ -143,32 +112,28 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
         "touch finished\n"
         "sleep 60\n";
     d.write("run.sh", script, 0755);
-    std::string session = "s" + std::to_string(n++);
-    tmux.Start(session, d.file("run.sh"));
+    ASSERT_TRUE(tmux.Start(std::vector<std::string>{"/bin/sh", d.file("run.sh")}));
     ASSERT_TRUE(WaitForFile(d, "pid"));
     if (!c.action.empty()) {
-      // Wait until the program waits for its key.
-      for (int i = 0; i < 100 && tmux.Screen(session).find("waiting") == std::string::npos; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      tmux.WaitFor("waiting");  // the program waits for its key
       std::string pid = Trim(d.read("pid"));
       if (c.action.rfind("keys:", 0) == 0) {
-        tmux.Call({"send-keys", "-t", session, c.action.substr(5)});
+        tmux.Key(c.action.substr(5));
       } else {
         Shell("kill -" + c.action.substr(7) + " " + pid, d.path());
       }
     }
-    ASSERT_TRUE(WaitForFile(d, "finished")) << tmux.Screen(session);
+    ASSERT_TRUE(WaitForFile(d, "finished")) << tmux.Screen(true, true);
     EXPECT_EQ(Trim(d.read("status")), "exit=" + std::to_string(c.exitCode));
     EXPECT_EQ(d.read("after"), d.read("before"));
-    EXPECT_EQ(tmux.Format(session, "#{cursor_flag}"), "1");
-    EXPECT_EQ(tmux.Format(session, "#{scroll_region_upper},#{scroll_region_lower}"), "0,24");
+    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
+    EXPECT_EQ(tmux.Format("#{scroll_region_upper},#{scroll_region_lower}"), "0,24");
     // MARK was written after the program, so it must stand in the
     // terminal's own colours and no other attribute.
-    std::string screen = tmux.Screen(session);
+    std::string screen = tmux.Screen(true, true);
     size_t mark = screen.find("MARK");
     ASSERT_NE(mark, std::string::npos) << screen;
     EXPECT_TRUE(PlainAt(screen, mark)) << screen;
-    tmux.Call({"kill-session", "-t", session});
   }
 }
 
