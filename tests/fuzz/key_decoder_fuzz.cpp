@@ -31,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyDecoder decoder(mode);
   DecodedKey keys[KeyDecoder::kMaxOut];
   for (size_t i = 2; i < size; i++) {
-    CheckKeys(mode, keys, decoder.Feed(data[i], keys));
+    int n = decoder.Feed(data[i], keys);
+    CheckKeys(mode, keys, n);
+    // A stream decoder turns one byte into at most one key.
+    if (mode == KeyMode::kStream) Check(n <= 1);
     if (data[i] == flushAt) {
       CheckKeys(mode, keys, decoder.Flush(keys));
       Check(!decoder.Pending());
