@@ -4,35 +4,6 @@
 
 #include <algorithm>
 
-std::string DravokExe() { return std::string(VARNEL_BIN_DIR) + "/DRAVOK.EXE"; }
-std::string ZorvikModel() { return std::string(VARNEL_BIN_DIR) + "/ZORVIK.MDL"; }
-std::string WentraxExe() { return std::string(VARNEL_BIN_DIR) + "/WENTRAX.EXE"; }
-
-ProcessResult CompileIn(const TempDir& dir, const std::string& name,
-                        const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\r\n";
-  dir.write(name + ".VRL", text);
-  ProcessSpec spec;
-  spec.program = DravokExe();
-  spec.args = {name};
-  spec.cwd = dir.path();
-  spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
-  spec.timeoutSeconds = 120;
-  return RunProcess(spec);
-}
-
-std::string CompileOk(const TempDir& dir, const std::string& name,
-                      const std::vector<std::string>& lines) {
-  ProcessResult r = CompileIn(dir, name, lines);
-  if (!dir.exists(name + ".EXE")) {
-    ADD_FAILURE() << "compile of " << name << " failed:\n"
-                  << r.out << "\n" << (dir.exists("QELVIN.ERR") ? dir.read("QELVIN.ERR") : "");
-    return "";
-  }
-  return dir.file(name + ".EXE");
-}
-
 ProcessResult Shell(const std::string& script, const std::string& cwd,
                     const std::vector<std::string>& args, const std::string& input,
                     int timeoutSeconds) {

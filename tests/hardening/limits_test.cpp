@@ -35,7 +35,7 @@ TEST(Limits, SourcesOf32767LinesAndMore) {
     TempDir d;
     std::vector<std::string> source = Repeat("; a comment", lines - 1);
     source.push_back("HALT 4");
-    ProcessResult c = CompileIn(d, "LONG", source);
+    ProcessResult c = RunDravok(d, "LONG", source);
     EXPECT_TRUE(Has(c.out, std::to_string(lines) + " batch source statements read")) << c.out;
     ASSERT_TRUE(d.exists("LONG.EXE")) << c.out;
     EXPECT_EQ(RunExe(d.file("LONG.EXE")).exitCode, 4);
@@ -79,7 +79,7 @@ TEST(Limits, AreasOfJustUnder64KiBRunAndOneByteMoreIsRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir d;
-    ProcessResult r = CompileIn(d, "AREA", c.source);
+    ProcessResult r = RunDravok(d, "AREA", c.source);
     if (!c.fits) {
       EXPECT_TRUE(Has(r.out, c.refusal)) << r.out;
       EXPECT_FALSE(d.exists("AREA.EXE"));
@@ -95,7 +95,7 @@ TEST(Limits, AreasOfJustUnder64KiBRunAndOneByteMoreIsRefused) {
 TEST(Limits, ValuesOf255CharactersEverywhere) {
   TempDir d;
   const std::string half(200, 'h');
-  std::string exe = CompileOk(
+  std::string exe = CompileProgram(
       d, "LONGVAL",
       {"VARIABLE A 255", "VARIABLE B 255", "VARIABLE C 255", "VARIABLE L 3", "VARIABLE CLP%1 255",
        "SETVAR A \"" + half + "\"",
@@ -122,12 +122,12 @@ TEST(Limits, SourceLinesOf255CharactersAndMore) {
   ASSERT_EQ(fits.size(), 255u);
   TempDir d;
   std::string exe =
-      CompileOk(d, "LINE", {"VARIABLE A 255", "VARIABLE N 3", fits, "LENGTH N A", "WRITELIN N", "HALT 0"});
+      CompileProgram(d, "LINE", {"VARIABLE A 255", "VARIABLE N 3", fits, "LENGTH N A", "WRITELIN N", "HALT 0"});
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(RunExe(exe).out, std::to_string(255 - head.size() - 1) + "\n");
 
   TempDir t;
-  ProcessResult r = CompileIn(t, "LINE", {"VARIABLE A 255", head + std::string(290, 'L') + "\"", "HALT 0"});
+  ProcessResult r = RunDravok(t, "LINE", {"VARIABLE A 255", head + std::string(290, 'L') + "\"", "HALT 0"});
   EXPECT_TRUE(Has(r.out, "Quoted literal not terminated")) << r.out;
   EXPECT_FALSE(t.exists("LINE.EXE"));
 }
@@ -139,7 +139,7 @@ TEST(Limits, OperandsOnOneLine) {
   for (int i = 1; i <= 15; i++) fifteen += " \"w" + std::to_string(i) + "\"";
   // The most an external command takes (8 with its name) runs; 15 on one
   // line are refused with a message, whatever the command.
-  std::string exe = CompileOk(d, "SEVEN", {"args" + seven, "HALT 0"});
+  std::string exe = CompileProgram(d, "SEVEN", {"args" + seven, "HALT 0"});
   ASSERT_FALSE(exe.empty());
   d.write("args.com", "#!/bin/sh\necho \"$@\"\n", 0755);
   ProcessSpec spec;
@@ -152,7 +152,7 @@ TEST(Limits, OperandsOnOneLine) {
   for (const std::string& line : {"args" + fifteen, "WRITELIN" + fifteen, "CONCAT A" + fifteen}) {
     SCOPED_TRACE(line);
     TempDir t;
-    ProcessResult c = CompileIn(t, "MANY", {"VARIABLE A 10", line, "HALT 0"});
+    ProcessResult c = RunDravok(t, "MANY", {"VARIABLE A 10", line, "HALT 0"});
     EXPECT_EQ(c.exitCode, 0);
     bool built = t.exists("MANY.EXE");
     if (!built) {

@@ -44,7 +44,7 @@ std::vector<std::string> Records(const std::string& bytes) {
 
 TEST(MasterEnvFaults, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   TempDir d;
-  std::string exe = CompileOk(d, "SETTER", {"SETENV \"ALPHA\" \"one\"", "WRITELIN \"after\"", "HALT 3"});
+  std::string exe = CompileProgram(d, "SETTER", {"SETENV \"ALPHA\" \"one\"", "WRITELIN \"after\"", "HALT 3"});
   ASSERT_FALSE(exe.empty());
   d.write("plain", "x");
   ASSERT_EQ(mkdir(d.file("dir").c_str(), 0755), 0);
@@ -72,7 +72,7 @@ TEST(MasterEnvFaults, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
 
 TEST(MasterEnvFaults, ARecordCutByAFileSizeLimitLeavesNothingOfItself) {
   TempDir d;
-  std::string exe = CompileOk(d, "SETTER", {"SETENV \"LONGERNAME\" \"a value of some length\"",
+  std::string exe = CompileProgram(d, "SETTER", {"SETENV \"LONGERNAME\" \"a value of some length\"",
                                             "WRITELIN \"after\"", "HALT 3"});
   ASSERT_FALSE(exe.empty());
   // One block of 512 bytes may be written: the file already holds 506.
@@ -96,7 +96,7 @@ TEST(MasterEnvFaults, TwoProgramsChangingItAtOnceLoseNothing) {
       lines.push_back(std::string("SETENV \"") + prefix + std::to_string(i) + "\" \"v" +
                       std::to_string(i) + "\"");
     lines.push_back("HALT 0");
-    ASSERT_FALSE(CompileOk(d, prefix, lines).empty());
+    ASSERT_FALSE(CompileProgram(d, prefix, lines).empty());
   }
   std::string master = d.file("master");
   for (int round = 0; round < 3; round++) {

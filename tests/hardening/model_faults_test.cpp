@@ -45,7 +45,7 @@ TEST(ModelFaults, AnEmptyOrUnreadableModelGivesNoExecutable) {
     TempDir d;
     // A model in the working folder is found before the one beside DRAVOK.
     d.write("ZORVIK.MDL", c.mode == 0 ? "MODEL" : "", c.mode);
-    ProcessResult r = CompileIn(d, "PROG", kProgram);
+    ProcessResult r = RunDravok(d, "PROG", kProgram);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(Has(r.out, c.message)) << r.out;
     EXPECT_FALSE(d.exists("PROG.EXE"));
@@ -59,7 +59,7 @@ TEST(ModelFaults, AModelCutShortGivesNoExecutable) {
     SCOPED_TRACE("model cut to " + std::to_string(length) + " bytes");
     TempDir d;
     d.write("ZORVIK.MDL", model.substr(0, length));
-    ProcessResult r = CompileIn(d, "PROG", kProgram);
+    ProcessResult r = RunDravok(d, "PROG", kProgram);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(Has(r.out, "Cannot use ZORVIK.MDL (the file is cut short or damaged).")) << r.out;
     EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"PROG.VRL", "QELVIN.ERR", "ZORVIK.MDL"}));
@@ -70,7 +70,7 @@ TEST(ModelFaults, AModelCutShortGivesNoExecutable) {
 // of the whole, and damaged trailers: each is refused cleanly.
 TEST(ModelFaults, EveryCutOfAProgramIsRefused) {
   TempDir d;
-  std::string exe = CompileOk(d, "PROG", kProgram);
+  std::string exe = CompileProgram(d, "PROG", kProgram);
   ASSERT_FALSE(exe.empty());
   std::string whole = ReadFileBytes(exe);
   size_t model = ReadFileBytes(ZorvikModel()).size();

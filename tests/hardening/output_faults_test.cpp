@@ -28,7 +28,7 @@ void ExpectNoExecutable(const ProcessResult& r, const std::string& message) {
 // The size a whole executable of kProgram has.
 uint64_t WholeSize() {
   TempDir d;
-  std::string exe = CompileOk(d, "PROG", kProgram);
+  std::string exe = CompileProgram(d, "PROG", kProgram);
   return exe.empty() ? 0 : ReadFileBytes(exe).size();
 }
 

@@ -92,7 +92,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
     SCOPED_TRACE(c.name);
     TmuxTerminal tmux;
     TempDir d;
-    std::string exe = CompileOk(d, "PROG", c.source);
+    std::string exe = CompileProgram(d, "PROG", c.source);
     ASSERT_FALSE(exe.empty());
     // The child: raw mode without echo, a hidden cursor, a scrolling
     // region and a red background, all left behind.

@@ -18,16 +18,9 @@ std::string CompileSource(const TempDir& dir, const std::string& source, std::st
     if (c == '\n') text += '\r';
     text += c;
   }
-  dir.write("PROG.VRL", text);
-  ProcessSpec spec;
-  spec.program = std::string(VARNEL_BIN_DIR) + "/DRAVOK.EXE";
-  spec.args = {"PROG"};
-  spec.cwd = dir.path();
-  spec.timeoutSeconds = 30;
-  ProcessResult r = RunProcess(spec);
+  ProcessResult r = RunDravokOnText(dir, "PROG", text);
   if (!dir.exists("PROG.EXE")) {
-    if (listing != nullptr)
-      *listing = r.out + (dir.exists("QELVIN.ERR") ? dir.read("QELVIN.ERR") : std::string());
+    if (listing != nullptr) *listing = CompileReport(dir, r);
     return "";
   }
   return dir.file("PROG.EXE");

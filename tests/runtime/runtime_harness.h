@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/runtime/program_builder.h"
+#include "tests/support/compile.h"
 #include "tests/support/process.h"
 
 struct RunInput {

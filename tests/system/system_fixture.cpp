@@ -3,20 +3,7 @@
 #include <sys/stat.h>
 
 std::string SystemTest::Compile(const std::string& name, const std::vector<std::string>& lines) {
-  std::string source;
-  for (const std::string& l : lines) source += l + "\r\n";
-  dir.write(name + ".VRL", source);
-  ProcessSpec spec;
-  spec.program = std::string(VARNEL_BIN_DIR) + "/DRAVOK.EXE";
-  spec.args = {name};
-  spec.cwd = dir.path();
-  ProcessResult r = RunProcess(spec);
-  if (!dir.exists(name + ".EXE")) {
-    ADD_FAILURE() << "compile of " << name << " failed:\n"
-                  << r.out << (dir.exists("QELVIN.ERR") ? dir.read("QELVIN.ERR") : "");
-    return "";
-  }
-  return dir.file(name + ".EXE");
+  return CompileProgram(dir, name, lines);
 }
 
 void SystemTest::MakeDir(const std::string& sub) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/compile.h"
 #include "tests/support/process.h"
 
 class SystemTest : public ::testing::Test {
