@@ -1,6 +1,6 @@
 // The key decoder: terminal sequences and their modifiers, UTF-8, split
 // input, unknown sequences, and stream-mode bytes.
-#include "platform/key_decoder.h"
+#include "platform/host/key_decoder.h"
 
 #include <gtest/gtest.h>
 

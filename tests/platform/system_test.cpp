@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host_internal.h"
+#include "platform/host/host_internal.h"
 #include "platform/platform.h"
 #include "tests/support/process.h"
 

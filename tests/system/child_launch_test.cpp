@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host_internal.h"
+#include "platform/host/host_internal.h"
 #include "platform/platform.h"
 #include "tests/support/process.h"
 

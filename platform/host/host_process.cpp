@@ -7,8 +7,8 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/host_internal.h"
-#include "platform/host_terminal.h"
+#include "platform/host/host_internal.h"
+#include "platform/host/host_terminal.h"
 #include "platform/platform.h"
 
 namespace {

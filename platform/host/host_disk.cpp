@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/host_internal.h"
+#include "platform/host/host_internal.h"
 #include "platform/platform.h"
 
 namespace {

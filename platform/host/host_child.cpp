@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_internal.h"
-#include "platform/host_terminal.h"
+#include "platform/host/host_internal.h"
+#include "platform/host/host_terminal.h"
 #include "platform/platform.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/glyph_table.h"
-#include "platform/host_terminal.h"
+#include "platform/host/glyph_table.h"
+#include "platform/host/host_terminal.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Key read and line read on top of the key decoder: bytes from standard
 // input become keys, keys without a character come as 0 and then the scan
 // code, and the line read does the editing keys of the PC's line input.
-#include "platform/host_terminal.h"
-#include "platform/key_decoder.h"
+#include "platform/host/host_terminal.h"
+#include "platform/host/key_decoder.h"
 #include "platform/platform.h"
 
 namespace {

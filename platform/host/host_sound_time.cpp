@@ -10,7 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/host_terminal.h"
+#include "platform/host/host_terminal.h"
 #include "platform/platform.h"
 
 namespace {

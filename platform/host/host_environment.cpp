@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_internal.h"
+#include "platform/host/host_internal.h"
 #include "platform/platform.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
-#include "platform/key_decoder.h"
+#include "platform/host/key_decoder.h"
 
-#include "platform/glyph_table.h"
+#include "platform/host/glyph_table.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_internal.h"
+#include "platform/host/host_internal.h"
 #include "platform/platform.h"
 
 namespace {

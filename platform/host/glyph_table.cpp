@@ -1,4 +1,4 @@
-#include "platform/glyph_table.h"
+#include "platform/host/glyph_table.h"
 
 namespace {
 
