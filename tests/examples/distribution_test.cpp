@@ -131,3 +131,22 @@ TEST(Distribution, InstallLaysOutTheTwentyOneProductFiles) {
   }
   EXPECT_TRUE(ReadFileBytes(prefix.file("VARNEL14.LZH")) == ReadFileBytes(DistFile("VARNEL14.LZH")));
 }
+
+// The fuzz seed corpus is made from the sources of the tree; a build folder
+// given relative to the working directory must give the compiled programs
+// too, not only the sources.
+TEST(FuzzCorpus, RelativeBuildFolderGivesTheRuntimeSeeds) {
+  const std::string build = VARNEL_BUILD_DIR;
+  const size_t slash = build.find_last_of('/');
+  ASSERT_NE(slash, std::string::npos);
+  TempDir out;
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {std::string(VARNEL_SOURCE_DIR) + "/tests/fuzz/make_corpus.sh", build.substr(slash + 1), out.path()};
+  spec.cwd = build.substr(0, slash);
+  spec.timeoutSeconds = 120;
+  const ProcessResult r = RunProcess(spec);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_FALSE(ReadFileBytes(out.file("runtime/WORDS")).empty()) << r.out;
+  EXPECT_FALSE(ReadFileBytes(out.file("runtime/INSTALL")).empty()) << r.out;
+}
