@@ -87,17 +87,89 @@ TEST(Install, RefusesNamesItCannotUseAndEndsOnAnEmptyLine) {
     const char* typed;
     const char* says;
   } cases[] = {
-      {"relative/dir\n", "That is no full path: it must begin with /."},
-      {"/tmp/two words\n", "Please choose a directory whose name holds no blank."},
-      {"/tmp/ends-in-blank \n", "Please choose a directory whose name holds no blank."},
+      {"relative/dir", "That is no full path: it must begin with /."},
+      {"/tmp/two words", "Please choose a directory whose name holds no blank, no quote"},
+      {"/tmp/ends-in-blank ", "Please choose a directory whose name holds no blank, no quote"},
   };
   for (const auto& c : cases) {
     Unpacked src;
-    const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), std::string(c.typed) + "\n",
+    const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), std::string(c.typed) + "\n\n",
                                     HostEnv());
     EXPECT_EQ(r.process.exitCode, 0) << c.typed;
     EXPECT_TRUE(Contains(r.process.out, c.says)) << c.typed << r.process.out;
     EXPECT_TRUE(Contains(r.process.out, "Nothing was installed.")) << c.typed << r.process.out;
+  }
+}
+
+// The target goes into shell command lines: a name holding any character
+// that the shell treats specially (or the search path's separator) is
+// refused before anything runs, and a name of ordinary characters is taken.
+TEST(Install, RefusesATargetHoldingCharactersTheShellTreatsSpecially) {
+  Unpacked src;
+  TempDir home;
+  for (const char* tail : {"/t;>pwned", "/t&>pwned", "/t|tee", "/t$HOME", "/t`id`", "/t$(id)", "/t*", "/t?",
+                           "/t[a]", "/t<in", "/t'q'", "/t\"q\"", "/t\\x", "/t~", "/t{a,b}", "/t^x", "/t!x", "/t#x",
+                           "/t:x"}) {
+    const std::string target = home.path() + tail;
+    const RunResult r =
+        RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyy\n\n", HostEnv());
+    EXPECT_TRUE(Contains(r.process.out, "and none of the characters ! # $ & ( ) * : ; < > ? [ \\ ] ^ ` { | } ~"))
+        << tail << r.process.out;
+    EXPECT_TRUE(Contains(r.process.out, "Nothing was installed.")) << tail << r.process.out;
+    EXPECT_FALSE(src.dir.exists("pwned")) << tail;
+    EXPECT_FALSE(home.exists("t")) << tail;
+  }
+  const std::string plain = home.path() + "/v-1_2.3+4,5@6%7=8";
+  const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), plain + "\nyn", HostEnv());
+  EXPECT_TRUE(Contains(r.process.out, "Varnel is installed in " + plain)) << r.process.out;
+  EXPECT_TRUE(ReadFileBytes(plain + "/DRAVOK.EXE") == ReadFileBytes(src.dir.file("DRAVOK.EXE")));
+}
+
+// The new search path is the target, ";" and the old path, in a text of
+// at most 255 characters; a path that would be cut is never recorded. The
+// old path here is /usr/bin:/bin:/ and a run of p's, 21 characters and the
+// p's in the program's own (DOS) form. The closing words tell what the
+// user's shell will see: with the hook's journal the settings arrive, without
+// it they are the lines to add by hand.
+TEST(Install, NeverRecordsACutSearchPathAndSaysWhatTheShellSees) {
+  const struct {
+    const char* what;
+    int extra;  // p's beyond the longest path that fits with the target
+    bool journal;
+    bool recorded;
+  } cases[] = {
+      {"fits exactly", 0, true, true},
+      {"one too many", 1, true, false},
+      {"far too long", 300, true, false},
+      {"fits, no hook", 0, false, true},
+  };
+  for (const auto& c : cases) {
+    Unpacked src;
+    TempDir home;
+    const std::string target = home.path() + "/vr";
+    std::map<std::string, std::string> env = HostEnv(c.journal ? home.file("master.env") : "");
+    const std::string oldPath =
+        "/usr/bin:/bin:/" + std::string(static_cast<size_t>(255 - 1 - 21) - target.size() + c.extra, 'p');
+    env["PATH"] = oldPath;
+    const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyy", env);
+    const std::string& out = r.process.out;
+    EXPECT_EQ(r.process.exitCode, 0) << c.what << out;
+    EXPECT_TRUE(Contains(out, "Varnel is installed in " + target)) << c.what << out;
+    const std::string master = c.journal ? home.read("master.env") : "";
+    const std::string line = "  export PATH=" + target + ":$PATH\n";
+    if (c.journal) {
+      EXPECT_TRUE(Contains(master, std::string("VARNEL=") + target + '\0')) << c.what << master;
+      EXPECT_EQ(Contains(master, "PATH=" + target + ":" + oldPath + '\0'), c.recorded) << c.what << master;
+      EXPECT_EQ(Contains(master, std::string("\0PATH=", 6)), c.recorded) << c.what << master;
+      EXPECT_TRUE(Contains(out, "Your shell takes the new settings when INSTALL has ended.")) << c.what << out;
+      EXPECT_FALSE(Contains(out, "export VARNEL=")) << c.what << out;
+    } else {
+      EXPECT_TRUE(Contains(out, "which is not loaded in it.")) << c.what << out;
+      EXPECT_TRUE(Contains(out, "  export VARNEL=" + target + "\n")) << c.what << out;
+    }
+    EXPECT_EQ(Contains(out, "The search path is too long"), !c.recorded) << c.what << out;
+    EXPECT_EQ(Contains(out, line), !c.recorded || !c.journal) << c.what << out;
+    EXPECT_TRUE(Contains(out, "To compile a program, type " + target + "/DRAVOK.EXE")) << c.what << out;
   }
 }
 
