@@ -180,8 +180,8 @@ TEST(Paths, SeesTheDirectoryAnywhereInThePathAndNeverRecordsACutPath) {
       {"only a longer name holds it", "/opt/varnel", "<s>/opt/varnel2:/bin", "It now comes first in the search path.",
        true},
       {"too long to take it", "/opt/varnel", "/bin:/" + std::string(250, 'p'),
-       "The search path is too long to take it as well; it is left as it was.\n"
-       "To put it first yourself, type:\n  export PATH=/opt/varnel:$PATH\n",
+       "The search path is too long to take it as well;\n"
+       "it is left as it was. To put it first yourself, type:\n  export PATH=/opt/varnel:$PATH\n",
        false},
   };
   for (const auto& c : cases) {
