@@ -2,9 +2,11 @@
 //   varnel_pack lzh OUT.LZH FILE...          an LZH archive of the files
 //   varnel_pack sfx STUB OUT.EXE FILE...     the extractor STUB with the
 //                                            archive appended
-// Members are named after the files' last path components. Their DOS time
-// is taken from SOURCE_DATE_EPOCH when it is set (reproducible builds),
-// otherwise from each file's modification time.
+// Members are named after the files' last path components. Their time is
+// taken from SOURCE_DATE_EPOCH when it is set (reproducible builds),
+// otherwise from each file's modification time. Programs (.EXE) and the
+// runtime model (.MDL) get mode 0755, every other file 0644, whatever the
+// build's umask left on the staged copies.
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -47,7 +49,10 @@ bool Collect(int argc, char** argv, int first, std::vector<LzhMember>* members) 
     }
     struct stat st;
     int64_t when = epoch != nullptr ? atoll(epoch) : (stat(path.c_str(), &st) == 0 ? st.st_mtime : 0);
-    LzhDosDateTime(when, &m.dosDate, &m.dosTime);
+    m.unixTime = when;
+    const bool program = m.name.size() > 4 && (m.name.compare(m.name.size() - 4, 4, ".EXE") == 0 ||
+                                               m.name.compare(m.name.size() - 4, 4, ".MDL") == 0);
+    m.mode = program ? 0100755 : 0100644;
     members->push_back(std::move(m));
   }
   return true;
