@@ -220,3 +220,60 @@ TEST(Clone, AsksForAnInstallationAndChecksIt) {
   EXPECT_TRUE(Contains(r.process.out, "There is no DRAVOK.EXE in that directory.")) << r.process.out;
   EXPECT_TRUE(ReadFileBytes(target + "/ZORVIK.MDL") == ReadFileBytes(installed.dir.file("ZORVIK.MDL")));
 }
+
+// The distribution installs from whatever unpacked it: VARNEL14.LZH by the
+// outside unpackers lha and lhasa, VARNEL14.EXE by itself. lha keeps no
+// file modes, so INSTALL.EXE is made runnable by hand there, and INSTALL
+// gives the installed programs theirs.
+TEST(Install, RunsFromEveryUnpackingOfTheArchives) {
+  const struct {
+    const char* what;
+    const char* tool;  // a program on PATH, or empty for the self-extractor
+    bool keepsModes;
+  } cases[] = {{"lha", "lha", false}, {"lhasa", "lhasa", true}, {"self-extractor", "", true}};
+  std::string missing;
+  for (const auto& c : cases) {
+    TempDir unpacked;
+    ProcessSpec spec;
+    spec.program = "/bin/sh";
+    spec.cwd = unpacked.path();
+    spec.timeoutSeconds = 120;
+    if (*c.tool != '\0') {
+      spec.args = {"-c", "command -v \"$0\" >/dev/null || exit 77; \"$0\" x \"$1\"", c.tool, DistFile("VARNEL14.LZH")};
+    } else {
+      spec.args = {"-c", "exec \"$0\"", DistFile("VARNEL14.EXE")};
+    }
+    const ProcessResult unpack = RunProcess(spec);
+    if (unpack.exitCode == 77) {
+      missing += std::string(" ") + c.tool;
+      continue;
+    }
+    ASSERT_EQ(unpack.exitCode, 0) << c.what << unpack.out << unpack.err;
+    for (const std::string& f : kInstalled) {
+      EXPECT_TRUE(ReadFileBytes(unpacked.file(f)) == ReadFileBytes(DistFile("stage/" + f))) << c.what << " " << f;
+    }
+    EXPECT_EQ(IsExecutable(unpacked.file("INSTALL.EXE")), c.keepsModes) << c.what;
+    if (!c.keepsModes) chmod(unpacked.file("INSTALL.EXE").c_str(), 0755);
+
+    TempDir home;
+    const std::string target = home.path() + "/varnel";
+    const RunResult r = RunScripted(unpacked.file("INSTALL.EXE"), unpacked.path(), target + "\nyn", HostEnv());
+    EXPECT_EQ(r.process.exitCode, 0) << c.what << r.process.out;
+    EXPECT_FALSE(Contains(r.process.out, "Some files were missing")) << c.what << r.process.out;
+    for (const std::string& f : kInstalled) {
+      EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(DistFile("stage/" + f))) << c.what << " " << f;
+      const bool program = f.size() > 4 && (f.substr(f.size() - 4) == ".EXE" || f.substr(f.size() - 4) == ".MDL");
+      if (program) {
+        EXPECT_TRUE(IsExecutable(target + "/" + f)) << c.what << " " << f;
+      }
+    }
+    CopyFile(std::string(VARNEL_SOURCE_DIR) + "/examples/WORDS.VRL", home.file("WORDS.VRL"));
+    ProcessSpec compile;
+    compile.program = target + "/DRAVOK.EXE";
+    compile.args = {"WORDS"};
+    compile.cwd = home.path();
+    EXPECT_EQ(RunProcess(compile).exitCode, 0) << c.what;
+    EXPECT_TRUE(IsExecutable(home.file("WORDS.EXE"))) << c.what;
+  }
+  if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
+}
