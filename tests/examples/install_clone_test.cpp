@@ -207,6 +207,24 @@ TEST(Clone, CopiesTheInstallationThatVarnelNames) {
   EXPECT_TRUE(Contains(home.read("master.env"), "VARNEL=" + target));
 }
 
+// CLONE hands its target to the shell as INSTALL does, and refuses the
+// same characters.
+TEST(Clone, RefusesATargetHoldingCharactersTheShellTreatsSpecially) {
+  Unpacked installed;
+  TempDir home;
+  std::map<std::string, std::string> env = HostEnv();
+  env["VARNEL"] = installed.dir.path();
+  for (const char* tail : {"/t;>pwned", "/t|tee", "/t$(id)", "/t two", "/t`id`"}) {
+    const std::string target = home.path() + tail;
+    const RunResult r = RunScripted(installed.dir.file("CLONE.EXE"), home.path(), "y" + target + "\n\n", env);
+    EXPECT_TRUE(Contains(r.process.out, "Please choose a directory whose name holds no blank, no quote"))
+        << tail << r.process.out;
+    EXPECT_TRUE(Contains(r.process.out, "Nothing was copied.")) << tail << r.process.out;
+    EXPECT_FALSE(home.exists("pwned")) << tail;
+    EXPECT_FALSE(home.exists("t")) << tail;
+  }
+}
+
 TEST(Clone, AsksForAnInstallationAndChecksIt) {
   Unpacked installed;
   TempDir home;
