@@ -1,7 +1,8 @@
 // Build tool: packs the distribution.
 //   varnel_pack lzh OUT.LZH FILE...          an LZH archive of the files
-//   varnel_pack sfx STUB OUT.EXE FILE...     the extractor STUB with the
-//                                            archive appended
+//   varnel_pack sfx STUB IN.LZH OUT.EXE      the extractor STUB with that
+//                                            archive appended, so that the
+//                                            two forms hold the same bytes
 // Members are named after the files' last path components. Their time is
 // taken from SOURCE_DATE_EPOCH when it is set (reproducible builds),
 // otherwise from each file's modification time. Programs (.EXE) and the
@@ -62,25 +63,29 @@ bool Collect(int argc, char** argv, int first, std::vector<LzhMember>* members) 
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  const int first = mode == "lzh" ? 3 : 4;
-  if ((mode != "lzh" && mode != "sfx") || argc <= first) {
-    fprintf(stderr, "usage: varnel_pack lzh OUT FILE... | varnel_pack sfx STUB OUT FILE...\n");
+  if (!((mode == "lzh" && argc > 3) || (mode == "sfx" && argc == 5))) {
+    fprintf(stderr, "usage: varnel_pack lzh OUT FILE... | varnel_pack sfx STUB IN.LZH OUT\n");
     return 2;
   }
-  std::vector<LzhMember> members;
-  if (!Collect(argc, argv, first, &members)) return 1;
   std::vector<uint8_t> archive;
   std::string error;
-  if (!LzhWrite(members, &archive, &error)) {
-    fprintf(stderr, "varnel_pack: %s\n", error.c_str());
-    return 1;
-  }
   if (mode == "lzh") {
+    std::vector<LzhMember> members;
+    if (!Collect(argc, argv, 3, &members)) return 1;
+    if (!LzhWrite(members, &archive, &error)) {
+      fprintf(stderr, "varnel_pack: %s\n", error.c_str());
+      return 1;
+    }
     if (!WriteFile(argv[2], archive, false)) {
       fprintf(stderr, "varnel_pack: cannot write %s\n", argv[2]);
       return 1;
     }
     return 0;
+  }
+  std::vector<LzhMember> check;
+  if (!ReadFile(argv[3], &archive) || !LzhRead(archive.data(), archive.size(), &check, &error)) {
+    fprintf(stderr, "varnel_pack: %s is no archive that unpacks: %s\n", argv[3], error.c_str());
+    return 1;
   }
   std::vector<uint8_t> program;
   if (!ReadFile(argv[2], &program)) {
@@ -95,8 +100,8 @@ int main(int argc, char** argv) {
   program.insert(program.end(), archive.begin(), archive.end());
   program.insert(program.end(), kSelfExtractMark, kSelfExtractMark + 4);
   for (int shift = 0; shift < 32; shift += 8) program.push_back(static_cast<uint8_t>(offset >> shift));
-  if (!WriteFile(argv[3], program, true)) {
-    fprintf(stderr, "varnel_pack: cannot write %s\n", argv[3]);
+  if (!WriteFile(argv[4], program, true)) {
+    fprintf(stderr, "varnel_pack: cannot write %s\n", argv[4]);
     return 1;
   }
   return 0;
