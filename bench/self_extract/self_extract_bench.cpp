@@ -56,10 +56,12 @@ std::string MakeProgram(const std::string& stub, const std::string& dir, int mem
   const uint32_t offset = static_cast<uint32_t>(program.size());
   program.insert(program.end(), archive.begin(), archive.end());
   program.insert(program.end(), kSelfExtractMark, kSelfExtractMark + 4);
-  for (int shift = 0; shift < 32; shift += 8) program.push_back(static_cast<uint8_t>(offset >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    program.push_back(static_cast<uint8_t>(offset >> shift));
   const std::string path = dir + "/BENCH.EXE";
   FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr || fwrite(program.data(), 1, program.size(), f) != program.size() || fclose(f) != 0) {
+  if (f == nullptr || fwrite(program.data(), 1, program.size(), f) != program.size() ||
+      fclose(f) != 0) {
     perror(path.c_str());
     exit(1);
   }
@@ -81,7 +83,8 @@ double Run(const std::string& program, const std::string& into, const std::strin
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fprintf(stderr, "the self-extractor failed (status %d)\n", status);
     exit(1);

@@ -60,8 +60,8 @@ std::string ExtractFolder::Existing(const std::string& name) const {
   return it == folded_.end() ? std::string() : it->second;
 }
 
-ExtractFolder::Result ExtractFolder::Replace(const std::string& name, const uint8_t* data, size_t size,
-                                             bool executable, std::string* reason) {
+ExtractFolder::Result ExtractFolder::Replace(const std::string& name, const uint8_t* data,
+                                             size_t size, bool executable, std::string* reason) {
   // A new name of our own; O_EXCL and O_NOFOLLOW make sure it is a new file
   // in this folder and nothing that stood there before.
   std::string temporary;

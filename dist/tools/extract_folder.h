@@ -40,6 +40,6 @@ class ExtractFolder {
   void Remember(const std::string& name);
   int fd_ = -1;
   unsigned serial_ = 0;
-  std::unordered_map<std::string, bool> exact_;         // every name in the folder
+  std::unordered_map<std::string, bool> exact_;          // every name in the folder
   std::unordered_map<std::string, std::string> folded_;  // upper-cased name -> first such entry
 };

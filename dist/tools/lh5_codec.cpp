@@ -7,19 +7,19 @@
 
 namespace {
 
-constexpr int kWindow = 8192;     // largest distance
+constexpr int kWindow = 8192;  // largest distance
 constexpr int kMaxMatch = 256;
 constexpr int kMinMatch = 3;
 constexpr int kNC = 256 + kMaxMatch - kMinMatch + 1;  // literals and lengths
-constexpr int kNT = 19;           // the code of the literal/length code's lengths
-constexpr int kNP = 14;           // distance classes: bit lengths 0 to 13
+constexpr int kNT = 19;  // the code of the literal/length code's lengths
+constexpr int kNP = 14;  // distance classes: bit lengths 0 to 13
 constexpr int kCBits = 9;
 constexpr int kTBits = 5;
 constexpr int kPBits = 4;
 constexpr int kMaxCodeLength = 16;
 constexpr size_t kBlockCodes = 32768;  // codes in one block at most
 constexpr int kHashSize = 1 << 15;
-constexpr int kChainLimit = 96;        // candidates tried for one match
+constexpr int kChainLimit = 96;  // candidates tried for one match
 
 // ---- Bits, most significant first -------------------------------------
 
@@ -95,7 +95,9 @@ std::vector<uint8_t> CodeLengths(std::vector<uint32_t> freq) {
     struct Node {
       uint64_t weight;
       int index;
-      bool operator>(const Node& o) const { return weight != o.weight ? weight > o.weight : index > o.index; }
+      bool operator>(const Node& o) const {
+        return weight != o.weight ? weight > o.weight : index > o.index;
+      }
     };
     std::priority_queue<Node, std::vector<Node>, std::greater<Node>> heap;
     std::vector<int> parent(static_cast<size_t>(2 * n), -1);
@@ -117,7 +119,8 @@ std::vector<uint8_t> CodeLengths(std::vector<uint32_t> freq) {
     for (int i = 0; i < n; ++i) {
       if (freq[static_cast<size_t>(i)] == 0) continue;
       int depth = 0;
-      for (int p = parent[static_cast<size_t>(i)]; p != -1; p = parent[static_cast<size_t>(p)]) ++depth;
+      for (int p = parent[static_cast<size_t>(i)]; p != -1; p = parent[static_cast<size_t>(p)])
+        ++depth;
       lengths[static_cast<size_t>(i)] = static_cast<uint8_t>(std::min(depth, 255));
       longest = std::max(longest, depth);
     }
@@ -176,7 +179,8 @@ bool BuildTable(const uint8_t* lengths, int n, DecodeTable* t) {
   const std::vector<uint16_t> codes = CodesFor(lens);
   for (int i = 0; i < n; ++i) {
     if (lengths[i] == 0) continue;
-    const size_t first = static_cast<size_t>(codes[static_cast<size_t>(i)]) << (t->bits - lengths[i]);
+    const size_t first = static_cast<size_t>(codes[static_cast<size_t>(i)])
+                         << (t->bits - lengths[i]);
     const size_t count = size_t{1} << (t->bits - lengths[i]);
     for (size_t k = first; k < first + count; ++k) {
       t->symbol[k] = static_cast<uint16_t>(i);
@@ -272,8 +276,8 @@ std::vector<uint32_t> LengthCodeFrequencies(const std::vector<uint8_t>& cLen, in
   return f;
 }
 
-void WriteCodeLengths(BitWriter* w, const std::vector<uint8_t>& cLen, int n, const std::vector<uint8_t>& tLen,
-                      const std::vector<uint16_t>& tCode) {
+void WriteCodeLengths(BitWriter* w, const std::vector<uint8_t>& cLen, int n,
+                      const std::vector<uint8_t>& tLen, const std::vector<uint16_t>& tCode) {
   auto put = [&](int s) { w->Put(tLen[static_cast<size_t>(s)], tCode[static_cast<size_t>(s)]); };
   w->Put(kCBits, static_cast<uint32_t>(n));
   for (int i = 0; i < n;) {
@@ -381,12 +385,15 @@ class MatchFinder {
     const int limit = static_cast<int>(std::min<size_t>(kMaxMatch, size_ - at));
     int best = 0;
     int tries = kChainLimit;
-    for (int32_t cand = prev_[at]; cand >= 0 && tries-- > 0; cand = prev_[static_cast<size_t>(cand)]) {
+    for (int32_t cand = prev_[at]; cand >= 0 && tries-- > 0;
+         cand = prev_[static_cast<size_t>(cand)]) {
       const size_t c = static_cast<size_t>(cand);
       if (at - c > static_cast<size_t>(kWindow)) break;
       if (data_[c + static_cast<size_t>(best)] != data_[at + static_cast<size_t>(best)]) continue;
       int len = 0;
-      while (len < limit && data_[c + static_cast<size_t>(len)] == data_[at + static_cast<size_t>(len)]) ++len;
+      while (len < limit &&
+             data_[c + static_cast<size_t>(len)] == data_[at + static_cast<size_t>(len)])
+        ++len;
       if (len > best) {
         best = len;
         *distance = static_cast<int>(at - c);
@@ -398,7 +405,8 @@ class MatchFinder {
 
  private:
   uint32_t Hash(size_t at) const {
-    return ((static_cast<uint32_t>(data_[at]) << 10) ^ (static_cast<uint32_t>(data_[at + 1]) << 5) ^ data_[at + 2]) &
+    return ((static_cast<uint32_t>(data_[at]) << 10) ^ (static_cast<uint32_t>(data_[at + 1]) << 5) ^
+            data_[at + 2]) &
            (kHashSize - 1);
   }
   const uint8_t* data_;
@@ -428,7 +436,8 @@ void Lh5Encode(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
       tokens.push_back({data[at], 0});
       ++at;
     } else {
-      tokens.push_back({static_cast<uint16_t>(256 + length - kMinMatch), static_cast<uint16_t>(distance)});
+      tokens.push_back(
+          {static_cast<uint16_t>(256 + length - kMinMatch), static_cast<uint16_t>(distance)});
       at += static_cast<size_t>(length);
     }
   }
@@ -493,7 +502,9 @@ bool ReadCodeLengths(BitReader* in, const DecodeTable& lengthCode, DecodeTable* 
       lengths[i++] = static_cast<uint8_t>(s - 2);
       continue;
     }
-    const int run = s == 0 ? 1 : s == 1 ? static_cast<int>(in->Take(4)) + 3 : static_cast<int>(in->Take(kCBits)) + 20;
+    const int run = s == 0   ? 1
+                    : s == 1 ? static_cast<int>(in->Take(4)) + 3
+                             : static_cast<int>(in->Take(kCBits)) + 20;
     if (i + run > count) return false;
     i += run;  // the lengths are 0 already
   }
@@ -511,7 +522,8 @@ bool Lh5Decode(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t or
     if (remaining == 0) {
       remaining = in.Take(16);
       if (remaining == 0) remaining = 65536;
-      if (!ReadShortLengths(&in, kNT, kTBits, 3, &lengthCode) || !ReadCodeLengths(&in, lengthCode, &cTable) ||
+      if (!ReadShortLengths(&in, kNT, kTBits, 3, &lengthCode) ||
+          !ReadCodeLengths(&in, lengthCode, &cTable) ||
           !ReadShortLengths(&in, kNP, kPBits, -1, &pTable)) {
         return false;
       }
@@ -525,8 +537,8 @@ bool Lh5Decode(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t or
       const size_t length = static_cast<size_t>(c - 256 + kMinMatch);
       const int pc = DecodeSymbol(&in, pTable);
       if (pc < 0) return false;
-      size_t distance = pc <= 1 ? static_cast<size_t>(pc) + 1
-                                : (size_t{1} << (pc - 1)) + in.Take(pc - 1) + 1;
+      size_t distance =
+          pc <= 1 ? static_cast<size_t>(pc) + 1 : (size_t{1} << (pc - 1)) + in.Take(pc - 1) + 1;
       if (distance > produced || length > originalSize - produced) return false;
       for (size_t k = 0; k < length; ++k, ++produced) out[produced] = out[produced - distance];
     }

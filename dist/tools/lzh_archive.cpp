@@ -14,7 +14,7 @@ constexpr size_t kAtMethod = 2, kAtPacked = 7, kAtOriginal = 11, kAtTime = 15, k
 // Larger members are refused before memory is taken for them: a damaged
 // size must not make the reader allocate gigabytes.
 constexpr uint32_t kLargestMember = 256u << 20;
-constexpr uint8_t kExtCommon = 0x00;     // the header's own CRC-16
+constexpr uint8_t kExtCommon = 0x00;  // the header's own CRC-16
 constexpr uint8_t kExtName = 0x01;
 constexpr uint8_t kExtDirectory = 0x02;
 constexpr uint8_t kExtUnixMode = 0x50;
@@ -49,7 +49,8 @@ uint16_t LzhCrc16(const uint8_t* data, size_t size, uint16_t crc) {
     }
     made = true;
   }
-  for (size_t i = 0; i < size; ++i) crc = static_cast<uint16_t>(table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8));
+  for (size_t i = 0; i < size; ++i)
+    crc = static_cast<uint16_t>(table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8));
   return crc;
 }
 
@@ -85,7 +86,9 @@ bool LzhWrite(const std::vector<LzhMember>& members, std::vector<uint8_t>* archi
     for (int i = 0; i < 5; ++i) h.push_back(static_cast<uint8_t>(method[i]));
     Put32(&h, static_cast<uint32_t>(body.size()));
     Put32(&h, static_cast<uint32_t>(m.data.size()));
-    Put32(&h, static_cast<uint32_t>(m.unixTime < 0 ? 0 : m.unixTime > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : m.unixTime));
+    Put32(&h, static_cast<uint32_t>(m.unixTime < 0              ? 0
+                                    : m.unixTime > 0xFFFFFFFFLL ? 0xFFFFFFFFLL
+                                                                : m.unixTime));
     h.push_back(0x20);  // attribute byte: an ordinary file
     h.push_back(2);     // header level
     Put16(&h, LzhCrc16(m.data.data(), m.data.size()));

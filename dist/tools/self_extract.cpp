@@ -39,17 +39,20 @@ std::vector<uint8_t> ReadOwnArchive() {
   uint8_t trailer[kSelfExtractTrailerSize];
   uint32_t position = 0;
   if (PlatFileSize(handle, &size) != 0 || size < kSelfExtractTrailerSize ||
-      PlatSeek(handle, static_cast<int32_t>(size - kSelfExtractTrailerSize), kSeekStart, &position) != 0 ||
+      PlatSeek(handle, static_cast<int32_t>(size - kSelfExtractTrailerSize), kSeekStart,
+               &position) != 0 ||
       !ReadExactly(handle, trailer, kSelfExtractTrailerSize) ||
       memcmp(trailer, kSelfExtractMark, sizeof kSelfExtractMark) != 0) {
     Fail("This program carries no archive.");
   }
-  const uint32_t offset = static_cast<uint32_t>(trailer[4] | (trailer[5] << 8) | (trailer[6] << 16)) |
-                          (static_cast<uint32_t>(trailer[7]) << 24);
+  const uint32_t offset =
+      static_cast<uint32_t>(trailer[4] | (trailer[5] << 8) | (trailer[6] << 16)) |
+      (static_cast<uint32_t>(trailer[7]) << 24);
   if (offset > size - kSelfExtractTrailerSize) Fail("The archive is damaged: bad trailer.");
   std::vector<uint8_t> archive(size - kSelfExtractTrailerSize - offset);
   if (PlatSeek(handle, static_cast<int32_t>(offset), kSeekStart, &position) != 0 ||
-      (!archive.empty() && !ReadExactly(handle, archive.data(), static_cast<uint32_t>(archive.size())))) {
+      (!archive.empty() &&
+       !ReadExactly(handle, archive.data(), static_cast<uint32_t>(archive.size())))) {
     Fail("The archive could not be read.");
   }
   PlatClose(handle);
@@ -74,7 +77,8 @@ enum class Outcome { kUnpacked, kKept, kFailed };
 Outcome Unpack(ExtractFolder* folder, const std::string& shown, const LzhMember& m) {
   const std::string existing = folder->Existing(m.name);
   const std::string entry = existing.empty() ? m.name : existing;
-  const std::string target = shown.empty() ? entry : shown + (shown.back() == '/' ? "" : "/") + entry;
+  const std::string target =
+      shown.empty() ? entry : shown + (shown.back() == '/' ? "" : "/") + entry;
   if (!existing.empty()) {
     Write(target + " exists...Overwrite? (Y/N) ");
     const bool yes = AnswerIsYes();
@@ -85,7 +89,8 @@ Outcome Unpack(ExtractFolder* folder, const std::string& shown, const LzhMember&
   // must stay runnable after unpacking on the host.
   const bool program = EndsWith(m.name, ".EXE") || EndsWith(m.name, ".MDL");
   std::string reason;
-  if (folder->Replace(entry, m.data.data(), m.data.size(), program, &reason) != ExtractFolder::Result::kWritten) {
+  if (folder->Replace(entry, m.data.data(), m.data.size(), program, &reason) !=
+      ExtractFolder::Result::kWritten) {
     WriteLine(target + " could not be written: " + reason);
     return Outcome::kFailed;
   }
@@ -118,22 +123,31 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> archive = ReadOwnArchive();
   std::vector<LzhMember> members;
   std::string error;
-  if (!LzhRead(archive.data(), archive.size(), &members, &error)) Fail("The archive is damaged: " + error + ".");
+  if (!LzhRead(archive.data(), archive.size(), &members, &error))
+    Fail("The archive is damaged: " + error + ".");
 
   ExtractFolder folder;
-  if (!folder.Open(hostFolder, &error)) Fail("The directory " + (shown.empty() ? "." : shown) + " cannot be read: " + error + ".");
+  if (!folder.Open(hostFolder, &error))
+    Fail("The directory " + (shown.empty() ? "." : shown) + " cannot be read: " + error + ".");
   size_t unpacked = 0, kept = 0, failed = 0;
   for (const LzhMember& m : members) {
     switch (Unpack(&folder, shown, m)) {
-      case Outcome::kUnpacked: ++unpacked; break;
-      case Outcome::kKept: ++kept; break;
-      case Outcome::kFailed: ++failed; break;
+      case Outcome::kUnpacked:
+        ++unpacked;
+        break;
+      case Outcome::kKept:
+        ++kept;
+        break;
+      case Outcome::kFailed:
+        ++failed;
+        break;
     }
   }
   std::string summary = Count(unpacked) + " unpacked";
   if (kept != 0) summary += ", " + Count(kept) + " kept as they were";
   if (failed != 0) {
-    WriteLine(summary + "; " + Count(failed) + " of " + std::to_string(members.size()) + " could not be unpacked.");
+    WriteLine(summary + "; " + Count(failed) + " of " + std::to_string(members.size()) +
+              " could not be unpacked.");
     PlatExit(1);
   }
   WriteLine(summary + ". Start INSTALL there to install Varnel.");

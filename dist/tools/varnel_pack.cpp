@@ -32,7 +32,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, bool executable) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) return false;
   return !executable || chmod(path.c_str(), 0755) == 0;
@@ -43,13 +44,15 @@ bool Collect(int argc, char** argv, int first, std::vector<LzhMember>* members) 
   for (int i = first; i < argc; ++i) {
     const std::string path = argv[i];
     LzhMember m;
-    m.name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    m.name =
+        path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     if (!ReadFile(path, &m.data)) {
       fprintf(stderr, "varnel_pack: cannot read %s\n", path.c_str());
       return false;
     }
     struct stat st;
-    int64_t when = epoch != nullptr ? atoll(epoch) : (stat(path.c_str(), &st) == 0 ? st.st_mtime : 0);
+    int64_t when =
+        epoch != nullptr ? atoll(epoch) : (stat(path.c_str(), &st) == 0 ? st.st_mtime : 0);
     m.unixTime = when;
     const bool program = m.name.size() > 4 && (m.name.compare(m.name.size() - 4, 4, ".EXE") == 0 ||
                                                m.name.compare(m.name.size() - 4, 4, ".MDL") == 0);
@@ -99,7 +102,8 @@ int main(int argc, char** argv) {
   }
   program.insert(program.end(), archive.begin(), archive.end());
   program.insert(program.end(), kSelfExtractMark, kSelfExtractMark + 4);
-  for (int shift = 0; shift < 32; shift += 8) program.push_back(static_cast<uint8_t>(offset >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    program.push_back(static_cast<uint8_t>(offset >> shift));
   if (!WriteFile(argv[4], program, true)) {
     fprintf(stderr, "varnel_pack: cannot write %s\n", argv[4]);
     return 1;

@@ -1,8 +1,8 @@
 // The distribution as built: the LZH archive and the self-extracting
 // program hold every product file but themselves, run-hello.sh works, and
 // cmake --install lays out all 21 files.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +16,12 @@ namespace {
 
 // The product file list, read from the one list the remover is built from.
 std::vector<std::string> ProductFiles() {
-  const std::string def = ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/remover/product_files.def");
+  const std::string def =
+      ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/remover/product_files.def");
   std::vector<std::string> names;
   const std::string mark = "PRODUCT_FILE(\"";
-  for (size_t at = def.find("\n" + mark); at != std::string::npos; at = def.find("\n" + mark, at + 1)) {
+  for (size_t at = def.find("\n" + mark); at != std::string::npos;
+       at = def.find("\n" + mark, at + 1)) {
     const size_t start = at + 1 + mark.size();
     names.push_back(def.substr(start, def.find('"', start) - start));
   }
@@ -34,7 +36,9 @@ std::vector<std::string> PackedFiles() {
   return names;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 }  // namespace
 
@@ -42,14 +46,17 @@ TEST(Distribution, LzhArchiveHoldsEveryOtherProductFile) {
   const std::string bytes = ReadFileBytes(DistFile("VARNEL14.LZH"));
   std::vector<LzhMember> members;
   std::string error;
-  ASSERT_TRUE(LzhRead(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &members, &error)) << error;
+  ASSERT_TRUE(
+      LzhRead(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &members, &error))
+      << error;
   const std::vector<std::string> expected = PackedFiles();
   ASSERT_EQ(expected.size(), 19u);
   ASSERT_EQ(members.size(), expected.size());
   for (size_t i = 0; i < members.size(); ++i) {
     EXPECT_EQ(members[i].name, expected[i]);
     const std::string staged = ReadFileBytes(DistFile("stage/" + expected[i]));
-    EXPECT_TRUE(std::string(members[i].data.begin(), members[i].data.end()) == staged) << expected[i];
+    EXPECT_TRUE(std::string(members[i].data.begin(), members[i].data.end()) == staged)
+        << expected[i];
   }
 }
 
@@ -105,12 +112,14 @@ TEST(Distribution, SelfExtractorReplacesLinksAndNeverWritesThroughThem) {
   const struct {
     const char* entry;
     const char* member;
-  } replaced[] = {{"GUIDE.DOC", "GUIDE.DOC"}, {"README.DOC", "README.DOC"}, {"convert.doc", "CONVERT.DOC"}};
+  } replaced[] = {
+      {"GUIDE.DOC", "GUIDE.DOC"}, {"README.DOC", "README.DOC"}, {"convert.doc", "CONVERT.DOC"}};
   for (const auto& e : replaced) {
     struct stat st;
     ASSERT_EQ(lstat(into.file(e.entry).c_str(), &st), 0) << e.entry;
     EXPECT_TRUE(S_ISREG(st.st_mode)) << e.entry;
-    EXPECT_TRUE(into.read(e.entry) == ReadFileBytes(DistFile(std::string("stage/") + e.member))) << e.entry;
+    EXPECT_TRUE(into.read(e.entry) == ReadFileBytes(DistFile(std::string("stage/") + e.member)))
+        << e.entry;
   }
   EXPECT_FALSE(into.exists("CONVERT.DOC")) << "a second entry beside convert.doc";
   EXPECT_TRUE(Contains(r.out, "19 files unpacked.")) << r.out;
@@ -137,7 +146,8 @@ TEST(Distribution, SelfExtractorKeepsTheOldFileWhenTheDiskIsFull) {
   while (const dirent* e = readdir(dir)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    EXPECT_TRUE(ReadFileBytes(into.file(name)) == ReadFileBytes(DistFile("stage/" + name)) || name == "DRAVOK.EXE")
+    EXPECT_TRUE(ReadFileBytes(into.file(name)) == ReadFileBytes(DistFile("stage/" + name)) ||
+                name == "DRAVOK.EXE")
         << "left behind: " << name;
   }
   closedir(dir);
@@ -157,7 +167,8 @@ TEST(Distribution, SelfExtractorRefusesAMissingDirectoryAndADamagedArchive) {
   std::string bytes = ReadFileBytes(DistFile("VARNEL14.EXE"));
   ASSERT_GT(bytes.size(), 8u);
   size_t offset = 0;
-  for (int i = 3; i >= 0; --i) offset = offset << 8 | static_cast<uint8_t>(bytes[bytes.size() - 4 + static_cast<size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    offset = offset << 8 | static_cast<uint8_t>(bytes[bytes.size() - 4 + static_cast<size_t>(i)]);
   ASSERT_LT(offset, bytes.size());
   const size_t middle = offset + (bytes.size() - offset) / 2;
   for (size_t i = 0; i < 16; ++i) bytes[middle + i] = static_cast<char>(bytes[middle + i] ^ 0x5A);
@@ -188,7 +199,8 @@ TEST(Distribution, InstallLaysOutTheTwentyOneProductFiles) {
   TempDir prefix;
   ProcessSpec spec;
   spec.program = "/bin/sh";
-  spec.args = {"-c", "cmake --install \"$0\" --prefix \"$1\" >/dev/null", VARNEL_BUILD_DIR, prefix.path()};
+  spec.args = {"-c", "cmake --install \"$0\" --prefix \"$1\" >/dev/null", VARNEL_BUILD_DIR,
+               prefix.path()};
   spec.timeoutSeconds = 120;
   const ProcessResult r = RunProcess(spec);
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -197,10 +209,12 @@ TEST(Distribution, InstallLaysOutTheTwentyOneProductFiles) {
   for (const std::string& n : names) {
     struct stat st;
     ASSERT_EQ(stat(prefix.file(n).c_str(), &st), 0) << n;
-    const bool program = n.size() > 4 && (n.substr(n.size() - 4) == ".EXE" || n.substr(n.size() - 4) == ".MDL");
+    const bool program =
+        n.size() > 4 && (n.substr(n.size() - 4) == ".EXE" || n.substr(n.size() - 4) == ".MDL");
     EXPECT_EQ((st.st_mode & 0111) != 0, program) << n;
   }
-  EXPECT_TRUE(ReadFileBytes(prefix.file("VARNEL14.LZH")) == ReadFileBytes(DistFile("VARNEL14.LZH")));
+  EXPECT_TRUE(ReadFileBytes(prefix.file("VARNEL14.LZH")) ==
+              ReadFileBytes(DistFile("VARNEL14.LZH")));
 }
 
 // The fuzz seed corpus is made from the sources of the tree; a build folder
@@ -213,7 +227,8 @@ TEST(FuzzCorpus, RelativeBuildFolderGivesTheRuntimeSeeds) {
   TempDir out;
   ProcessSpec spec;
   spec.program = "/bin/sh";
-  spec.args = {std::string(VARNEL_SOURCE_DIR) + "/tests/fuzz/make_corpus.sh", build.substr(slash + 1), out.path()};
+  spec.args = {std::string(VARNEL_SOURCE_DIR) + "/tests/fuzz/make_corpus.sh",
+               build.substr(slash + 1), out.path()};
   spec.cwd = build.substr(0, slash);
   spec.timeoutSeconds = 120;
   const ProcessResult r = RunProcess(spec);

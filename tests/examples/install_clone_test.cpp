@@ -12,9 +12,10 @@ namespace {
 
 // The 19 product files that an installation holds (all but the archives).
 const std::vector<std::string> kInstalled = {
-    "DRAVOK.EXE",  "ZORVIK.MDL",  "WENTRAX.EXE", "MENU.VRL",     "MENU.EXE",   "CLOCK.VRL",  "WORDS.VRL",
-    "PATHS.VRL",   "PATHS.BAT",   "INSTALL.VRL", "INSTALL.EXE",  "CLONE.VRL",  "CLONE.EXE",  "ORDER.PRN",
-    "REGISTER.PRN", "README.DOC", "GUIDE.DOC",   "LANGREF.DOC",  "CONVERT.DOC"};
+    "DRAVOK.EXE",  "ZORVIK.MDL", "WENTRAX.EXE", "MENU.VRL",   "MENU.EXE",
+    "CLOCK.VRL",   "WORDS.VRL",  "PATHS.VRL",   "PATHS.BAT",  "INSTALL.VRL",
+    "INSTALL.EXE", "CLONE.VRL",  "CLONE.EXE",   "ORDER.PRN",  "REGISTER.PRN",
+    "README.DOC",  "GUIDE.DOC",  "LANGREF.DOC", "CONVERT.DOC"};
 
 // A folder holding the unpacked distribution.
 struct Unpacked {
@@ -31,7 +32,9 @@ std::map<std::string, std::string> HostEnv(const std::string& master = "") {
   return env;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 bool IsExecutable(const std::string& path) {
   struct stat st;
@@ -75,10 +78,13 @@ TEST(Install, TheLongestTargetStillGetsEveryFile) {
   std::string target = home.path() + "/";
   target += std::string(60 - target.size(), 'v');
   ASSERT_EQ(target.size(), 60u);
-  const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyn", HostEnv());
+  const RunResult r =
+      RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyn", HostEnv());
   EXPECT_EQ(r.process.exitCode, 0) << r.process.out;
-  EXPECT_TRUE(Contains(r.process.out, "Create the directory " + target + "? (Y/N) Y")) << r.process.out;
-  for (const std::string& f : kInstalled) EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(src.dir.file(f))) << f;
+  EXPECT_TRUE(Contains(r.process.out, "Create the directory " + target + "? (Y/N) Y"))
+      << r.process.out;
+  for (const std::string& f : kInstalled)
+    EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(src.dir.file(f))) << f;
   EXPECT_FALSE(Contains(r.process.out, "Some files were missing")) << r.process.out;
 }
 
@@ -93,8 +99,8 @@ TEST(Install, RefusesNamesItCannotUseAndEndsOnAnEmptyLine) {
   };
   for (const auto& c : cases) {
     Unpacked src;
-    const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), std::string(c.typed) + "\n\n",
-                                    HostEnv());
+    const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(),
+                                    std::string(c.typed) + "\n\n", HostEnv());
     EXPECT_EQ(r.process.exitCode, 0) << c.typed;
     EXPECT_TRUE(Contains(r.process.out, c.says)) << c.typed << r.process.out;
     EXPECT_TRUE(Contains(r.process.out, "Nothing was installed.")) << c.typed << r.process.out;
@@ -107,20 +113,22 @@ TEST(Install, RefusesNamesItCannotUseAndEndsOnAnEmptyLine) {
 TEST(Install, RefusesATargetHoldingCharactersTheShellTreatsSpecially) {
   Unpacked src;
   TempDir home;
-  for (const char* tail : {"/t;>pwned", "/t&>pwned", "/t|tee", "/t$HOME", "/t`id`", "/t$(id)", "/t*", "/t?",
-                           "/t[a]", "/t<in", "/t'q'", "/t\"q\"", "/t\\x", "/t~", "/t{a,b}", "/t^x", "/t!x", "/t#x",
-                           "/t:x"}) {
+  for (const char* tail :
+       {"/t;>pwned", "/t&>pwned", "/t|tee", "/t$HOME", "/t`id`", "/t$(id)", "/t*", "/t?", "/t[a]",
+        "/t<in", "/t'q'", "/t\"q\"", "/t\\x", "/t~", "/t{a,b}", "/t^x", "/t!x", "/t#x", "/t:x"}) {
     const std::string target = home.path() + tail;
     const RunResult r =
         RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyy\n\n", HostEnv());
-    EXPECT_TRUE(Contains(r.process.out, "and none of the characters ! # $ & ( ) * : ; < > ? [ \\ ] ^ ` { | } ~"))
+    EXPECT_TRUE(Contains(r.process.out,
+                         "and none of the characters ! # $ & ( ) * : ; < > ? [ \\ ] ^ ` { | } ~"))
         << tail << r.process.out;
     EXPECT_TRUE(Contains(r.process.out, "Nothing was installed.")) << tail << r.process.out;
     EXPECT_FALSE(src.dir.exists("pwned")) << tail;
     EXPECT_FALSE(home.exists("t")) << tail;
   }
   const std::string plain = home.path() + "/v-1_2.3+4,5@6%7=8";
-  const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), plain + "\nyn", HostEnv());
+  const RunResult r =
+      RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), plain + "\nyn", HostEnv());
   EXPECT_TRUE(Contains(r.process.out, "Varnel is installed in " + plain)) << r.process.out;
   EXPECT_TRUE(ReadFileBytes(plain + "/DRAVOK.EXE") == ReadFileBytes(src.dir.file("DRAVOK.EXE")));
 }
@@ -149,9 +157,11 @@ TEST(Install, NeverRecordsACutSearchPathAndSaysWhatTheShellSees) {
     const std::string target = home.path() + "/vr";
     std::map<std::string, std::string> env = HostEnv(c.journal ? home.file("master.env") : "");
     const std::string oldPath =
-        "/usr/bin:/bin:/" + std::string(static_cast<size_t>(255 - 1 - 21) - target.size() + c.extra, 'p');
+        "/usr/bin:/bin:/" +
+        std::string(static_cast<size_t>(255 - 1 - 21) - target.size() + c.extra, 'p');
     env["PATH"] = oldPath;
-    const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyy", env);
+    const RunResult r =
+        RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyy", env);
     const std::string& out = r.process.out;
     EXPECT_EQ(r.process.exitCode, 0) << c.what << out;
     EXPECT_TRUE(Contains(out, "Varnel is installed in " + target)) << c.what << out;
@@ -159,9 +169,11 @@ TEST(Install, NeverRecordsACutSearchPathAndSaysWhatTheShellSees) {
     const std::string line = "  export PATH=" + target + ":$PATH\n";
     if (c.journal) {
       EXPECT_TRUE(Contains(master, std::string("VARNEL=") + target + '\0')) << c.what << master;
-      EXPECT_EQ(Contains(master, "PATH=" + target + ":" + oldPath + '\0'), c.recorded) << c.what << master;
+      EXPECT_EQ(Contains(master, "PATH=" + target + ":" + oldPath + '\0'), c.recorded)
+          << c.what << master;
       EXPECT_EQ(Contains(master, std::string("\0PATH=", 6)), c.recorded) << c.what << master;
-      EXPECT_TRUE(Contains(out, "Your shell takes the new settings when INSTALL has ended.")) << c.what << out;
+      EXPECT_TRUE(Contains(out, "Your shell takes the new settings when INSTALL has ended."))
+          << c.what << out;
       EXPECT_FALSE(Contains(out, "export VARNEL=")) << c.what << out;
     } else {
       EXPECT_TRUE(Contains(out, "which is not loaded in it.")) << c.what << out;
@@ -169,7 +181,8 @@ TEST(Install, NeverRecordsACutSearchPathAndSaysWhatTheShellSees) {
     }
     EXPECT_EQ(Contains(out, "The search path is too long"), !c.recorded) << c.what << out;
     EXPECT_EQ(Contains(out, line), !c.recorded || !c.journal) << c.what << out;
-    EXPECT_TRUE(Contains(out, "To compile a program, type " + target + "/DRAVOK.EXE")) << c.what << out;
+    EXPECT_TRUE(Contains(out, "To compile a program, type " + target + "/DRAVOK.EXE"))
+        << c.what << out;
   }
 }
 
@@ -189,7 +202,8 @@ TEST(Install, NeedsTheDistributionInTheCurrentDirectory) {
   TempDir elsewhere;
   const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), elsewhere.path(), "", HostEnv());
   EXPECT_EQ(r.process.exitCode, 1);
-  EXPECT_TRUE(Contains(r.process.out, "Start INSTALL in the directory that holds the Varnel files."));
+  EXPECT_TRUE(
+      Contains(r.process.out, "Start INSTALL in the directory that holds the Varnel files."));
 }
 
 TEST(Clone, CopiesTheInstallationThatVarnelNames) {
@@ -198,7 +212,8 @@ TEST(Clone, CopiesTheInstallationThatVarnelNames) {
   const std::string target = home.path() + "/copy";
   std::map<std::string, std::string> env = HostEnv(home.file("master.env"));
   env["VARNEL"] = installed.dir.path();
-  const RunResult r = RunScripted(installed.dir.file("CLONE.EXE"), home.path(), "y" + target + "\n", env);
+  const RunResult r =
+      RunScripted(installed.dir.file("CLONE.EXE"), home.path(), "y" + target + "\n", env);
   EXPECT_EQ(r.process.exitCode, 0) << r.process.out;
   for (const std::string& f : kInstalled) {
     EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(installed.dir.file(f))) << f;
@@ -216,8 +231,10 @@ TEST(Clone, RefusesATargetHoldingCharactersTheShellTreatsSpecially) {
   env["VARNEL"] = installed.dir.path();
   for (const char* tail : {"/t;>pwned", "/t|tee", "/t$(id)", "/t two", "/t`id`"}) {
     const std::string target = home.path() + tail;
-    const RunResult r = RunScripted(installed.dir.file("CLONE.EXE"), home.path(), "y" + target + "\n\n", env);
-    EXPECT_TRUE(Contains(r.process.out, "Please choose a directory whose name holds no blank, no quote"))
+    const RunResult r =
+        RunScripted(installed.dir.file("CLONE.EXE"), home.path(), "y" + target + "\n\n", env);
+    EXPECT_TRUE(
+        Contains(r.process.out, "Please choose a directory whose name holds no blank, no quote"))
         << tail << r.process.out;
     EXPECT_TRUE(Contains(r.process.out, "Nothing was copied.")) << tail << r.process.out;
     EXPECT_FALSE(home.exists("pwned")) << tail;
@@ -232,11 +249,14 @@ TEST(Clone, AsksForAnInstallationAndChecksIt) {
   const std::string target = home.path() + "/copy";
   std::map<std::string, std::string> env = HostEnv();
   env["VARNEL"] = "";
-  const RunResult r = RunScripted(installed.dir.file("CLONE.EXE"), home.path(),
-                                  empty.path() + "\n" + installed.dir.path() + "\n" + target + "\n", env);
+  const RunResult r =
+      RunScripted(installed.dir.file("CLONE.EXE"), home.path(),
+                  empty.path() + "\n" + installed.dir.path() + "\n" + target + "\n", env);
   EXPECT_EQ(r.process.exitCode, 0) << r.process.out;
-  EXPECT_TRUE(Contains(r.process.out, "There is no DRAVOK.EXE in that directory.")) << r.process.out;
-  EXPECT_TRUE(ReadFileBytes(target + "/ZORVIK.MDL") == ReadFileBytes(installed.dir.file("ZORVIK.MDL")));
+  EXPECT_TRUE(Contains(r.process.out, "There is no DRAVOK.EXE in that directory."))
+      << r.process.out;
+  EXPECT_TRUE(ReadFileBytes(target + "/ZORVIK.MDL") ==
+              ReadFileBytes(installed.dir.file("ZORVIK.MDL")));
 }
 
 // The distribution installs from whatever unpacked it: VARNEL14.LZH by the
@@ -257,7 +277,8 @@ TEST(Install, RunsFromEveryUnpackingOfTheArchives) {
     spec.cwd = unpacked.path();
     spec.timeoutSeconds = 120;
     if (*c.tool != '\0') {
-      spec.args = {"-c", "command -v \"$0\" >/dev/null || exit 77; \"$0\" x \"$1\"", c.tool, DistFile("VARNEL14.LZH")};
+      spec.args = {"-c", "command -v \"$0\" >/dev/null || exit 77; \"$0\" x \"$1\"", c.tool,
+                   DistFile("VARNEL14.LZH")};
     } else {
       spec.args = {"-c", "exec \"$0\"", DistFile("VARNEL14.EXE")};
     }
@@ -268,19 +289,23 @@ TEST(Install, RunsFromEveryUnpackingOfTheArchives) {
     }
     ASSERT_EQ(unpack.exitCode, 0) << c.what << unpack.out << unpack.err;
     for (const std::string& f : kInstalled) {
-      EXPECT_TRUE(ReadFileBytes(unpacked.file(f)) == ReadFileBytes(DistFile("stage/" + f))) << c.what << " " << f;
+      EXPECT_TRUE(ReadFileBytes(unpacked.file(f)) == ReadFileBytes(DistFile("stage/" + f)))
+          << c.what << " " << f;
     }
     EXPECT_EQ(IsExecutable(unpacked.file("INSTALL.EXE")), c.keepsModes) << c.what;
     if (!c.keepsModes) chmod(unpacked.file("INSTALL.EXE").c_str(), 0755);
 
     TempDir home;
     const std::string target = home.path() + "/varnel";
-    const RunResult r = RunScripted(unpacked.file("INSTALL.EXE"), unpacked.path(), target + "\nyn", HostEnv());
+    const RunResult r =
+        RunScripted(unpacked.file("INSTALL.EXE"), unpacked.path(), target + "\nyn", HostEnv());
     EXPECT_EQ(r.process.exitCode, 0) << c.what << r.process.out;
     EXPECT_FALSE(Contains(r.process.out, "Some files were missing")) << c.what << r.process.out;
     for (const std::string& f : kInstalled) {
-      EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(DistFile("stage/" + f))) << c.what << " " << f;
-      const bool program = f.size() > 4 && (f.substr(f.size() - 4) == ".EXE" || f.substr(f.size() - 4) == ".MDL");
+      EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(DistFile("stage/" + f)))
+          << c.what << " " << f;
+      const bool program =
+          f.size() > 4 && (f.substr(f.size() - 4) == ".EXE" || f.substr(f.size() - 4) == ".MDL");
       if (program) {
         EXPECT_TRUE(IsExecutable(target + "/" + f)) << c.what << " " << f;
       }

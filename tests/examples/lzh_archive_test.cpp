@@ -12,9 +12,12 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
-LzhMember Member(const std::string& name, const std::vector<uint8_t>& data, uint16_t mode = 0100644) {
+LzhMember Member(const std::string& name, const std::vector<uint8_t>& data,
+                 uint16_t mode = 0100644) {
   LzhMember m;
   m.name = name;
   m.data = data;
@@ -111,7 +114,8 @@ TEST(Lh5Codec, RefusesDamagedInput) {
   std::vector<uint8_t> packed;
   Lh5Encode(data.data(), data.size(), &packed);
   std::vector<uint8_t> out(data.size());
-  EXPECT_FALSE(Lh5Decode(packed.data(), packed.size() / 2, out.data(), out.size())) << "cut in half";
+  EXPECT_FALSE(Lh5Decode(packed.data(), packed.size() / 2, out.data(), out.size()))
+      << "cut in half";
   EXPECT_FALSE(Lh5Decode(packed.data(), 0, out.data(), out.size())) << "nothing";
   int refused = 0;
   for (size_t at = 0; at < packed.size(); at += 7) {
@@ -142,10 +146,12 @@ TEST(LzhArchive, WritesLevelTwoUnixHeaders) {
   ASSERT_TRUE(LzhWrite({Member("Tiny.TXT", Bytes("hello"), 0100755)}, &archive, &error)) << error;
   const size_t header = archive[0] | (archive[1] << 8);
   ASSERT_EQ(archive.size(), header + 5 + 1);
-  EXPECT_EQ(std::string(archive.begin() + 2, archive.begin() + 7), "-lh0-");  // 5 bytes do not shrink
-  EXPECT_EQ(archive[7], 5);     // packed size
-  EXPECT_EQ(archive[11], 5);    // original size
-  EXPECT_EQ(archive[15] | (archive[16] << 8) | (archive[17] << 16) | (archive[18] << 24), 1700000000);
+  EXPECT_EQ(std::string(archive.begin() + 2, archive.begin() + 7),
+            "-lh0-");         // 5 bytes do not shrink
+  EXPECT_EQ(archive[7], 5);   // packed size
+  EXPECT_EQ(archive[11], 5);  // original size
+  EXPECT_EQ(archive[15] | (archive[16] << 8) | (archive[17] << 16) | (archive[18] << 24),
+            1700000000);
   EXPECT_EQ(archive[20], 2);    // level
   EXPECT_EQ(archive[23], 'U');  // made on Unix
   const std::string text(archive.begin(), archive.begin() + static_cast<long>(header));
@@ -169,9 +175,10 @@ TEST(LzhArchive, WritesLevelTwoUnixHeaders) {
 }
 
 TEST(LzhArchive, RoundTripKeepsEveryMember) {
-  const std::vector<LzhMember> in = {Member("EMPTY.DAT", {}), Member("BIG.BIN", std::vector<uint8_t>(70000, 0xAB)),
-                                     Member("NOISE.BIN", Noise(30000)), Member("GUIDE.DOC", Bytes("line\r\n")),
-                                     Member("DRAVOK.EXE", ProgramLike(300000, 9), 0100755)};
+  const std::vector<LzhMember> in = {
+      Member("EMPTY.DAT", {}), Member("BIG.BIN", std::vector<uint8_t>(70000, 0xAB)),
+      Member("NOISE.BIN", Noise(30000)), Member("GUIDE.DOC", Bytes("line\r\n")),
+      Member("DRAVOK.EXE", ProgramLike(300000, 9), 0100755)};
   std::vector<uint8_t> archive;
   std::string error;
   ASSERT_TRUE(LzhWrite(in, &archive, &error));
@@ -193,7 +200,8 @@ TEST(LzhArchive, RoundTripKeepsEveryMember) {
 // match inside a run of zeros may copy from another distance, the bits
 // that fill the last packed byte are read by nobody).
 TEST(LzhArchive, DamageAnywhereIsFound) {
-  const std::vector<LzhMember> in = {Member("A.TXT", Bytes("hello")), Member("B.BIN", ProgramLike(3000, 1))};
+  const std::vector<LzhMember> in = {Member("A.TXT", Bytes("hello")),
+                                     Member("B.BIN", ProgramLike(3000, 1))};
   std::vector<uint8_t> good;
   std::string error;
   ASSERT_TRUE(LzhWrite(in, &good, &error));
@@ -218,7 +226,8 @@ TEST(LzhArchive, DamageAnywhereIsFound) {
 }
 
 TEST(LzhArchive, OnlyPlainNamesAreStoredOrUnpacked) {
-  for (const char* name : {"", ".", "..", "../X", "A/B", "A\\B", "C:X", "TOOLONGNAME.EXE", "A\x01"}) {
+  for (const char* name :
+       {"", ".", "..", "../X", "A/B", "A\\B", "C:X", "TOOLONGNAME.EXE", "A\x01"}) {
     std::vector<uint8_t> archive;
     std::string error;
     EXPECT_FALSE(LzhNameIsSafe(name)) << name;
@@ -264,7 +273,8 @@ TEST(LzhArchive, OutsideUnpackersGiveBackEveryMember) {
     const ProcessResult r = RunProcess(spec);
     ASSERT_EQ(r.exitCode, 0) << tool << r.out << r.err;
     for (const LzhMember& m : in) {
-      EXPECT_TRUE(dir.read(m.name) == std::string(m.data.begin(), m.data.end())) << tool << " " << m.name;
+      EXPECT_TRUE(dir.read(m.name) == std::string(m.data.begin(), m.data.end()))
+          << tool << " " << m.name;
     }
     if (std::string(tool) == "lhasa") {
       struct stat st;
