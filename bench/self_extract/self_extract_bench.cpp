@@ -58,7 +58,7 @@ std::string MakeProgram(const std::string& stub, const std::string& dir, int mem
   program.insert(program.end(), kSelfExtractMark, kSelfExtractMark + 4);
   for (int shift = 0; shift < 32; shift += 8)
     program.push_back(static_cast<uint8_t>(offset >> shift));
-  const std::string path = dir + "/BENCH.EXE";
+  std::string path = dir + "/BENCH.EXE";
   FILE* f = fopen(path.c_str(), "wb");
   if (f == nullptr || fwrite(program.data(), 1, program.size(), f) != program.size() ||
       fclose(f) != 0) {

@@ -254,7 +254,7 @@ std::vector<uint32_t> LengthCodeFrequencies(const std::vector<uint8_t>& cLen, in
   for (int i = 0; i < n;) {
     const int k = cLen[static_cast<size_t>(i++)];
     if (k != 0) {
-      f[static_cast<size_t>(k + 2)]++;
+      f[static_cast<size_t>(k) + 2]++;
       continue;
     }
     int run = 1;
@@ -534,7 +534,7 @@ bool Lh5Decode(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t or
     if (c < 256) {
       out[produced++] = static_cast<uint8_t>(c);
     } else {
-      const size_t length = static_cast<size_t>(c - 256 + kMinMatch);
+      const size_t length = static_cast<size_t>(c) - 256 + kMinMatch;
       const int pc = DecodeSymbol(&in, pTable);
       if (pc < 0) return false;
       size_t distance =
