@@ -131,8 +131,8 @@ TEST(Lh5Codec, RefusesDamagedInput) {
   EXPECT_GT(refused, 0);
   // Noise given as packed bytes: refused or unpacked, never a read or a
   // write out of bounds (the sanitizer build checks).
-  for (uint32_t seed = 1; seed <= 300; ++seed) {
-    std::vector<uint8_t> noise = ProgramLike(64 + seed * 7, seed);
+  for (size_t seed = 1; seed <= 300; ++seed) {
+    std::vector<uint8_t> noise = ProgramLike(64 + seed * 7, static_cast<uint32_t>(seed));
     std::vector<uint8_t> back(seed * 50);
     Lh5Decode(noise.data(), noise.size(), back.data(), back.size());
   }
