@@ -179,6 +179,8 @@ TEST(Paths, SeesTheDirectoryAnywhereInThePathAndNeverRecordsACutPath) {
        false},
       {"only a longer name holds it", "/opt/varnel", "<s>/opt/varnel2:/bin", "It now comes first in the search path.",
        true},
+      {"only its cut end", "/opt/varnel", "/bin:/" + std::string(231, 'p') + ":<s>/opt/varnelzz",
+       "The search path is too long to take it as well;", false},
       {"too long to take it", "/opt/varnel", "/bin:/" + std::string(250, 'p'),
        "The search path is too long to take it as well;\n"
        "it is left as it was. To put it first yourself, type:\n  export PATH=/opt/varnel:$PATH\n",
@@ -196,6 +198,8 @@ TEST(Paths, SeesTheDirectoryAnywhereInThePathAndNeverRecordsACutPath) {
     EXPECT_TRUE(Contains(r.process.out, c.says)) << c.what << r.process.out;
     const std::string master = s.dir.read("master.env");
     EXPECT_EQ(Contains(master, std::string("\0PATH=", 6)), c.recorded) << c.what << master;
-    if (c.recorded) EXPECT_TRUE(Contains(master, ":" + path + std::string(1, '\0'))) << c.what << master;
+    if (c.recorded) {
+      EXPECT_TRUE(Contains(master, ":" + path + std::string(1, '\0'))) << c.what << master;
+    }
   }
 }
