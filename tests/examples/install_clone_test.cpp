@@ -70,10 +70,15 @@ TEST(Install, CreatesTheDirectoryCopiesEveryFileAndSetsThePath) {
   EXPECT_TRUE(home.exists("WORDS.EXE"));
 }
 
-// Every copy command must fit the 126 characters of a command line even
-// for the longest target that INSTALL accepts.
+// Every copy command, and every command that gives the programs their
+// execute permission, must fit the 126 characters of a command line even
+// for the longest target that INSTALL accepts. The programs here come
+// without that permission, as an unpacker that keeps no modes leaves them.
 TEST(Install, TheLongestTargetStillGetsEveryFile) {
   Unpacked src;
+  for (const char* f : {"DRAVOK.EXE", "ZORVIK.MDL", "WENTRAX.EXE", "MENU.EXE", "CLONE.EXE"}) {
+    chmod(src.dir.file(f).c_str(), 0644);
+  }
   TempDir home;
   std::string target = home.path() + "/";
   target += std::string(60 - target.size(), 'v');
@@ -86,6 +91,10 @@ TEST(Install, TheLongestTargetStillGetsEveryFile) {
   for (const std::string& f : kInstalled)
     EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(src.dir.file(f))) << f;
   EXPECT_FALSE(Contains(r.process.out, "Some files were missing")) << r.process.out;
+  for (const char* f :
+       {"DRAVOK.EXE", "ZORVIK.MDL", "WENTRAX.EXE", "MENU.EXE", "INSTALL.EXE", "CLONE.EXE"}) {
+    EXPECT_TRUE(IsExecutable(target + "/" + f)) << f;
+  }
 }
 
 TEST(Install, RefusesNamesItCannotUseAndEndsOnAnEmptyLine) {
