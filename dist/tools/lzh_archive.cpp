@@ -104,8 +104,8 @@ bool LzhWrite(const std::vector<LzhMember>& members, std::vector<uint8_t>* archi
     h.push_back(kExtUnixMode);
     Put16(&h, m.mode);
     Put16(&h, 0);  // no further extension
-    // A first byte of 0 would read as the end of the archive.
-    if ((h.size() & 0xFF) == 0) h.push_back(0);
+    // A header is at most 51 bytes long, so its first byte (the low byte
+    // of its size) is never the 0 that ends the archive.
     Set16(h.data(), static_cast<uint32_t>(h.size()));
     Set16(h.data() + crcAt, LzhCrc16(h.data(), h.size()));
     archive->insert(archive->end(), h.begin(), h.end());

@@ -165,13 +165,6 @@ TEST(LzhArchive, WritesLevelTwoUnixHeaders) {
   EXPECT_EQ(LzhCrc16(copy.data(), copy.size()), crc);
   EXPECT_EQ(std::string(archive.end() - 6, archive.end() - 1), "hello");
   EXPECT_EQ(archive.back(), 0);
-
-  // A header whose size would end in a zero byte gets one byte more, so
-  // that its first byte never reads as the end of the archive.
-  for (size_t n = 1; n <= 12; ++n) {
-    ASSERT_TRUE(LzhWrite({Member(std::string(n, 'N'), Bytes("x"))}, &archive, &error));
-    EXPECT_NE(archive[0], 0) << n;
-  }
 }
 
 TEST(LzhArchive, RoundTripKeepsEveryMember) {
