@@ -56,8 +56,8 @@ const char* NextString(const char* at, const char* end) {
 
 }  // namespace
 
-bool HostBuildEnvironmentBlock(const HostBuffer& strings, const char* ownDosPath,
-                               size_t minFree, HostBuffer* block) {
+bool HostBuildEnvironmentBlock(const HostBuffer& strings, const char* ownDosPath, size_t minFree,
+                               HostBuffer* block) {
   size_t ownLength = ownDosPath != nullptr ? strlen(ownDosPath) : 0;
   size_t trailer = 1 + (ownDosPath != nullptr ? 2 + ownLength + 1 : 0);
   const char* end = strings.data + strings.length;

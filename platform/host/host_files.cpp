@@ -75,25 +75,36 @@ int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
 
 int DosErrorFromErrno(int err, bool lastComponent) {
   switch (err) {
-    case 0: return 0;
-    case ENOENT: return lastComponent ? 2 : 3;
+    case 0:
+      return 0;
+    case ENOENT:
+      return lastComponent ? 2 : 3;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return 5;
+    case EISDIR:
+      return 5;
     case ENOMEM:
-    case E2BIG: return 8;
-    case ENOEXEC: return 11;
-    case EXDEV: return 17;
+    case E2BIG:
+      return 8;
+    case ENOEXEC:
+      return 11;
+    case EXDEV:
+      return 17;
     case ETXTBSY:
-    case EAGAIN: return 32;
-    case EEXIST: return 80;
-    default: return 31;
+    case EAGAIN:
+      return 32;
+    case EEXIST:
+      return 80;
+    default:
+      return 31;
   }
 }
 
@@ -105,8 +116,8 @@ bool HostRootDevice(int drive, uint64_t* device) {
   return true;
 }
 
-int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength,
-                     uint64_t rootDevice, uint8_t* attributes, uint32_t* size) {
+int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
+                     uint8_t* attributes, uint32_t* size) {
   struct stat st;
   if (lstat(hostPath, &st) != 0) return DosErrorFromErrno(errno, true);
   bool link = S_ISLNK(st.st_mode);
@@ -204,8 +215,8 @@ int PlatFileSize(int handle, uint32_t* size) {
   if (!ValidHandle(handle)) return kInvalidHandle;
   struct stat st;
   if (fstat(handle, &st) != 0) return DosErrorFromErrno(errno, true);
-  *size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
-                                                      : static_cast<uint32_t>(st.st_size);
+  *size =
+      st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
   return 0;
 }
 

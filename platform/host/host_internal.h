@@ -129,8 +129,8 @@ bool HostNameMatches(const char* pattern, const char* name);
 // last component as found (for the hidden bit), `rootDevice` the device of
 // its drive's root (for the system bit of a directory on another file
 // system). A link is reported as its target; a broken link gives 2.
-int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength,
-                     uint64_t rootDevice, uint8_t* attributes, uint32_t* size);
+int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
+                     uint8_t* attributes, uint32_t* size);
 
 // The device number of a drive's root; false when it cannot be read.
 bool HostRootDevice(int drive, uint64_t* device);
@@ -150,8 +150,8 @@ PlatDiskSpace HostDiskGeometry(uint64_t totalBytes, uint64_t freeBytes);
 // At least `minFree` bytes are free; the size is a multiple of 16 and at
 // most 65520, strings that would not fit are left out. False when memory
 // ran out.
-bool HostBuildEnvironmentBlock(const HostBuffer& strings, const char* ownDosPath,
-                               size_t minFree, HostBuffer* block);
+bool HostBuildEnvironmentBlock(const HostBuffer& strings, const char* ownDosPath, size_t minFree,
+                               HostBuffer* block);
 
 // Appends a host PATH value in DOS form: elements split at ':', each in DOS
 // form (an empty element becomes "."), joined by ';'.

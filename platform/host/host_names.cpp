@@ -182,7 +182,8 @@ int CopyOutDos(const HostPath& parts, const char* prefix, char* out, size_t size
   size_t p = strlen(prefix);
   if (out == nullptr || p + parts.length + 1 > size) return 8;
   memcpy(out, prefix, p);
-  for (size_t i = 0; i < parts.length; ++i) out[p + i] = parts.text[i] == '/' ? '\\' : parts.text[i];
+  for (size_t i = 0; i < parts.length; ++i)
+    out[p + i] = parts.text[i] == '/' ? '\\' : parts.text[i];
   out[p + parts.length] = '\0';
   return 0;
 }

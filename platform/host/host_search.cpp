@@ -221,9 +221,8 @@ bool HostNameMatches(const char* pattern, const char* name) {
   size_t pb = BaseLength(pattern, pn), nb = BaseLength(name, nn);
   const char* pe = pattern + (pb < pn ? pb + 1 : pn);
   const char* ne = name + (nb < nn ? nb + 1 : nn);
-  return MatchHalf(pattern, pb, name, nb) &&
-         MatchHalf(pe, static_cast<size_t>(pattern + pn - pe), ne,
-                   static_cast<size_t>(name + nn - ne));
+  return MatchHalf(pattern, pb, name, nb) && MatchHalf(pe, static_cast<size_t>(pattern + pn - pe),
+                                                       ne, static_cast<size_t>(name + nn - ne));
 }
 
 int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec) {
