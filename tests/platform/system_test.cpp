@@ -546,6 +546,31 @@ TEST_F(SystemTest, SearchMaskAdmitsDirectoriesHiddenAndSystemOnlyWhenAsked) {
   EXPECT_EQ(PlatFindNext(&rec), 18) << "a closed search has no more";
 }
 
+TEST_F(SystemTest, SearchesLeftOpenKeepTheirOwnSnapshots) {
+  // Many searches open at once, each on its own folder: the table of
+  // searches grows under them while every one goes on where it was.
+  constexpr int kOpen = 40;
+  PlatFindRecord recs[kOpen];
+  for (int i = 0; i < kOpen; ++i) {
+    std::string sub = "d" + std::to_string(i);
+    MakeDir(sub);
+    MakeFile(sub + "/first" + std::to_string(i));
+    MakeFile(sub + "/second" + std::to_string(i));
+    ASSERT_EQ(PlatFindFirst((sub + "\\*").c_str(), 0, &recs[i]), 0) << sub;
+    EXPECT_EQ(std::string(recs[i].name), "first" + std::to_string(i));
+  }
+  for (int i = 0; i < kOpen; ++i) {
+    ASSERT_EQ(PlatFindNext(&recs[i]), 0) << i;
+    EXPECT_EQ(std::string(recs[i].name), "second" + std::to_string(i));
+    EXPECT_EQ(PlatFindNext(&recs[i]), 18);
+  }
+  // A slot freed at the end is taken again by the next search.
+  PlatFindRecord again;
+  ASSERT_EQ(PlatFindFirst("d3\\*", 0, &again), 0);
+  EXPECT_LT(again.search, kOpen);
+  PlatFindClose(&again);
+}
+
 TEST_F(SystemTest, SearchErrors) {
   MakeDir("empty");
   MakeFile("file.txt");
