@@ -49,8 +49,9 @@ enum PlatOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 
 enum PlatSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
 int PlatOpen(const char* name, PlatOpenMode mode, int* handle);
-// Creates (or truncates) a file; the new file has mode 0666 less the umask
-// unless PlatCreateExecutable is used (0777 less the umask).
+// Creates (or truncates) a file. PlatCreateExecutable makes a file that can
+// be run as a program (on the host: mode 0777 less the umask, where
+// PlatCreate gives 0666 less the umask).
 int PlatCreate(const char* name, int* handle);
 int PlatCreateExecutable(const char* name, int* handle);
 int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got);
@@ -195,5 +196,6 @@ int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode);
 // The return code word of the last child (DOS function 4Dh).
 uint16_t PlatLastReturnCode();
 
-// Ends the program as BOOT does on the host: exit code 0, terminal restored.
+// BOOT: restarts the machine. The host is never restarted: there it ends
+// the program with exit code 0, the terminal restored.
 [[noreturn]] void PlatReboot();
