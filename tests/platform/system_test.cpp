@@ -772,3 +772,32 @@ TEST(EnvironmentBlock, LayoutAndLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostText, ArgumentsBecomeCodePage437OnlyWhenEveryCharacterHasAForm) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain ASCII", "my dir", "my dir"},
+      {"UTF-8 with code page 437 forms", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x96\x91", "Gr\x81\xE1" "e \xB0"},
+      {"a character without a form keeps every byte", "\xC3\xBC \xE2\x82\xAC", "\xC3\xBC \xE2\x82\xAC"},
+      {"code page 437 bytes stay", "Gr\x81\xE1" "e", "Gr\x81\xE1" "e"},
+      {"a sequence cut short", "a\xC3", "a\xC3"},
+      {"an overlong form", "\xC0\xAF", "\xC0\xAF"},
+      {"a surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
+  };
+  for (const Case& c : cases) {
+    uint8_t out[64];
+    size_t n = HostCp437FromHost(c.in.data(), c.in.size(), out, sizeof out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), c.out) << c.name;
+  }
+  uint8_t small[3];
+  EXPECT_EQ(HostCp437FromHost("\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", 8, small, sizeof small), 3u)
+      << "cut at the room";
+  EXPECT_EQ(small[2], 0x81);
+}
+
+}  // namespace
