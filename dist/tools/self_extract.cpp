@@ -12,7 +12,7 @@
 #include "dist/tools/extract_folder.h"
 #include "dist/tools/lzh_archive.h"
 #include "dist/tools/self_extract_format.h"
-#include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
