@@ -1,5 +1,8 @@
-// Host text to code page 437: the conversion at the edge where the host
-// hands the program text (its arguments).
+// Text between the host (UTF-8) and the programs (code page 437): the
+// program's arguments, file names, environment strings and the names and
+// tails handed to children.
+#include <string.h>
+
 #include "platform/host/glyph_table.h"
 #include "platform/host/host_internal.h"
 
@@ -36,7 +39,67 @@ bool DecodeUtf8(const uint8_t* s, size_t n, uint32_t* cp, size_t* length) {
   return true;
 }
 
+// The code page 437 byte that stands for the character cp in a host name or
+// value: only a byte of 80h or above whose glyph is cp itself, so that the
+// byte written back (HostTextFromDos) is the same character again. -1 when
+// there is none (look-alikes such as U+03B2 and the pictures of the
+// control codes included).
+int ExactCp437(uint32_t cp) {
+  int b = Cp437FromUnicode(cp);
+  if (b < 0x80 || GlyphOf(static_cast<uint8_t>(b)) != cp) return -1;
+  return b;
+}
+
 }  // namespace
+
+size_t HostTextToDos(const char* text, size_t n, char* out) {
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+  bool convert = true;
+  for (size_t at = 0; at < n && convert;) {
+    uint32_t cp = 0;
+    size_t length = 0;
+    convert = DecodeUtf8(s + at, n - at, &cp, &length) && (cp < 0x80 || ExactCp437(cp) >= 0);
+    at += length;
+  }
+  if (!convert) {
+    memcpy(out, text, n);
+    return n;
+  }
+  size_t written = 0;
+  for (size_t at = 0; at < n;) {
+    uint32_t cp = 0;
+    size_t length = 0;
+    DecodeUtf8(s + at, n - at, &cp, &length);
+    out[written++] = static_cast<char>(cp < 0x80 ? static_cast<int>(cp) : ExactCp437(cp));
+    at += length;
+  }
+  return written;
+}
+
+size_t HostTextFromDos(const char* text, size_t n, char* out, size_t room) {
+  size_t need = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    char utf8[3];
+    int length = 1;
+    if (c < 0x80) {
+      utf8[0] = static_cast<char>(c);
+    } else {
+      length = GlyphUtf8(c, utf8);
+    }
+    if (need + static_cast<size_t>(length) <= room) memcpy(out + need, utf8, static_cast<size_t>(length));
+    need += static_cast<size_t>(length);
+  }
+  return need;
+}
+
+void HostAppendFromDos(HostBuffer* out, const char* text, size_t n) {
+  char utf8[3];
+  for (size_t i = 0; i < n; ++i) {
+    size_t length = HostTextFromDos(text + i, 1, utf8, sizeof utf8);
+    HostBufferAppend(out, utf8, length);
+  }
+}
 
 size_t HostCp437FromHost(const char* text, size_t n, uint8_t* out, size_t room) {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
