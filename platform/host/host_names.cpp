@@ -148,7 +148,8 @@ bool Exists(const HostPath& dir, const char* name, size_t n) {
 // then its bytes as they stand (how a host name that is no UTF-8 comes
 // back from a search). Otherwise the entry whose DOS form, or whose own
 // bytes, equal it case-blind; of several the first in the byte order of
-// the DOS forms, as a search lists them.
+// the DOS forms, as a search lists them, and of two with one DOS form the
+// UTF-8 one, as for an exact name.
 bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
   char host[NAME_MAX + 1];
   size_t hostLength = HostTextFromDos(name, n, host, NAME_MAX);
@@ -167,16 +168,22 @@ bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
   DIR* d = opendir(dir.text);
   if (d == nullptr) return false;
   bool any = false;
+  bool bestConverted = false;
   char best[NAME_MAX + 1] = "";
   while (dirent* e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     size_t length = strnlen(e->d_name, NAME_MAX);
     char dos[NAME_MAX + 1];
-    dos[HostTextToDos(e->d_name, length, dos)] = '\0';
+    size_t dosLength = HostTextToDos(e->d_name, length, dos);
+    dos[dosLength] = '\0';
     if (!HostCaseBlindEqual(dos, wanted) && !HostCaseBlindEqual(e->d_name, wanted)) continue;
+    bool converted = dosLength != length;
     int order = any ? strcmp(dos, best) : -1;
-    if (order > 0 || (order == 0 && strcmp(e->d_name, found->name) >= 0)) continue;
-    memcpy(best, dos, strlen(dos) + 1);
+    if (order == 0 && converted != bestConverted) order = converted ? -1 : 1;
+    if (order == 0) order = strcmp(e->d_name, found->name);
+    if (order >= 0) continue;
+    memcpy(best, dos, dosLength + 1);
+    bestConverted = converted;
     SetEntry(found, e->d_name, length);
     any = true;
   }
