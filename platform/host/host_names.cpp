@@ -146,8 +146,8 @@ bool Exists(const HostPath& dir, const char* name, size_t n) {
 // Looks a component given in DOS form (code page 437) up in a host
 // directory. Exact names first: the name written for the host (UTF-8),
 // then its bytes as they stand (how a host name that is no UTF-8 comes
-// back from a search). Otherwise the entry whose DOS form, or whose own
-// bytes, equal it case-blind; of several the first in the byte order of
+// back from a search). Otherwise the entry whose DOS form, its own bytes
+// or the form a parameter naming it has, equal it case-blind; of several the first in the byte order of
 // the DOS forms, as a search lists them, and of two with one DOS form the
 // UTF-8 one, as for an exact name.
 bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
@@ -176,7 +176,14 @@ bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
     char dos[NAME_MAX + 1];
     size_t dosLength = HostTextToDos(e->d_name, length, dos);
     dos[dosLength] = '\0';
-    if (!HostCaseBlindEqual(dos, wanted) && !HostCaseBlindEqual(e->d_name, wanted)) continue;
+    if (!HostCaseBlindEqual(dos, wanted) && !HostCaseBlindEqual(e->d_name, wanted)) {
+      // The form a parameter naming it has (look-alikes such as U+03B2
+      // converted), so that a name given on the command line is found.
+      char loose[NAME_MAX + 1];
+      loose[HostCp437FromHost(e->d_name, length, reinterpret_cast<uint8_t*>(loose), NAME_MAX)] =
+          '\0';
+      if (!HostCaseBlindEqual(loose, wanted)) continue;
+    }
     bool converted = dosLength != length;
     int order = any ? strcmp(dos, best) : -1;
     if (order == 0 && converted != bestConverted) order = converted ? -1 : 1;

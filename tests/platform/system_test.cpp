@@ -285,6 +285,13 @@ TEST_F(SystemTest, HostNamesReachTheProgramInCodePage437AndLeadBackToTheirEntry)
     char host[512];
     ASSERT_EQ(PlatHostName(dos.c_str(), host, sizeof host), 0) << c.what;
     EXPECT_EQ(std::string(host), Host(std::string("caf\xC3\xA9/") + c.host)) << c.what;
+    // A parameter naming it (look-alikes converted) finds it too.
+    std::string arg = std::string("caf\xC3\xA9/") + c.host;
+    uint8_t text[256];
+    size_t n = HostCp437FromHost(arg.data(), arg.size(), text, sizeof text);
+    std::string argDos(reinterpret_cast<char*>(text), n);
+    ASSERT_EQ(PlatHostName(argDos.c_str(), host, sizeof host), 0) << c.what;
+    EXPECT_EQ(std::string(host), Host(arg)) << c.what << " as a parameter";
     int handle = -1;
     ASSERT_EQ(PlatOpen(dos.c_str(), kOpenRead, &handle), 0) << c.what;
     char bytes[64] = {};
