@@ -87,7 +87,8 @@ size_t HostTextFromDos(const char* text, size_t n, char* out, size_t room) {
     } else {
       length = GlyphUtf8(c, utf8);
     }
-    if (need + static_cast<size_t>(length) <= room) memcpy(out + need, utf8, static_cast<size_t>(length));
+    if (need + static_cast<size_t>(length) <= room)
+      memcpy(out + need, utf8, static_cast<size_t>(length));
     need += static_cast<size_t>(length);
   }
   return need;

@@ -147,9 +147,9 @@ bool Exists(const HostPath& dir, const char* name, size_t n) {
 // directory. Exact names first: the name written for the host (UTF-8),
 // then its bytes as they stand (how a host name that is no UTF-8 comes
 // back from a search). Otherwise the entry whose DOS form, its own bytes
-// or the form a parameter naming it has, equal it case-blind; of several the first in the byte order of
-// the DOS forms, as a search lists them, and of two with one DOS form the
-// UTF-8 one, as for an exact name.
+// or the form a parameter naming it has equals it case-blind; of several
+// the first in the byte order of the DOS forms, as a search lists them,
+// and of two with one DOS form the UTF-8 one, as for an exact name.
 bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
   char host[NAME_MAX + 1];
   size_t hostLength = HostTextFromDos(name, n, host, NAME_MAX);
@@ -391,9 +391,9 @@ int HostResolve(const char* dosName, HostResolved* out) {
     }
     // From the first component that does not exist on, the rest are taken
     // as given, written for the host.
-    bool fits = hostForm ? HostPathJoin(&out->parts, part, n) && HostPathJoin(&out->host, part, n)
-                         : HostPathJoinDos(&out->parts, part, n) &&
-                               HostPathJoinDos(&out->host, part, n);
+    bool fits = hostForm
+                    ? HostPathJoin(&out->parts, part, n) && HostPathJoin(&out->host, part, n)
+                    : HostPathJoinDos(&out->parts, part, n) && HostPathJoinDos(&out->host, part, n);
     if (!fits) return 3;
   }
   return 0;
