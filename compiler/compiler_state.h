@@ -10,12 +10,15 @@
 #include "common/program_format.h"
 
 // A named variable: VarId, name (first 15 characters), maximum length (0
-// marks a placeholder: used but not declared) and initial value.
+// marks a placeholder: used but not declared) and initial value. `declared`
+// tells a VARIABLE statement's entry from a placeholder made by a use, also
+// when the statement's maximum length came out as 0.
 struct VariableEntry {
   int16_t id;
   std::string name;
   uint8_t maxLength;
   std::string initial;
+  bool declared = false;
 };
 
 struct LiteralEntry {

@@ -201,7 +201,9 @@ void DeclareFromTokens(CompilerState& s) {
       ReportError(s, name, kMsgBadParameterNumber);
       return;
     }
-    if (s.parameterTaken[id] && FindVariable(s, name) == 0) {
+    // Another name for a number already declared (CLP%01 beside CLP%1) is a
+    // duplicate, also when a use made it a placeholder first.
+    if (s.parameterTaken[id]) {
       ReportError(s, name, kMsgDuplicateVariable);
       return;
     }
@@ -219,7 +221,7 @@ void DeclareFromTokens(CompilerState& s) {
     s.nextVariableId++;
     return;
   }
-  if (maxLength != 0) s.parameterTaken[id] = true;
+  s.parameterTaken[id] = true;
   if (placeholder != 0 && placeholder != id) MoveToParameterId(s, placeholder, id);
 }
 

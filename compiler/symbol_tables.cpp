@@ -75,14 +75,18 @@ DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& n
   auto it = s.variableIndex.find(Cut15(name));
   if (it == s.variableIndex.end()) {
     if (id > kLastParameterId && !CheckIdRoom(s)) return kNoRoom;
-    s.variables.push_back({id, Cut15(name), maxLength, initial});
+    s.variables.push_back({id, Cut15(name), maxLength, initial, true});
     s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
     return kDeclared;
   }
   VariableEntry& entry = s.variables[it->second];
-  if (entry.maxLength != 0) return kDuplicate;
+  // An entry that a VARIABLE already declared, even one whose maximum length
+  // came out as 0, is counted in the header; a second declaration of it
+  // would count one record twice.
+  if (entry.maxLength != 0 || entry.declared) return kDuplicate;
   entry.maxLength = maxLength;
   entry.initial = initial;
+  entry.declared = true;
   return kDeclared;
 }
 

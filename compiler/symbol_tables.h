@@ -16,6 +16,8 @@ int16_t FindLabel(const CompilerState& s, const std::string& name);
 int16_t NewLiteral(CompilerState& s, const std::string& text);
 int16_t NewPlaceholder(CompilerState& s, const std::string& name);
 
+// A name is declared once: an entry a VARIABLE made (whatever its maximum
+// length) gives kDuplicate; a placeholder made by a use is completed.
 enum DeclareResult { kDeclared, kDuplicate, kNoRoom };
 DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& name,
                               uint8_t maxLength, const std::string& initial);
