@@ -65,6 +65,7 @@ struct CompilerState {
   bool secondPass = false;
   bool endOfSource = false;
   bool aborted = false;  // table space ran out: the run ends after the statement
+  bool failed = false;   // refused or could not be done (not the source's errors)
   int32_t lineNumber = 0;
 
   // The statement being compiled.
@@ -98,9 +99,11 @@ struct CompilerState {
 
   // Files.
   SourceInput source;
+  std::string listingName = "QELVIN.ERR";
   int listingHandle = -1;
   std::string listingPending;  // written to the listing at the next flush
   bool listingFailed = false;
+  std::string temporaryName;  // the executable being written, until it is renamed
 
   // Screen. When `screenCapture` is set, console writes go there instead of
   // the platform, and direct writes are dropped (tests of the phases).

@@ -42,10 +42,54 @@ static bool Exists(const std::string& name) {
   return name.size() <= 255 && FileExists(&t);
 }
 
+// While the compiler asks, Ctrl-C (a key, or SIGINT as Ctrl-Break) ends the
+// run at once through the platform's break end: "^C" and exit code 255.
+// Between the questions break checking stays off.
+struct AskingWithBreak {
+  AskingWithBreak() { PlatSetBreakChecking(true); }
+  ~AskingWithBreak() { PlatSetBreakChecking(false); }
+  AskingWithBreak(const AskingWithBreak&) = delete;
+  AskingWithBreak& operator=(const AskingWithBreak&) = delete;
+};
+
+// Ctrl-\ (quit) and Ctrl-Z (end of input) leave a question as Ctrl-C does;
+// in a terminal in raw mode all three arrive as keys.
+static bool IsLeaveKey(uint8_t key) { return key == 3 || key == 26 || key == 28; }
+
+[[noreturn]] static void LeaveAtQuestion(CompilerState& s, uint8_t key) {
+  ConWriteLine(s, std::string{'^', static_cast<char>(key + '@')});
+  AbandonRun(s);
+  PlatExit(kExitInterrupted);
+}
+
+// The next key of an answer; a key without a character comes as 0 (its scan
+// code is read and dropped).
+static uint8_t AnswerKey(CompilerState& s) {
+  uint8_t key = PlatReadKey();
+  if (key == 0) PlatReadKey();
+  if (IsLeaveKey(key)) LeaveAtQuestion(s, key);
+  return key;
+}
+
+// A line typed at a question, at most 79 characters: Enter ends it,
+// Backspace rubs out the last character, Esc the whole line.
 static std::string ReadLineOfInput(CompilerState& s) {
-  uint8_t buf[128];
-  int n = PlatReadLine(buf, kNameLimit, s.attribute);
-  return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n < 0 ? 0 : n));
+  AskingWithBreak asking;
+  std::string line;
+  for (;;) {
+    uint8_t key = AnswerKey(s);
+    if (key == kKeyEnter) break;
+    if (key == 8 || key == kKeyEsc) {
+      size_t keep = key == 8 && !line.empty() ? line.size() - 1 : 0;
+      for (; line.size() > keep; line.pop_back()) ConWrite(s, "\b \b");
+      continue;
+    }
+    if (key < ' ' || line.size() >= kNameLimit) continue;
+    line.push_back(static_cast<char>(key));
+    ConWrite(s, std::string(1, static_cast<char>(key)));
+  }
+  ConWriteLine(s, "");
+  return line;
 }
 
 static void SourcePrompt(CompilerState& s) {
@@ -67,16 +111,13 @@ static void SourcePrompt(CompilerState& s) {
 static bool OutputPrompt(CompilerState& s) {
   ConWriteLine(s, "Enter Esc to exit, output file name or <Enter> for " + UpToExtension(s.sourceName) +
                       "EXE : ");
+  AskingWithBreak asking;
   std::string name;
   for (;;) {
-    uint8_t key = PlatReadKey();
+    uint8_t key = AnswerKey(s);
     if (key == kKeyEsc) return false;
     if (key == kKeyEnter) break;
-    if (key == 0) {  // a key without a character: its scan code follows
-      PlatReadKey();
-      continue;
-    }
-    if (name.size() >= kNameLimit) continue;
+    if (key == 0 || name.size() >= kNameLimit) continue;
     name.push_back(static_cast<char>(key));
     ConWrite(s, std::string(1, static_cast<char>(key)));
   }
@@ -91,6 +132,7 @@ static bool OutputPrompt(CompilerState& s) {
 static void Refuse(CompilerState& s, const std::string& line) {
   ConWriteLine(s, line);
   ConBeep(s);
+  s.failed = true;
 }
 
 static bool SameFile(const std::string& a, const std::string& b) {
@@ -108,8 +150,11 @@ static bool OverwriteCheck(CompilerState& s) {
     if (!Exists(s.outputName)) return true;
     s.outputName = UpperAscii(s.outputName);
     ConWrite(s, s.outputName + " exists...Overwrite ? [Y/N] ");
-    uint8_t key = PlatReadKey();
-    if (key == 0) PlatReadKey();
+    uint8_t key = 0;
+    {
+      AskingWithBreak asking;
+      key = AnswerKey(s);
+    }
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
     ConWriteLine(s, key >= ' ' ? std::string(1, static_cast<char>(key)) : std::string());
     if (key == 'N') {
@@ -201,6 +246,7 @@ static void CheckAreaSizes(CompilerState& s) {
     ConWriteLine(s, line);
     ConWriteLine(s, "");
     s.errorFlag = true;
+    s.failed = true;
   }
 }
 
@@ -210,6 +256,7 @@ static void SourceReadProblem(CompilerState& s) {
   ListingWriteLine(s, line);
   ConWriteLine(s, line);
   s.errorFlag = true;
+  s.failed = true;
 }
 
 void CompileSource(CompilerState& s) {
@@ -226,7 +273,20 @@ void CompileSource(CompilerState& s) {
 }
 
 static void CloseListing(CompilerState& s) {
-  if (!ListingClose(s)) ConWriteLine(s, std::string("Error writing ") + kListingName + ": the listing is incomplete.");
+  if (ListingClose(s)) return;
+  ConWriteLine(s, std::string("Error writing ") + s.listingName + ": the listing is incomplete.");
+  s.failed = true;
+}
+
+int EndCode(const CompilerState& s) {
+  if (s.failed || s.aborted) return kExitRefused;
+  return s.errorFlag ? kExitSourceErrors : kExitBuilt;
+}
+
+void AbandonRun(CompilerState& s) {
+  ListingDiscard(s);
+  if (!s.temporaryName.empty()) PlatDelete(s.temporaryName.c_str());
+  s.temporaryName.clear();
 }
 
 // Finds the runtime model, asking for its pathname until it is found.
@@ -256,6 +316,7 @@ static void BuildOutput(CompilerState& s) {
     ScreenThenListing(s, problem);
     ScreenThenListing(s, "Varnel EXE file was not created");
     ConBeep(s);
+    s.failed = true;
     CloseListing(s);
     return;
   }
@@ -327,7 +388,7 @@ static bool OpenFiles(CompilerState& s) {
   rc = ListingCreate(s);
   if (rc != 0) {
     PlatClose(handle);
-    Refuse(s, std::string("Cannot create ") + kListingName + " (DOS error " + std::to_string(rc) +
+    Refuse(s, std::string("Cannot create ") + s.listingName + " (DOS error " + std::to_string(rc) +
                   "); nothing compiled.");
     return false;
   }
@@ -337,22 +398,22 @@ static bool OpenFiles(CompilerState& s) {
 
 int RunCompiler(CompilerState& s, const std::vector<std::string>& args) {
   StartScreen(s);
-  if (!TakeNames(s, args)) return 0;
+  if (!TakeNames(s, args)) return s.failed ? kExitRefused : kExitBuilt;
   ConWriteLine(s, "Building " + s.outputName + " from " + s.sourceName);
-  if (!OpenFiles(s)) return 0;
+  if (!OpenFiles(s)) return kExitRefused;
   CompileSource(s);
   PlatClose(s.source.handle);
   if (s.aborted) {
     CloseListing(s);
-    return 0;
+    return kExitRefused;
   }
   if (s.errorFlag) {
     ConWriteLine(s, "");
     ConWriteLine(s, "Fatal errors in compile...Varnel EXE file will not be created");
     ConBeep(s);
     CloseListing(s);
-    return 0;
+    return EndCode(s);
   }
   BuildOutput(s);
-  return 0;
+  return EndCode(s);
 }

@@ -13,9 +13,27 @@ inline constexpr const char* kNoticeLine1 =
 inline constexpr const char* kNoticeLine2 =
     "Every compiled program carries its own runtime and needs no other file.";
 
+// Exit codes: the executable was written (or the user left with Esc at the
+// output question); the source has errors; the run was refused or could not
+// be done (parameters, files, the model, table space); Ctrl-C or Ctrl-Break
+// at a question, or the end of scripted input.
+enum ExitCode : int {
+  kExitBuilt = 0,
+  kExitSourceErrors = 1,
+  kExitRefused = 2,
+  kExitInterrupted = 255,
+};
+
 // The whole run with the program's parameters (argv[1] on). Returns the exit
-// code, which is 0 on every path.
+// code.
 int RunCompiler(CompilerState& s, const std::vector<std::string>& args);
+
+// The exit code of a run that got as far as the end of its passes.
+int EndCode(const CompilerState& s);
+
+// Removes what a run that ends unfinished has created: the listing while it
+// is still open, the temporary executable.
+void AbandonRun(CompilerState& s);
 
 // The passes over an opened source, from the preparation of pass 1 to the
 // map (steps shared by the driver and the tests of the phases).

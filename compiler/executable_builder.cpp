@@ -76,15 +76,20 @@ bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t mod
   return !w.failed;
 }
 
-// A name beside the output that no file has yet: its base with ".~V0" to
-// ".~V9"; empty when all are taken.
+// A name beside the output for the executable while it is written: its base
+// with ".~V0" to ".~V9", the first that no file has. A run removes its own
+// on every way out, so when all ten exist they are leftovers of runs that
+// were killed outright: the first that can be deleted is taken again, and a
+// leftover never blocks a compile. Empty when none can be had.
 static std::string TemporaryName(const std::string& output) {
   std::string base = output.substr(0, output.size() - 4);  // without ".EXE"
-  for (char digit = '0'; digit <= '9'; digit++) {
-    std::string name = base + ".~V" + digit;
-    uint8_t attributes = 0;
-    if (PlatGetAttributes(name.c_str(), &attributes) != 0) return name;
-  }
+  for (int pass = 0; pass < 2; pass++)
+    for (char digit = '0'; digit <= '9'; digit++) {
+      std::string name = base + ".~V" + digit;
+      uint8_t attributes = 0;
+      if (PlatGetAttributes(name.c_str(), &attributes) != 0) return name;
+      if (pass == 1 && (attributes & kAttrDirectory) == 0 && PlatDelete(name.c_str()) == 0) return name;
+    }
   return "";
 }
 
@@ -113,6 +118,13 @@ static bool CopyModel(int model, uint32_t modelSize, FileSink& out, uint32_t& co
 }
 
 bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem) {
+  // A device or FIFO would block the open or give bytes that are no model.
+  uint8_t attributes = 0;
+  if (PlatGetAttributes(modelName.c_str(), &attributes) == 0 &&
+      (attributes & (kAttrSystem | kAttrDirectory)) != 0) {
+    problem = "Cannot use " + modelName + " (not a regular file).";
+    return false;
+  }
   int model = -1;
   int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
   if (rc != 0) {
@@ -134,6 +146,8 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
     problem = "Cannot create " + s.outputName + Because(rc) + ".";
     return false;
   }
+  s.temporaryName = temporary;
+  PlatDeleteIfInterrupted(temporary.c_str());
   uint32_t copied = 0;
   bool ok = CopyModel(model, modelSize, out, copied, problem, modelName);
   PlatClose(model);
@@ -156,5 +170,7 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
     }
   }
   if (!ok) PlatDelete(temporary.c_str());
+  PlatForgetIfInterrupted(temporary.c_str());
+  s.temporaryName.clear();
   return ok;
 }

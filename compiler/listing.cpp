@@ -8,9 +8,10 @@ int ListingCreate(CompilerState& s) {
   s.listingPending.clear();
   s.listingFailed = false;
   int handle = -1;
-  int rc = PlatCreate(kListingName, &handle);
+  int rc = PlatCreate(s.listingName.c_str(), &handle);
   if (rc != 0) return rc;
   s.listingHandle = handle;
+  PlatDeleteIfInterrupted(s.listingName.c_str());
   return 0;
 }
 
@@ -42,5 +43,14 @@ bool ListingClose(CompilerState& s) {
   ListingFlush(s);
   if (PlatClose(s.listingHandle) != 0) s.listingFailed = true;
   s.listingHandle = -1;
+  PlatForgetIfInterrupted(s.listingName.c_str());
   return !s.listingFailed;
+}
+
+void ListingDiscard(CompilerState& s) {
+  if (s.listingHandle < 0) return;
+  PlatClose(s.listingHandle);
+  s.listingHandle = -1;
+  PlatDelete(s.listingName.c_str());
+  PlatForgetIfInterrupted(s.listingName.c_str());
 }

@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i <= PlatArgCount(); i++) args.emplace_back(PlatArg(i));
   static CompilerState state;
+  WatchForTableSpace(&state);
   PlatExit(RunCompiler(state, args));
 }

@@ -1,6 +1,7 @@
 #include "compiler/symbol_tables.h"
 
 #include "compiler/console_output.h"
+#include "compiler/driver.h"
 #include "compiler/listing.h"
 
 #include "platform/platform.h"
@@ -9,6 +10,10 @@ static constexpr int32_t kMaxCommandNumber = 32767;
 
 // The table that is being grown, for the out-of-memory message.
 static const char* g_growing = "Variable";
+// The run whose files are removed when memory runs out.
+static CompilerState* g_run = nullptr;
+
+void WatchForTableSpace(CompilerState* s) { g_run = s; }
 
 void TableSpaceExhausted() {
   char line[64] = "Unable to allocate ";
@@ -18,7 +23,8 @@ void TableSpaceExhausted() {
   for (const char* p = tail; *p; p++) line[n++] = *p;
   line[n] = 0;
   PlatConsoleWriteC(line, PlatStartAttribute());
-  PlatExit(0);
+  if (g_run != nullptr) AbandonRun(*g_run);
+  PlatExit(kExitRefused);
 }
 
 static std::string Cut15(const std::string& name) { return name.substr(0, kNameLength); }

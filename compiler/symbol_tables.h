@@ -28,9 +28,10 @@ bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const st
 
 // Ends the run when memory for a table entry cannot be obtained: writes
 // "Unable to allocate Variable heap space." or the Command form, depending
-// on the table being grown, and ends with exit code 0. Installed by main as
-// the new-handler.
+// on the table being grown, removes what the watched run has created, and
+// ends with exit code 2. Installed by main as the new-handler.
 void TableSpaceExhausted();
+void WatchForTableSpace(CompilerState* s);
 
 // True while a new named variable and a new literal can both still get a
 // VarId without the two ranges meeting.

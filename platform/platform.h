@@ -35,6 +35,15 @@ const char* PlatArg(int i);  // 1 <= i <= PlatArgCount()
 // cannot be found.
 bool PlatOwnHostPath(char* out, size_t size);
 
+// Files the program is writing that must not be left behind unfinished:
+// when the program ends by a signal (SIGTERM, SIGHUP, SIGQUIT or a fatal
+// one), by Ctrl-Break or at the end of scripted input, they are deleted
+// first. PlatExit leaves them alone. At most 4 at a time; false when there
+// is no room or the name has no host form. Forget a file once it is whole,
+// renamed or deleted.
+bool PlatDeleteIfInterrupted(const char* name);
+void PlatForgetIfInterrupted(const char* name);
+
 // One block of memory that is kept until the program ends; nullptr when
 // there is no memory for it.
 void* PlatAllocate(uint32_t size);

@@ -20,6 +20,10 @@ void HostNamesStart();
 void HostMemoryStart(int argc, char** argv);
 void HostEnvironmentStart();
 
+// Deletes the files given to PlatDeleteIfInterrupted (async-signal-safe):
+// called on every end that is not the program's own PlatExit.
+void HostDeleteUnfinishedFiles();
+
 // ---------------------------------------------------------------- errors
 
 // The DOS error code for a host errno. `lastComponent` tells whether a

@@ -26,6 +26,7 @@ void OnInterrupt(int) {
 
 // Termination and fatal signals: the terminal back, then die of the signal.
 void OnDeadly(int sig) {
+  HostDeleteUnfinishedFiles();
   HostTerminalRestore();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -153,5 +154,6 @@ void HostBreakCheck() {
     static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};
     PlatConsoleWrite(kCaretC, 4, HostScreenLastAttribute());
   }
+  HostDeleteUnfinishedFiles();
   PlatExit(255);
 }

@@ -87,7 +87,7 @@ TEST_F(DravokRun, ListingOfNoticesWarningsErrorsAndMapInItsOrder) {
             "LABEL TOP\r\n"
             "VARIABLE N 4 'ab'\r\n");
   ProcessResult r = RunDravok(dir, {"bad", "+m"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   const std::string unterminated = "3  WRITE 'open\n[] Quoted literal not terminated\n\n";
   EXPECT_EQ(dir.read("QELVIN.ERR"),
             "Varnel Ver 1.4b\n"
@@ -176,9 +176,82 @@ TEST_F(DravokRun, CommandLineFormsAndPrompts) {
   }
 }
 
+// The exit code of every way a run ends, and the questions left by Ctrl-C
+// (a key in a terminal, or SIGINT), Ctrl-\\ and Ctrl-Z: at once, with
+// nothing created and nothing deleted.
+TEST(DravokExit, ExitCodesAndLeavingAtEachQuestion) {
+  std::string big;
+  for (int i = 0; i < 300; i++) big += "VARIABLE V" + std::to_string(i) + " 255\r\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    bool oldExecutable;  // PROG.EXE exists before the run
+    int exitCode;
+    bool listing;        // QELVIN.ERR afterwards
+  } cases[] = {
+      {"built", {"prog"}, "", false, 0, true},
+      {"errors in the source", {"bad"}, "", false, 1, true},
+      {"unknown parameter", {"prog", "out", "x"}, "", false, 2, false},
+      {"areas over their limit", {"big"}, "", false, 2, true},
+      {"Esc at the output question", {"?"}, "prog\n\x1b", false, 0, false},
+      {"Ctrl-C at the source question", {}, "pro\x03", false, 255, false},
+      {"Ctrl-\\ at the source question", {}, "\x1c", false, 255, false},
+      {"Ctrl-Z at the source question", {"?"}, "\x1a", false, 255, false},
+      {"end of input at the source question", {}, "", false, 255, false},
+      {"Ctrl-C at the output question", {"?"}, "prog\nou\x03", false, 255, false},
+      {"Ctrl-Z at the output question", {"?"}, "prog\n\x1a", false, 255, false},
+      {"Ctrl-C at the overwrite question", {"prog"}, "\x03y", true, 255, false},
+      {"Ctrl-\\ at the overwrite question", {"prog"}, "\x1c", true, 255, false},
+      {"end of input at the overwrite question", {"prog"}, "", true, 255, false},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    d.write("ZORVIK.MDL", StandInModel());
+    d.write("prog.vrl", kExample);
+    d.write("bad.vrl", "GOTO NOWHERE\r\n");
+    d.write("big.vrl", big);
+    if (c.oldExecutable) d.write("PROG.EXE", "old");
+    ProcessResult r = RunDravok(d, c.args, c.input);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.out;
+    EXPECT_EQ(d.exists("QELVIN.ERR"), c.listing) << c.name;
+    if (c.oldExecutable) {
+      EXPECT_EQ(d.read("PROG.EXE"), "old") << c.name;
+    }
+    if (c.exitCode == 255) {
+      EXPECT_NE(r.out.find("^"), std::string::npos) << c.name;
+    }
+    int others = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.path()))
+      others += e.path().extension() == ".EXE" && e.path().filename() != "PROG.EXE";
+    EXPECT_EQ(others, 0) << c.name;
+    bool built = c.exitCode == 0 && c.args == std::vector<std::string>{"prog"};
+    EXPECT_EQ(d.exists("PROG.EXE"), c.oldExecutable || built) << c.name;
+  }
+}
+
+// Temporaries left by runs that were killed outright never block a compile.
+TEST_F(DravokRun, LeftoverTemporariesDoNotBlockACompile) {
+  for (char digit = '0'; digit <= '9'; digit++) dir.write(std::string("PROG.~V") + digit, "stale");
+  ProcessResult r = RunDravok(dir, {"prog"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(dir.read("PROG.EXE").substr(0, StandInModel().size()), StandInModel());
+}
+
+// A model that is a FIFO (or any other file that is no regular file) is
+// refused at once instead of blocking the compiler.
+TEST_F(DravokRun, ModelThatIsNoRegularFileIsRefused) {
+  std::filesystem::remove(dir.file("ZORVIK.MDL"));
+  ASSERT_EQ(mkfifo(dir.file("ZORVIK.MDL").c_str(), 0644), 0);
+  ProcessResult r = RunDravok(dir, {"prog"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("Cannot use ZORVIK.MDL (not a regular file)."), std::string::npos) << r.out;
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(DravokRun, UnknownThirdParameterIsRefusedBeforeAnythingIsCreated) {
   ProcessResult r = RunDravok(dir, {"prog", "out", "x"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.out.find("Unknown parameter [X]\n"), std::string::npos);
   EXPECT_FALSE(Exists("QELVIN.ERR"));
   EXPECT_TRUE(Leftovers().empty());
@@ -215,7 +288,7 @@ TEST_F(DravokRun, OverwriteCheck) {
 TEST_F(DravokRun, OverwritingTheSourceItselfIsRefused) {
   dir.write("self.exe", kExample);
   ProcessResult r = RunDravok(dir, {"self.exe"}, "y");
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.out.find("is the source file itself"), std::string::npos);
   EXPECT_EQ(dir.read("self.exe"), kExample);
 }
@@ -227,7 +300,7 @@ TEST_F(DravokRun, BinarySourceEndsCleanly) {
       if (b != 26) bytes.push_back(static_cast<char>((b * 37 + round) & 0xFF));
   dir.write("bin.vrl", bytes);
   ProcessResult r = RunDravok(dir, {"bin"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
   EXPECT_TRUE(r.out.find("Fatal errors in compile") != std::string::npos ||
               r.out.find(" commands, ") != std::string::npos)
       << r.out;
@@ -244,7 +317,7 @@ TEST_F(DravokRun, OutputThatCannotBeCreatedLeavesNoFile) {
   };
   for (const auto& c : cases) {
     ProcessResult r = RunDravok(dir, {"prog", c.output});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Varnel EXE file was not created"), std::string::npos);
     EXPECT_NE(dir.read("QELVIN.ERR").find(c.shown), std::string::npos);
@@ -255,7 +328,7 @@ TEST_F(DravokRun, OutputThatCannotBeCreatedLeavesNoFile) {
 TEST_F(DravokRun, EmptyModelIsRefusedWithoutAPartialExecutable) {
   dir.write("ZORVIK.MDL", "");
   ProcessResult r = RunDravok(dir, {"prog"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.out.find("Cannot read ZORVIK.MDL (empty file)."), std::string::npos) << r.out;
   EXPECT_TRUE(Leftovers().empty());
 }
@@ -292,11 +365,39 @@ TEST_F(ModelSearch, PathnamePromptRepeatsUntilTheModelIsFound) {
   EXPECT_EQ(dir.read("PROG.EXE").substr(0, StandInModel().size()), StandInModel());
 }
 
-TEST_F(ModelSearch, InputEndingAtThePromptLeavesNoExecutable) {
-  ProcessResult r = Run("");
-  EXPECT_EQ(r.exitCode, 255);  // the end of scripted input acts as Ctrl-Break
-  EXPECT_TRUE(Leftovers().empty());
-  EXPECT_NE(dir.read("QELVIN.ERR").find("4 batch source statements read"), std::string::npos);
+// Leaving at the question, by Ctrl-C, Ctrl-\\, Ctrl-Z or the end of the
+// input, or being ended there by a signal, leaves neither an executable nor
+// the unfinished listing.
+TEST_F(ModelSearch, EndingAtThePromptLeavesNothingUnfinished) {
+  const struct {
+    const char* name;
+    std::string input;
+    int exitCode;
+  } leaving[] = {
+      {"end of input", "", 255},
+      {"Ctrl-C", "models/m\x03", 255},
+      {"Ctrl-Backslash", "\x1c", 255},
+      {"Ctrl-Z", "\x1a", 255},
+  };
+  for (const auto& c : leaving) {
+    ProcessResult r = Run(c.input);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+    EXPECT_NE(r.out.find("Cannot find ZORVIK.MDL. Enter complete pathname.\n"), std::string::npos)
+        << c.name;
+    EXPECT_TRUE(Leftovers().empty()) << c.name;
+    EXPECT_FALSE(Exists("QELVIN.ERR")) << c.name;
+  }
+  for (const char* sig : {"TERM", "HUP", "QUIT", "INT"}) {
+    ProcessSpec spec;
+    spec.program = "/bin/sh";
+    spec.args = {"-c", "sleep 3 | timeout -s " + std::string(sig) + " 0.7 tools/DRAVOK.EXE prog"};
+    spec.cwd = dir.path();
+    spec.env = {{"PATH", "/usr/bin:/bin"}};
+    ProcessResult r = RunProcess(spec);
+    EXPECT_NE(r.exitCode, 0) << sig;
+    EXPECT_TRUE(Leftovers().empty()) << sig;
+    EXPECT_FALSE(Exists("QELVIN.ERR")) << sig;
+  }
 }
 
 TEST_F(ModelSearch, ModelThatIsADirectoryIsNotTakenForTheModel) {
