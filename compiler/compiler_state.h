@@ -19,6 +19,17 @@ struct VariableEntry {
   uint8_t maxLength;
   std::string initial;
   bool declared = false;
+  int32_t firstUseLine = 0;  // where a placeholder was first used, and that line
+  std::string firstUseText;
+};
+
+// A report of the Unix face: an error or a warning at a source line (0: the
+// source as a whole), with the line as read.
+struct Diagnostic {
+  int32_t line;
+  bool warning;
+  std::string text;
+  std::string sourceLine;
 };
 
 struct LiteralEntry {
@@ -58,6 +69,8 @@ struct CompilerState {
   std::string sourceName;
   std::string outputName;
   std::string modelPath = "ZORVIK.MDL";
+  bool modelNamed = false;  // --model: the file as named, never searched
+  bool targetDos = false;   // --target=dos: the DOS model, an MZ executable
   bool mapWanted = false;
 
   // Run flags.
@@ -104,6 +117,12 @@ struct CompilerState {
   std::string listingPending;  // written to the listing at the next flush
   bool listingFailed = false;
   std::string temporaryName;  // the executable being written, until it is renamed
+
+  // The Unix face: no screen at all, the listing only when asked for, and
+  // the reports collected here to be written in line order.
+  bool consoleOff = false;
+  bool listingWanted = true;
+  std::vector<Diagnostic>* diagnostics = nullptr;
 
   // Screen. When `screenCapture` is set, console writes go there instead of
   // the platform, and direct writes are dropped (tests of the phases).

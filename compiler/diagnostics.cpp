@@ -34,7 +34,20 @@ static std::string Bracketed(const std::string& text, int message) {
   return line;
 }
 
+void Record(CompilerState& s, int32_t line, bool warning, const std::string& text,
+            const std::string& sourceLine) {
+  if (s.diagnostics != nullptr) s.diagnostics->push_back({line, warning, text, sourceLine});
+}
+
+// A message with its operand, for the Unix face: "Label not defined: X".
+static std::string Described(const std::string& operand, int message) {
+  std::string text = ErrorText(message);
+  if (!operand.empty()) text += ": " + operand;
+  return text;
+}
+
 void ReportError(CompilerState& s, const std::string& operand, int message) {
+  Record(s, s.lineNumber, false, Described(operand, message), s.messageLine);
   std::string first = std::to_string(s.lineNumber) + "  " + s.messageLine;
   std::string second = Bracketed(operand, message);
   ListingWriteLine(s, first);
@@ -46,13 +59,24 @@ void ReportError(CompilerState& s, const std::string& operand, int message) {
   s.errorFlag = true;
 }
 
-void ReportNameError(CompilerState& s, const std::string& name, int message) {
+void ReportNameError(CompilerState& s, const VariableEntry& v, int message) {
+  const std::string& name = v.name;
+  Record(s, v.firstUseLine, false, Described(name, message), v.firstUseText);
   std::string line = Bracketed(name, message);
   ListingWriteLine(s, line);
   ListingWriteLine(s, "");
   ConWriteLine(s, line);
   ConWriteLine(s, "");
   s.errorFlag = true;
+}
+
+void ReportWarning(CompilerState& s, const std::string& text) {
+  if (!s.secondPass) Record(s, s.lineNumber, true, text, s.messageLine);
+}
+
+void ReportFailure(CompilerState& s, const std::string& text) {
+  ScreenThenListing(s, text);
+  Record(s, 0, false, text, "");
 }
 
 void ScreenThenListing(CompilerState& s, const std::string& line) {

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/program_writer.h"
+#include "compiler/driver.h"
+#include "compiler/target_options.h"
 #include "platform/platform.h"
 
 static constexpr uint32_t kCopyBlock = 1028;
@@ -82,7 +84,7 @@ bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t mod
 // were killed outright: the first that can be deleted is taken again, and a
 // leftover never blocks a compile. Empty when none can be had.
 static std::string TemporaryName(const std::string& output) {
-  std::string base = output.substr(0, output.size() - 4);  // without ".EXE"
+  std::string base = CutAtExtension(output);
   for (int pass = 0; pass < 2; pass++)
     for (char digit = '0'; digit <= '9'; digit++) {
       std::string name = base + ".~V" + digit;
@@ -95,7 +97,7 @@ static std::string TemporaryName(const std::string& output) {
 
 // Copies the model in blocks of up to 1028 bytes; returns the bytes copied
 // or sets `problem`.
-static bool CopyModel(int model, uint32_t modelSize, FileSink& out, uint32_t& copied,
+static bool CopyModel(const CompilerState& s, int model, uint32_t modelSize, FileSink& out, uint32_t& copied,
                       std::string& problem, const std::string& modelName) {
   uint8_t block[kCopyBlock];
   copied = 0;
@@ -107,6 +109,13 @@ static bool CopyModel(int model, uint32_t modelSize, FileSink& out, uint32_t& co
       return false;
     }
     if (got == 0) return true;
+    if (copied == 0) {
+      std::string kind = ModelKindProblem(s, block, got);
+      if (!kind.empty()) {
+        problem = "Cannot use " + modelName + " (" + kind + ").";
+        return false;
+      }
+    }
     // A model cut short would make an executable that cannot start.
     if (copied == 0 && !PlatExecutableFits(block, got, modelSize)) {
       problem = "Cannot use " + modelName + " (the file is cut short or damaged).";
@@ -117,14 +126,38 @@ static bool CopyModel(int model, uint32_t modelSize, FileSink& out, uint32_t& co
   }
 }
 
-bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem) {
-  // A device or FIFO would block the open or give bytes that are no model.
+// A device or FIFO would block the open or give bytes that are no model.
+static bool RegularFile(const std::string& modelName, std::string& problem) {
   uint8_t attributes = 0;
   if (PlatGetAttributes(modelName.c_str(), &attributes) == 0 &&
       (attributes & (kAttrSystem | kAttrDirectory)) != 0) {
     problem = "Cannot use " + modelName + " (not a regular file).";
     return false;
   }
+  return true;
+}
+
+bool CheckModel(const CompilerState& s, std::string& problem) {
+  const std::string& modelName = s.modelPath;
+  if (!RegularFile(modelName, problem)) return false;
+  int model = -1;
+  int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
+  if (rc != 0) {
+    problem = "Cannot open " + modelName + Because(rc) + ".";
+    return false;
+  }
+  uint8_t head[64];
+  uint32_t got = 0;
+  rc = PlatRead(model, head, sizeof head, &got);
+  PlatClose(model);
+  std::string kind = rc == 0 ? ModelKindProblem(s, head, got) : std::string();
+  if (rc != 0) problem = "Cannot read " + modelName + Because(rc) + ".";
+  if (!kind.empty()) problem = "Cannot use " + modelName + " (" + kind + ").";
+  return problem.empty();
+}
+
+bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem) {
+  if (!RegularFile(modelName, problem)) return false;
   int model = -1;
   int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
   if (rc != 0) {
@@ -149,7 +182,7 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   s.temporaryName = temporary;
   PlatDeleteIfInterrupted(temporary.c_str());
   uint32_t copied = 0;
-  bool ok = CopyModel(model, modelSize, out, copied, problem, modelName);
+  bool ok = CopyModel(s, model, modelSize, out, copied, problem, modelName);
   PlatClose(model);
   if (ok && copied != modelSize) {
     ok = false;

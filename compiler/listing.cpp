@@ -16,6 +16,7 @@ int ListingCreate(CompilerState& s) {
 }
 
 void ListingWriteLine(CompilerState& s, const std::string& line) {
+  if (!s.listingWanted) return;
   s.listingPending.append(line);
   s.listingPending.push_back('\n');
   if (s.listingHandle >= 0 && s.listingPending.size() >= kFlushThreshold) ListingFlush(s);

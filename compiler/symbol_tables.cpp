@@ -1,6 +1,7 @@
 #include "compiler/symbol_tables.h"
 
 #include "compiler/console_output.h"
+#include "compiler/diagnostics.h"
 #include "compiler/driver.h"
 #include "compiler/listing.h"
 
@@ -54,6 +55,7 @@ static bool CheckIdRoom(CompilerState& s) {
     std::string line = "Too many variables and literals: no VarId is left.";
     ConWriteLine(s, line);
     ListingWriteLine(s, line);
+    Record(s, s.lineNumber, false, line, s.messageLine);
   }
   s.aborted = true;
   s.errorFlag = true;
@@ -71,7 +73,7 @@ int16_t NewLiteral(CompilerState& s, const std::string& text) {
 int16_t NewPlaceholder(CompilerState& s, const std::string& name) {
   if (!CheckIdRoom(s)) return 0;
   int16_t id = static_cast<int16_t>(s.nextVariableId++);
-  s.variables.push_back({id, Cut15(name), 0, ""});
+  s.variables.push_back({id, Cut15(name), 0, "", false, s.lineNumber, s.messageLine});
   s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
   return id;
 }
@@ -81,7 +83,7 @@ DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& n
   auto it = s.variableIndex.find(Cut15(name));
   if (it == s.variableIndex.end()) {
     if (id > kLastParameterId && !CheckIdRoom(s)) return kNoRoom;
-    s.variables.push_back({id, Cut15(name), maxLength, initial, true});
+    s.variables.push_back({id, Cut15(name), maxLength, initial, true, 0, ""});
     s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
     return kDeclared;
   }
@@ -98,7 +100,10 @@ DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& n
 
 bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const std::string& label) {
   if (s.commandNumber > kMaxCommandNumber) {
-    if (!s.aborted) ConWriteLine(s, "Unable to allocate Command heap space.");
+    if (!s.aborted) {
+      ConWriteLine(s, "Unable to allocate Command heap space.");
+      Record(s, s.lineNumber, false, "Unable to allocate Command heap space.", s.messageLine);
+    }
     s.aborted = true;
     s.errorFlag = true;
     return false;

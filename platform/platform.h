@@ -23,6 +23,12 @@
 // standard output is a terminal, terminal mode. Call once, first.
 void PlatStart(int argc, char** argv);
 
+// Starts the layer for a program that never draws a screen or reads keys
+// (a command-line tool): as PlatStart, but standard input and output are
+// left as they are, nothing is sent to a terminal, and SIGINT ends the
+// program as SIGTERM does. Write with PlatWrite to handles 1 and 2.
+void PlatStartPlain(int argc, char** argv);
+
 // Ends the program with the exit code: flushes output, writes the screen
 // dump when asked for, restores the terminal. Never returns.
 [[noreturn]] void PlatExit(int code);
@@ -63,6 +69,9 @@ int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote);
 int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position);
 int PlatFileSize(int handle, uint32_t* size);
 int PlatClose(int handle);
+// Whether an open handle is a terminal (a character device DOS would call
+// the console).
+bool PlatHandleIsTerminal(int handle);
 int PlatDelete(const char* name);
 // Renames a file within its drive (an existing target is replaced).
 int PlatRename(const char* from, const char* to);
@@ -174,6 +183,15 @@ uint8_t PlatReadKey();
 // One edited line of at most `limit` characters (0 or over 126 means 126),
 // echoed in attr; returns its length. Keeps the line for the recall keys.
 int PlatReadLine(uint8_t* out, int limit, uint8_t attr);
+
+// ---------------------------------------------------------------- text encoding
+
+// The UTF-8 form of a code page 437 byte in a text written to the host:
+// 00h-7Fh as themselves, 80h-FFh as the glyphs the PC shows. Writes 1 to 3
+// bytes to out and returns how many.
+int PlatUtf8OfCp437(uint8_t c, char* out);
+// The code page 437 byte of a Unicode character, or -1 when it has none.
+int PlatCp437OfUnicode(uint32_t cp);
 
 // ---------------------------------------------------------------- sound, time
 

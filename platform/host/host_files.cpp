@@ -206,6 +206,8 @@ int PlatFileSize(int handle, uint32_t* size) {
   return 0;
 }
 
+bool PlatHandleIsTerminal(int handle) { return handle >= 0 && isatty(handle) == 1; }
+
 int PlatClose(int handle) {
   if (!ValidHandle(handle)) return kInvalidHandle;
   if (close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, true);

@@ -118,6 +118,15 @@ void PlatStart(int argc, char** argv) {
   HostScreenStart();
 }
 
+void PlatStartPlain(int argc, char** argv) {
+  g_argc = argc;
+  g_argv = argv;
+  HostSystemStart(argc, argv);
+  InstallSignals();
+  Install(SIGINT, OnDeadly, false);
+  g_breakChecking = 0;
+}
+
 [[noreturn]] void PlatExit(int code) {
   g_ending = 1;
   Finish();
