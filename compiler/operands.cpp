@@ -3,6 +3,7 @@
 #include "common/number_syntax.h"
 #include "compiler/diagnostics.h"
 #include "compiler/symbol_tables.h"
+#include "compiler/warnings.h"
 
 static constexpr int kLastOperandToken = kTokenCount - 1;
 
@@ -97,7 +98,9 @@ static void CompileGeneral(CompilerState& s, const KeywordEntry* e) {
     }
     s.operandIds[i - 1] = VariableOperand(s, token);
   }
-  if (!s.aborted) Emit(s, n);
+  if (s.aborted) return;
+  WarnStoreIntoLiteral(s, e);
+  Emit(s, n);
 }
 
 static void CompileLabelInquiry(CompilerState& s) {
@@ -231,7 +234,7 @@ void CompileStatement(CompilerState& s, const KeywordEntry* e) {
     return;
   }
   switch (e->form) {
-    case kFormNone: return;
+    case kFormNone: WarnReservedKeyword(s, e); return;
     case kFormGeneral: CompileGeneral(s, e); return;
     case kFormLabelInquiry: CompileLabelInquiry(s); return;
     case kFormCompare: CompileCompare(s); return;
