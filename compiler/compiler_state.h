@@ -59,6 +59,8 @@ struct SourceInput {
   uint32_t blockPos = 0;
   bool atEnd = false;     // no further byte (end of file or Ctrl-Z)
   bool readFailed = false;
+  bool utf8 = false;        // the source is UTF-8: lines are converted to code page 437
+  uint32_t lineMissing = 0; // the last line's first character without a code page 437 form
 };
 
 inline constexpr int kTokenCount = 17;  // 0 command word, 1-15 operands, 16 empty

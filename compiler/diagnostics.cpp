@@ -19,6 +19,7 @@ static const char* const kErrorTexts[kMessageCount + 1] = {
     "Too many operands, 8 at most",
     "Parameter number must be 1 to 16",
     "Initial value longer than max len",
+    "No code page 437 form for character",
 };
 
 const char* ErrorText(int message) {

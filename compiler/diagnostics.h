@@ -21,7 +21,8 @@ enum ErrorMessage : int {
   kMsgTooManyOperands = 12,
   kMsgBadParameterNumber = 13,
   kMsgInitialTooLong = 14,
-  kMessageCount = 14,
+  kMsgNoCp437Form = 15,         // a UTF-8 source's character that code page 437 lacks
+  kMessageCount = 15,
 };
 
 const char* ErrorText(int message);

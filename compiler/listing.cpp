@@ -1,5 +1,6 @@
 #include "compiler/listing.h"
 
+#include "compiler/text_encoding.h"
 #include "platform/platform.h"
 
 static constexpr size_t kFlushThreshold = 16384;
@@ -17,7 +18,8 @@ int ListingCreate(CompilerState& s) {
 
 void ListingWriteLine(CompilerState& s, const std::string& line) {
   if (!s.listingWanted) return;
-  s.listingPending.append(line);
+  // The listing keeps the source's own encoding.
+  s.listingPending.append(s.source.utf8 ? Utf8FromCp437(line) : line);
   s.listingPending.push_back('\n');
   if (s.listingHandle >= 0 && s.listingPending.size() >= kFlushThreshold) ListingFlush(s);
 }

@@ -3,6 +3,7 @@
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
 #include "compiler/source_input.h"
+#include "compiler/text_encoding.h"
 #include "compiler/warnings.h"
 
 std::string UpperAscii(const std::string& text) {
@@ -112,6 +113,8 @@ void ReadStatement(CompilerState& s) {
     for (char& c : line)
       if (c == '\t') c = ' ';
     s.messageLine = line;
+    if (s.source.lineMissing != 0 && !s.secondPass)
+      ReportError(s, CodePointName(s.source.lineMissing), kMsgNoCp437Form);
     if (!IsCommentOrBlank(line)) break;
   }
   for (char& c : line)
