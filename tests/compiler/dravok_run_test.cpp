@@ -333,6 +333,42 @@ TEST_F(DravokRun, EmptyModelIsRefusedWithoutAPartialExecutable) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// Killed by SIGTERM, SIGHUP or SIGQUIT at any moment of a compile, DRAVOK
+// leaves no temporary, no partial executable and no unfinished listing: a
+// file there afterwards is one the run finished.
+TEST_F(DravokRun, KilledAtAnyMomentLeavesNothingUnfinished) {
+  std::string source;
+  for (int i = 0; i < 1000; i++) source += "WRITELIN 'line " + std::to_string(i) + "'\r\n";
+  for (int i = 0; i < 200000; i++) source += "; a comment line, read in both passes\r\n";
+  dir.write("prog.vrl", source);
+  std::string model = StandInModel();
+  model.resize(16 << 20, 'm');
+  dir.write("ZORVIK.MDL", model);
+  const char* delays[] = {"0.02", "0.05", "0.1", "0.15", "0.2", "0.3"};
+  for (const char* sig : {"TERM", "HUP", "QUIT"})
+    for (const char* delay : delays) {
+      ProcessSpec spec;
+      spec.program = "/usr/bin/timeout";
+      spec.args = {"-s", sig, delay, DravokPath(), "prog"};
+      spec.cwd = dir.path();
+      ProcessResult r = RunProcess(spec);
+      std::string how = std::string(sig) + " after " + delay + " s";
+      ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 124) << how << " " << r.exitCode;
+      bool finished = r.exitCode == 0;  // 124: timeout sent the signal
+      for (const std::string& name : Leftovers()) EXPECT_EQ(name, finished ? "PROG.EXE" : "") << how;
+      if (finished) {
+        std::string exe = dir.read("PROG.EXE");
+        ASSERT_GT(exe.size(), model.size() + 4) << how;
+        EXPECT_EQ(Hex(exe.substr(exe.size() - 4)), "00 00 00 01") << how;  // the model's size
+        EXPECT_NE(dir.read("QELVIN.ERR").find(kNotice), std::string::npos) << how;
+      } else {
+        EXPECT_FALSE(Exists("QELVIN.ERR")) << how;
+      }
+      std::filesystem::remove(dir.file("PROG.EXE"));
+      std::filesystem::remove(dir.file("QELVIN.ERR"));
+    }
+}
+
 // A copy of the compiler in a directory of its own, so that its own
 // directory holds no model and the pathname prompt is reached.
 class ModelSearch : public DravokRun {
