@@ -83,7 +83,7 @@ DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& n
   auto it = s.variableIndex.find(Cut15(name));
   if (it == s.variableIndex.end()) {
     if (id > kLastParameterId && !CheckIdRoom(s)) return kNoRoom;
-    s.variables.push_back({id, Cut15(name), maxLength, initial, true, 0, ""});
+    s.variables.push_back({id, Cut15(name), maxLength, initial, true, s.lineNumber, s.messageLine});
     s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
     return kDeclared;
   }

@@ -117,13 +117,15 @@ TEST(UnixFace, DiagnosticsOfFaultySources) {
        "GOTO NOWHERE\r\n"
        "WRITE \"open\r\n"
        "\tVARIABLE N 3 'toolong' ; a comment\r\n"
-       "WRITE X\r\n",
+       "WRITE X\r\n"
+       "VARIABLE Z 256\r\n",
        1,
        "bad.vrl:1: error: Variable not defined: X\n    WRITE X\n"
        "bad.vrl:2: error: Label not defined: NOWHERE\n    GOTO NOWHERE\n"
        "bad.vrl:3: error: Quoted literal not terminated\n    WRITE \"open\n"
        "bad.vrl:3: error: Missing variable\n    WRITE \"open\n"
-       "bad.vrl:4: error: Initial value longer than max len: N\n     VARIABLE N 3 'toolong' ; a comment\n"},
+       "bad.vrl:4: error: Initial value longer than max len: N\n     VARIABLE N 3 'toolong' ; a comment\n"
+       "bad.vrl:6: error: Variable not defined: Z\n    VARIABLE Z 256\n"},
       {"warnings only",
        "WRTELIN 'hi'\r\n"
        "ADD N 1\r\n"
