@@ -23,7 +23,10 @@ static bool Begins(const uint8_t* head, uint32_t length, const char* magic, uint
 }
 
 std::string ModelKindProblem(const CompilerState& s, const uint8_t* head, uint32_t length) {
-  bool elf = Begins(head, length, "\x7f" "ELF", 4);
+  bool elf = Begins(head, length,
+                    "\x7f"
+                    "ELF",
+                    4);
   bool mz = Begins(head, length, "MZ", 2);
   if (s.targetDos) return mz ? "" : "it is no MZ executable for DOS";
   if (s.modelNamed) return elf || mz ? "" : "it is neither an ELF nor an MZ executable";

@@ -8,7 +8,11 @@ namespace {
 // point; 0 when the bytes there are no valid sequence.
 int Decode(const uint8_t* p, uint32_t left, uint32_t* cp) {
   uint8_t b = p[0];
-  int n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  int n = b < 0x80             ? 1
+          : (b & 0xE0) == 0xC0 ? 2
+          : (b & 0xF0) == 0xE0 ? 3
+          : (b & 0xF8) == 0xF0 ? 4
+                               : 0;
   if (n == 0 || static_cast<uint32_t>(n) > left) return 0;
   uint32_t v = n == 1 ? b : n == 2 ? (b & 0x1Fu) : n == 3 ? (b & 0x0Fu) : (b & 0x07u);
   for (int i = 1; i < n; i++) {
@@ -62,7 +66,8 @@ std::string Utf8FromCp437(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   char utf[4];
-  for (char c : text) out.append(utf, static_cast<size_t>(PlatUtf8OfCp437(static_cast<uint8_t>(c), utf)));
+  for (char c : text)
+    out.append(utf, static_cast<size_t>(PlatUtf8OfCp437(static_cast<uint8_t>(c), utf)));
   return out;
 }
 

@@ -92,10 +92,11 @@ bool IsUnixFaceName(const std::string& argv0) {
 
 std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic> diagnostics,
                               bool colour) {
-  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
-    auto key = [](const Diagnostic& d) { return d.line == 0 ? INT32_MAX : d.line; };
-    return key(a) < key(b);
-  });
+  std::stable_sort(
+      diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
+        auto key = [](const Diagnostic& d) { return d.line == 0 ? INT32_MAX : d.line; };
+        return key(a) < key(b);
+      });
   const char* bold = colour ? "\x1b[1m" : "";
   const char* red = colour ? "\x1b[1;31m" : "";
   const char* magenta = colour ? "\x1b[1;35m" : "";
@@ -110,7 +111,8 @@ std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic>
     if (repeated) continue;  // the second pass reads the same line again
     std::string where = source + (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) + ":";
     out += std::string(bold) + where + plain + " ";
-    out += d.warning ? std::string(magenta) + "warning:" + plain : std::string(red) + "error:" + plain;
+    out +=
+        d.warning ? std::string(magenta) + "warning:" + plain : std::string(red) + "error:" + plain;
     out += " " + Utf8FromCp437(d.text) + "\n";
     if (d.line > 0) out += "    " + Utf8FromCp437(d.sourceLine) + "\n";
   }
@@ -135,7 +137,8 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
   if (!problem.empty()) return Refused(problem);
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
-  if (rc != 0) return Refused("cannot open " + s.sourceName + " (DOS error " + std::to_string(rc) + ")");
+  if (rc != 0)
+    return Refused("cannot open " + s.sourceName + " (DOS error " + std::to_string(rc) + ")");
   SourceFromFile(s.source, handle);
   if (s.listingWanted) {
     rc = ListingCreate(s);

@@ -32,8 +32,9 @@ struct LongOption {
 };
 
 const LongOption kLongOptions[] = {
-    {"help", Argument::kNone},       {"listing", Argument::kOptional}, {"map", Argument::kNone},
-    {"model", Argument::kRequired},  {"quiet", Argument::kNone},       {"target", Argument::kRequired},
+    {"help", Argument::kNone},    {"listing", Argument::kOptional},
+    {"map", Argument::kNone},     {"model", Argument::kRequired},
+    {"quiet", Argument::kNone},   {"target", Argument::kRequired},
     {"version", Argument::kNone},
 };
 
@@ -103,9 +104,12 @@ size_t TakeLong(UnixOptions& o, const std::string& arg, const std::string* next)
 size_t TakeShort(UnixOptions& o, const std::string& arg, const std::string* next) {
   for (size_t i = 1; i < arg.size(); i++) {
     char c = arg[i];
-    if (c == 'm') Apply(o, "map", nullptr);
-    else if (c == 'q') Apply(o, "quiet", nullptr);
-    else if (c == 'h') Apply(o, "help", nullptr);
+    if (c == 'm')
+      Apply(o, "map", nullptr);
+    else if (c == 'q')
+      Apply(o, "quiet", nullptr);
+    else if (c == 'h')
+      Apply(o, "help", nullptr);
     else if (c == 'o') {
       if (i + 1 < arg.size()) {
         o.output = arg.substr(i + 1);

@@ -8,16 +8,16 @@
 
 struct UnixOptions {
   std::string source;
-  std::string output;        // -o; empty: the source without its extension
-  bool listing = false;      // --listing or --map
-  std::string listingFile;   // --listing=FILE; empty: QELVIN.ERR beside the output
+  std::string output;       // -o; empty: the source without its extension
+  bool listing = false;     // --listing or --map
+  std::string listingFile;  // --listing=FILE; empty: QELVIN.ERR beside the output
   bool map = false;
   bool quiet = false;
-  std::string model;         // --model=FILE
-  std::string target;        // --target=NAME
+  std::string model;   // --model=FILE
+  std::string target;  // --target=NAME
   bool help = false;
   bool version = false;
-  std::string error;         // a usage error; empty when the line is sound
+  std::string error;  // a usage error; empty when the line is sound
 };
 
 UnixOptions ParseUnixOptions(const std::vector<std::string>& args);

@@ -59,8 +59,8 @@ void WarnMisspeltKeyword(CompilerState& s, const std::string& word) {
   if (s.diagnostics == nullptr) return;
   const char* keyword = LikelyKeyword(word);
   if (keyword == nullptr) return;
-  ReportWarning(s, word + " is no keyword and runs as an external command; did you mean " +
-                       keyword + "?");
+  ReportWarning(
+      s, word + " is no keyword and runs as an external command; did you mean " + keyword + "?");
 }
 
 void WarnReservedKeyword(CompilerState& s, const KeywordEntry* e) {

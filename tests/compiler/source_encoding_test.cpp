@@ -16,8 +16,16 @@ TEST(SourceEncoding, LiteralsAreCodePage437WhateverTheSourceEncoding) {
     std::string source;
     std::string literal;  // the bytes of the compiled literal
   } cases[] = {
-      {"UTF-8", "WRITELIN \"Gr\xC3\xBC\xC3\x9F" "e\"\r\n", "Gr\x81\xE1" "e"},
-      {"code page 437", "WRITELIN \"Gr\x81\xE1" "e\"\r\n", "Gr\x81\xE1" "e"},
+      {"UTF-8",
+       "WRITELIN \"Gr\xC3\xBC\xC3\x9F"
+       "e\"\r\n",
+       "Gr\x81\xE1"
+       "e"},
+      {"code page 437",
+       "WRITELIN \"Gr\x81\xE1"
+       "e\"\r\n",
+       "Gr\x81\xE1"
+       "e"},
       {"box drawing in UTF-8", "WRITE '\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97'\r\n", "\xC9\xCD\xBB"},
       {"box drawing in code page 437", "WRITE '\xC9\xCD\xBB'\r\n", "\xC9\xCD\xBB"},
       // C3 81 would read as UTF-8, but the E1 later in the file does not:
@@ -60,7 +68,8 @@ TEST(SourceEncoding, TextConversionsAtTheEdges) {
   EXPECT_EQ(Utf8FromCp437("\x81\xC4 a\x07"), "\xC3\xBC\xE2\x94\x80 a\x07");  // controls stay
   EXPECT_FALSE(IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>("plain"), 5));
   EXPECT_FALSE(IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>("\xC0\x80"), 2));  // overlong
-  EXPECT_FALSE(IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>("\xED\xA0\x80"), 3));  // surrogate
+  EXPECT_FALSE(
+      IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>("\xED\xA0\x80"), 3));  // surrogate
   EXPECT_TRUE(IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>("\xF0\x9F\x98\x80"), 4));
   EXPECT_EQ(CodePointName(0x20AC), "U+20AC");
   EXPECT_EQ(CodePointName(0x1F600), "U+1F600");
@@ -73,8 +82,14 @@ TEST(SourceEncoding, ListingKeepsTheSourceEncoding) {
     std::string source;
     std::string mapLine;
   } cases[] = {
-      {"WRITELIN 'Gr\xC3\xBC\xC3\x9F" "e'\r\n", "Literal (No Name)  5 Gr\xC3\xBC\xC3\x9F" "e\n"},
-      {"WRITELIN 'Gr\x81\xE1" "e'\r\n", "Literal (No Name)  5 Gr\x81\xE1" "e\n"},
+      {"WRITELIN 'Gr\xC3\xBC\xC3\x9F"
+       "e'\r\n",
+       "Literal (No Name)  5 Gr\xC3\xBC\xC3\x9F"
+       "e\n"},
+      {"WRITELIN 'Gr\x81\xE1"
+       "e'\r\n",
+       "Literal (No Name)  5 Gr\x81\xE1"
+       "e\n"},
   };
   for (const auto& c : cases) {
     TempDir d;

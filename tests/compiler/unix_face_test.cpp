@@ -1,6 +1,8 @@
 // The Unix face: dravok started under that name, with GNU options, no
 // screen, diagnostics on standard error and the summary on standard output;
 // and the options both faces share (--help, --version, --target, --model).
+#include "compiler/unix_face.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "compiler/compiler_state.h"
-#include "compiler/unix_face.h"
 #include "compiler/unix_options.h"
 #include "tests/compiler/compiler_fixture.h"
 
@@ -30,7 +31,8 @@ ProcessResult RunUnix(const TempDir& dir, const std::vector<std::string>& args,
 
 std::vector<std::string> Entries(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(path))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -43,13 +45,18 @@ std::string Described(const UnixOptions& o) {
   if (!o.error.empty()) return o.error;
   std::string d;
   auto add = [&d](const std::string& word) { d += (d.empty() ? "" : " ") + word; };
-  const std::pair<const char*, const std::string*> texts[] = {
-      {"source", &o.source}, {"output", &o.output}, {"listingFile", &o.listingFile},
-      {"model", &o.model},   {"target", &o.target}};
+  const std::pair<const char*, const std::string*> texts[] = {{"source", &o.source},
+                                                              {"output", &o.output},
+                                                              {"listingFile", &o.listingFile},
+                                                              {"model", &o.model},
+                                                              {"target", &o.target}};
   for (const auto& [name, value] : texts)
     if (!value->empty()) add(std::string(name) + "=" + *value);
-  const std::pair<const char*, bool> flags[] = {
-      {"listing", o.listing}, {"map", o.map}, {"quiet", o.quiet}, {"help", o.help}, {"version", o.version}};
+  const std::pair<const char*, bool> flags[] = {{"listing", o.listing},
+                                                {"map", o.map},
+                                                {"quiet", o.quiet},
+                                                {"help", o.help},
+                                                {"version", o.version}};
   for (const auto& [name, on] : flags)
     if (on) add(name);
   return d;
@@ -124,7 +131,8 @@ TEST(UnixFace, DiagnosticsOfFaultySources) {
        "bad.vrl:2: error: Label not defined: NOWHERE\n    GOTO NOWHERE\n"
        "bad.vrl:3: error: Quoted literal not terminated\n    WRITE \"open\n"
        "bad.vrl:3: error: Missing variable\n    WRITE \"open\n"
-       "bad.vrl:4: error: Initial value longer than max len: N\n     VARIABLE N 3 'toolong' ; a comment\n"
+       "bad.vrl:4: error: Initial value longer than max len: N\n     VARIABLE N 3 'toolong' ; a "
+       "comment\n"
        "bad.vrl:6: error: Variable not defined: Z\n    VARIABLE Z 256\n"},
       {"warnings only",
        "WRTELIN 'hi'\r\n"
@@ -137,15 +145,20 @@ TEST(UnixFace, DiagnosticsOfFaultySources) {
        "bad.vrl:1: warning: WRTELIN is no keyword and runs as an external command; did you mean "
        "WRITELIN?\n    WRTELIN 'hi'\n"
        "bad.vrl:2: warning: ADD is a reserved keyword and compiles to nothing\n    ADD N 1\n"
-       "bad.vrl:3: warning: SETVAR stores into the literal \"A\", which changes it everywhere in the "
+       "bad.vrl:3: warning: SETVAR stores into the literal \"A\", which changes it everywhere in "
+       "the "
        "program\n    SETVAR 'A' 'B'\n"
-       "bad.vrl:4: warning: a quote inside a word ends the literal \"shouldn\" there (an apostrophe is "
+       "bad.vrl:4: warning: a quote inside a word ends the literal \"shouldn\" there (an "
+       "apostrophe is "
        "a quote too); the rest of the word is dropped\n    WRITELIN \"shouldn't be\"\n"},
       {"UTF-8 and a character without a code page 437 form",
-       "WRITELIN 'Gr\xC3\xBC\xC3\x9F" "e'\r\nWRITELIN 'Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC'\r\n",
+       "WRITELIN 'Gr\xC3\xBC\xC3\x9F"
+       "e'\r\nWRITELIN 'Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC'\r\n",
        1,
        "bad.vrl:2: error: No code page 437 form for character: U+20AC\n"
-       "    WRITELIN 'Gr\xC3\xBC\xC3\x9F" "e ?'\n"},
+       "    WRITELIN 'Gr\xC3\xBC\xC3\x9F"
+       "e ?'\n"},
   };
   for (const auto& c : cases) {
     TempDir d;
@@ -168,12 +181,16 @@ TEST(UnixFace, OutputNameListingAndSummary) {
     std::vector<std::string> created;  // besides the sources and the model
     std::string out;
   } cases[] = {
-      {"default name", {"hello.vrl"}, {"hello"},
+      {"default name",
+       {"hello.vrl"},
+       {"hello"},
        "hello: 1 source lines, 3 variables (25 bytes), 2 commands (14 bytes)\n"},
       {"default name in the source's folder", {"-q", "sub/prog.VRL"}, {"sub/prog"}, ""},
       {"named output", {"-q", "-o", "sub/other", "hello.vrl"}, {"sub/other"}, ""},
-      {"listing beside the output", {"-q", "--listing", "-o", "sub/x", "hello.vrl"},
-       {"sub/QELVIN.ERR", "sub/x"}, ""},
+      {"listing beside the output",
+       {"-q", "--listing", "-o", "sub/x", "hello.vrl"},
+       {"sub/QELVIN.ERR", "sub/x"},
+       ""},
       {"named listing", {"-q", "--listing=l.txt", "hello.vrl"}, {"hello", "l.txt"}, ""},
       {"map implies the listing", {"-qm", "hello.vrl"}, {"QELVIN.ERR", "hello"}, ""},
   };
@@ -215,21 +232,28 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {"usage", {"--bogus", "hello.vrl"},
+      {"usage",
+       {"--bogus", "hello.vrl"},
        "dravok: unrecognized option '--bogus'\nTry 'dravok --help' for more information.\n"},
       {"no source", {"nothere.vrl"}, "dravok: error: cannot find nothere.vrl\n"},
-      {"no extension to drop", {"noext"},
+      {"no extension to drop",
+       {"noext"},
        "dravok: error: the output would replace the source noext; name the output with -o\n"},
-      {"missing model", {"--model=none.mdl", "hello.vrl"},
+      {"missing model",
+       {"--model=none.mdl", "hello.vrl"},
        "dravok: error: cannot find the runtime model none.mdl\n"},
-      {"model of no kind", {"--model=hello.vrl", "hello.vrl"},
+      {"model of no kind",
+       {"--model=hello.vrl", "hello.vrl"},
        "dravok: error: Cannot use hello.vrl (it is neither an ELF nor an MZ executable).\n"},
-      {"unknown target", {"--target=cpm", "hello.vrl"},
+      {"unknown target",
+       {"--target=cpm", "hello.vrl"},
        "dravok: error: Unknown target [cpm]: the only target is dos\n"},
-      {"DOS target without its model", {"--target=dos", "hello.vrl"},
+      {"DOS target without its model",
+       {"--target=dos", "hello.vrl"},
        "dravok: error: cannot find the runtime model ZORVIK16.MDL (beside the compiler, in PATH, "
        "or --model=FILE)\n"},
-      {"DOS target on a Linux model", {"--target=dos", "--model=ZORVIK.MDL", "hello.vrl"},
+      {"DOS target on a Linux model",
+       {"--target=dos", "--model=ZORVIK.MDL", "hello.vrl"},
        "dravok: error: Cannot use ZORVIK.MDL (it is no MZ executable for DOS).\n"},
   };
   for (const auto& c : cases) {
@@ -240,7 +264,8 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     ProcessResult r = RunUnix(d, c.args, {{"PATH", "/usr/bin:/bin"}});
     EXPECT_EQ(r.exitCode, 2) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
-    EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext"})) << c.name;
+    EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext"}))
+        << c.name;
   }
 }
 
@@ -285,7 +310,8 @@ TEST(UnixFace, HelpAndVersionOfBothFaces) {
       {true, "--help", "Usage: dravok [OPTION]... SOURCE\n"},
       {true, "-h", "Usage: dravok [OPTION]... SOURCE\n"},
       {true, "--version", "dravok Varnel Ver 1.4b\n"},
-      {false, "--help", "Usage: DRAVOK [SourceFileName or ?] [OutputFileName or +M] [+M] [options]\n"},
+      {false, "--help",
+       "Usage: DRAVOK [SourceFileName or ?] [OutputFileName or +M] [+M] [options]\n"},
       {false, "--version", "DRAVOK Varnel Ver 1.4b\n"},
   };
   for (const auto& c : cases) {
@@ -324,7 +350,8 @@ TEST(UnixFace, ColourOnlyOnATerminal) {
     spec.env = {{"NO_COLOR", noColor}, {"TERM", "xterm"}};
     ProcessResult r = RunProcess(spec);
     EXPECT_EQ(r.out.find("\x1b[1;31merror:") != std::string::npos, noColor[0] == '\0')
-        << "NO_COLOR=" << noColor << "\n" << r.out;
+        << "NO_COLOR=" << noColor << "\n"
+        << r.out;
     EXPECT_NE(r.out.find("bad.vrl:2:"), std::string::npos) << r.out;
   }
 }
