@@ -63,7 +63,9 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
   if (!o.model.empty()) ApplyModel(s, o.model);
   s.sourceName = o.source;
   if (!NameExists(s.sourceName)) return "cannot find " + s.sourceName;
-  s.outputName = o.output.empty() ? CutAtExtension(s.sourceName) : o.output;
+  // DOS runs only names with an extension: a DOS executable gets ".EXE".
+  s.outputName =
+      !o.output.empty() ? o.output : CutAtExtension(s.sourceName) + (s.targetDos ? ".EXE" : "");
   if (s.outputName == s.sourceName || SameFile(s.outputName, s.sourceName))
     return "the output would replace the source " + s.sourceName + "; name the output with -o";
   s.mapWanted = o.map;

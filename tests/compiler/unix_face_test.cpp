@@ -286,6 +286,10 @@ TEST(UnixFace, DosTargetAppendsTheSameProgramToTheDosModel) {
   // Everything but the trailer, which holds the model's size.
   EXPECT_EQ(dosProgram.substr(0, dosProgram.size() - 4), program.substr(0, program.size() - 4));
   EXPECT_EQ(Hex(dosProgram.substr(dosProgram.size() - 4)), "C8 00 00 00");
+  // Without -o the DOS executable gets the extension DOS needs to run it.
+  r = RunUnix(d, {"-q", "--target=dos", "hello.vrl"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(d.read("hello.EXE"), dos);
   // The DOS face knows the same options.
   r = RunDravok(d, {"hello", "DOSFACE", "--target=dos"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
