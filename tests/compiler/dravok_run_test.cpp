@@ -369,6 +369,27 @@ TEST_F(DravokRun, KilledAtAnyMomentLeavesNothingUnfinished) {
     }
 }
 
+// Out of memory while the tables grow: the message, exit code 2, and the
+// unfinished listing removed. (A sanitizer's shadow memory does not fit
+// under an address-space limit.)
+TEST_F(DravokRun, OutOfMemoryLeavesNothingUnfinished) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not work with the address sanitizer";
+#endif
+  std::string source;
+  for (int i = 0; i < 30000; i++) source += "WRITE '" + std::string(240, 'x') + std::to_string(i) + "'\r\n";
+  dir.write("mem.vrl", source);
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", "ulimit -v 16000; exec " + DravokPath() + " mem"};
+  spec.cwd = dir.path();
+  ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+  EXPECT_NE(r.out.find("Unable to allocate Variable heap space."), std::string::npos) << r.out;
+  EXPECT_FALSE(Exists("QELVIN.ERR"));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 // A copy of the compiler in a directory of its own, so that its own
 // directory holds no model and the pathname prompt is reached.
 class ModelSearch : public DravokRun {
