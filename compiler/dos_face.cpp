@@ -12,6 +12,7 @@
 #include "compiler/source_input.h"
 #include "compiler/target_options.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 static constexpr int kNameLimit = 79;
 static constexpr uint8_t kKeyEsc = 27;

@@ -8,6 +8,7 @@
 #include "compiler/driver.h"
 #include "compiler/target_options.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 static constexpr uint32_t kCopyBlock = 1028;
 

@@ -2,6 +2,7 @@
 
 #include "compiler/text_encoding.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 static constexpr size_t kFlushThreshold = 16384;
 

@@ -10,6 +10,7 @@
 #include "compiler/symbol_tables.h"
 #include "compiler/unix_face.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;

@@ -1,6 +1,7 @@
 #include "compiler/text_encoding.h"
 
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "compiler/text_encoding.h"
 #include "compiler/unix_options.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
 // The platform layer: the DOS, PC BIOS and text-screen services that the
 // compiler, the runtime and the remover call on. Nothing above this layer
 // talks to the operating system or the terminal; everything goes through
-// the functions below. There is one implementation, for the host (host_*.cpp).
+// the functions below. Each implementation (platform/host/ for the host)
+// provides all of them. What only the host's own tools use is in
+// platform_host.h; the switches for tests and fuzz targets, which no
+// shipped program holds, are in platform_test.h.
 //
 // Conventions
 // - Names given to the layer are DOS names: an optional drive prefix "X:",
@@ -23,32 +26,18 @@
 // standard output is a terminal, terminal mode. Call once, first.
 void PlatStart(int argc, char** argv);
 
-// Starts the layer for a program that never draws a screen or reads keys
-// (a command-line tool): as PlatStart, but standard input and output are
-// left as they are, nothing is sent to a terminal, and SIGINT ends the
-// program as SIGTERM does. Write with PlatWrite to handles 1 and 2.
-void PlatStartPlain(int argc, char** argv);
-
 // Ends the program with the exit code: flushes output, writes the screen
 // dump when asked for, restores the terminal. Never returns.
 [[noreturn]] void PlatExit(int code);
 
-// The program's arguments as the host gave them (argv[1] on).
+// The program's arguments, one for each word the user gave (the shell has
+// split and unquoted them), 1 <= i <= PlatArgCount(). PlatArg gives the
+// bytes as they came, for names that must stay byte-exact; PlatArgText
+// gives the text in code page 437, cut to `room` bytes, and returns its
+// length.
 int PlatArgCount();
-const char* PlatArg(int i);  // 1 <= i <= PlatArgCount()
-
-// The program's own file: its host path and its DOS form. False when it
-// cannot be found.
-bool PlatOwnHostPath(char* out, size_t size);
-
-// Files the program is writing that must not be left behind unfinished:
-// when the program ends by a signal (SIGTERM, SIGHUP, SIGQUIT or a fatal
-// one), by Ctrl-Break or at the end of scripted input, they are deleted
-// first. PlatExit leaves them alone. At most 4 at a time; false when there
-// is no room or the name has no host form. Forget a file once it is whole,
-// renamed or deleted.
-bool PlatDeleteIfInterrupted(const char* name);
-void PlatForgetIfInterrupted(const char* name);
+const char* PlatArg(int i);
+int PlatArgText(int i, uint8_t* out, int room);
 
 // One block of memory that is kept until the program ends; nullptr when
 // there is no memory for it.
@@ -60,8 +49,9 @@ enum PlatOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 
 enum PlatSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
 int PlatOpen(const char* name, PlatOpenMode mode, int* handle);
-// Creates (or truncates) a file; the new file has mode 0666 less the umask
-// unless PlatCreateExecutable is used (0777 less the umask).
+// Creates (or truncates) a file. PlatCreateExecutable makes a file that can
+// be run as a program (on the host: mode 0777 less the umask, where
+// PlatCreate gives 0666 less the umask).
 int PlatCreate(const char* name, int* handle);
 int PlatCreateExecutable(const char* name, int* handle);
 int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got);
@@ -69,14 +59,16 @@ int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote);
 int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position);
 int PlatFileSize(int handle, uint32_t* size);
 int PlatClose(int handle);
-// Whether an open handle is a terminal (a character device DOS would call
-// the console).
-bool PlatHandleIsTerminal(int handle);
 int PlatDelete(const char* name);
 // Renames a file within its drive (an existing target is replaced).
 int PlatRename(const char* from, const char* to);
 // Opens the program's own executable file for reading.
 int PlatOpenOwnFile(int* handle);
+// Where an executable's own bytes end, as its header (`head`, the first
+// `headLength` bytes of the file) describes them: what lies behind that
+// offset was appended. False when the bytes are no executable of this
+// system or its header lies beyond `head`.
+bool PlatExecutableEnd(const uint8_t* head, uint32_t headLength, uint32_t* end);
 
 // ---------------------------------------------------------------- names, drives, directories
 
@@ -124,9 +116,6 @@ int PlatGetDiskSpace(int drive, PlatDiskSpace* space);  // 0 = current drive
 // The full DOS form of a name: letter, ':', '\' and the components from the
 // root, '.' and '..' resolved, host case kept.
 int PlatFullDosName(const char* name, char* out, size_t size);
-// The host path that a DOS name stands for (resolved case-blind where it
-// exists).
-int PlatHostName(const char* name, char* out, size_t size);
 
 // ---------------------------------------------------------------- environment
 
@@ -184,15 +173,6 @@ uint8_t PlatReadKey();
 // echoed in attr; returns its length. Keeps the line for the recall keys.
 int PlatReadLine(uint8_t* out, int limit, uint8_t attr);
 
-// ---------------------------------------------------------------- text encoding
-
-// The UTF-8 form of a code page 437 byte in a text written to the host:
-// 00h-7Fh as themselves, 80h-FFh as the glyphs the PC shows. Writes 1 to 3
-// bytes to out and returns how many.
-int PlatUtf8OfCp437(uint8_t c, char* out);
-// The code page 437 byte of a Unicode character, or -1 when it has none.
-int PlatCp437OfUnicode(uint32_t cp);
-
 // ---------------------------------------------------------------- sound, time
 
 void PlatTone(uint16_t hertz);  // 18 Hz or less: no tone
@@ -216,29 +196,6 @@ int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode);
 // The return code word of the last child (DOS function 4Dh).
 uint16_t PlatLastReturnCode();
 
-// Ends the program as BOOT does on the host: exit code 0, terminal restored.
+// BOOT: restarts the machine. The host is never restarted: there it ends
+// the program with exit code 0, the terminal restored.
 [[noreturn]] void PlatReboot();
-
-// ---------------------------------------------------------------- fuzzing
-
-// For fuzz targets that run many programs in one process; the programs
-// themselves never call these.
-// While a hook is set, PlatExit (and so every way a program ends) does its
-// flush and restore and then calls the hook instead of ending the process.
-// The hook must not return (it jumps back to the fuzz target).
-void PlatSetExitHook(void (*hook)(int code));
-// Makes PlatOpenOwnFile give a file that holds these bytes instead of the
-// program's own file; nullptr gives the own file again.
-void PlatSetOwnFileImage(const uint8_t* bytes, uint32_t size);
-// While on, PlatRunProgram starts nothing and fails with 5 (access denied).
-void PlatSetChildrenBlocked(bool on);
-// Gives back a block of PlatAllocate.
-void PlatFree(void* block);
-
-// ---------------------------------------------------------------- executables
-
-// Whether the first bytes of a host executable (`head`, at least its
-// header) fit a file of `fileSize` bytes: false when the header places
-// parts of the program past the end of the file, as in a file cut short.
-// Bytes that are no host executable cannot be judged and give true.
-bool PlatExecutableFits(const uint8_t* head, uint32_t headLength, uint32_t fileSize);

@@ -2,6 +2,7 @@
 // (the table is glyph_table's).
 #include "platform/host/glyph_table.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 int PlatUtf8OfCp437(uint8_t c, char* out) {
   if (c < 0x80) {
