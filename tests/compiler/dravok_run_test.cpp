@@ -447,7 +447,9 @@ TEST_F(ModelSearch, EndingAtThePromptLeavesNothingUnfinished) {
   for (const char* sig : {"TERM", "HUP", "QUIT", "INT"}) {
     ProcessSpec spec;
     spec.program = "/bin/sh";
-    spec.args = {"-c", "sleep 3 | timeout -s " + std::string(sig) + " 0.7 tools/DRAVOK.EXE prog"};
+    // Standard input stays open (a writer that sleeps) while DRAVOK asks.
+    spec.args = {"-c", "mkfifo in; sleep 5 > in & timeout -s " + std::string(sig) +
+                           " 0.7 tools/DRAVOK.EXE prog < in; rc=$?; kill $!; rm in; exit $rc"};
     spec.cwd = dir.path();
     spec.env = {{"PATH", "/usr/bin:/bin"}};
     ProcessResult r = RunProcess(spec);

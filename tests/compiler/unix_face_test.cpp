@@ -297,6 +297,10 @@ TEST(UnixFace, DosTargetAppendsTheSameProgramToTheDosModel) {
   r = RunDravok(d, {"--model=ZORVIK16.MDL", "hello", "MODEL"});
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(d.read("MODEL.EXE"), dos);
+  r = RunDravok(d, {"--model=none.mdl", "hello", "NONE"});  // named: no pathname question
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("Cannot find none.mdl."), std::string::npos) << r.out;
+  EXPECT_FALSE(d.exists("NONE.EXE"));
   r = RunDravok(d, {"hello", "X", "--bogus"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.out.find("Unknown parameter [--BOGUS]"), std::string::npos) << r.out;
