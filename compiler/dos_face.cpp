@@ -112,12 +112,6 @@ static void Refuse(CompilerState& s, const std::string& line) {
   s.failed = true;
 }
 
-static bool SameFile(const std::string& a, const std::string& b) {
-  char ha[512], hb[512];
-  if (PlatHostName(a.c_str(), ha, sizeof ha) != 0) return false;
-  if (PlatHostName(b.c_str(), hb, sizeof hb) != 0) return false;
-  return std::string(ha) == std::string(hb);
-}
 
 // Asks before an existing executable is replaced; any answer but N deletes
 // it at once. False when the run ends here.

@@ -157,6 +157,13 @@ void AbandonRun(CompilerState& s) {
   s.temporaryName.clear();
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  char ha[512], hb[512];
+  if (PlatHostName(a.c_str(), ha, sizeof ha) != 0) return false;
+  if (PlatHostName(b.c_str(), hb, sizeof hb) != 0) return false;
+  return std::string(ha) == std::string(hb);
+}
+
 bool LocateModel(CompilerState& s) {
   if (s.modelNamed) return NameExists(s.modelPath);
   Text name, found;

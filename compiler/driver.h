@@ -33,6 +33,8 @@ void AbandonRun(CompilerState& s);
 
 // Whether a file of that name exists (FileExists).
 bool NameExists(const std::string& name);
+// Whether two names stand for the same host file.
+bool SameFile(const std::string& a, const std::string& b);
 
 // Finds the runtime model: the file named by --model as it is, otherwise
 // ModelPath through LocateProgram (ModelPath then holds the name it was

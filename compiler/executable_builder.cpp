@@ -138,18 +138,23 @@ static bool RegularFile(const std::string& modelName, std::string& problem) {
   return true;
 }
 
-bool CheckModel(const CompilerState& s, std::string& problem) {
-  const std::string& modelName = s.modelPath;
-  if (!RegularFile(modelName, problem)) return false;
+// Opens the model for reading; -1 with `problem` set when it cannot be.
+static int OpenModel(const std::string& modelName, std::string& problem) {
+  if (!RegularFile(modelName, problem)) return -1;
   int model = -1;
   int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
-  if (rc != 0) {
-    problem = "Cannot open " + modelName + Because(rc) + ".";
-    return false;
-  }
+  if (rc == 0) return model;
+  problem = "Cannot open " + modelName + Because(rc) + ".";
+  return -1;
+}
+
+bool CheckModel(const CompilerState& s, std::string& problem) {
+  const std::string& modelName = s.modelPath;
+  int model = OpenModel(modelName, problem);
+  if (model < 0) return false;
   uint8_t head[64];
   uint32_t got = 0;
-  rc = PlatRead(model, head, sizeof head, &got);
+  int rc = PlatRead(model, head, sizeof head, &got);
   PlatClose(model);
   std::string kind = rc == 0 ? ModelKindProblem(s, head, got) : std::string();
   if (rc != 0) problem = "Cannot read " + modelName + Because(rc) + ".";
@@ -158,13 +163,9 @@ bool CheckModel(const CompilerState& s, std::string& problem) {
 }
 
 bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem) {
-  if (!RegularFile(modelName, problem)) return false;
-  int model = -1;
-  int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
-  if (rc != 0) {
-    problem = "Cannot open " + modelName + Because(rc) + ".";
-    return false;
-  }
+  int model = OpenModel(modelName, problem);
+  if (model < 0) return false;
+  int rc = 0;
   uint32_t modelSize = 0;
   rc = PlatFileSize(model, &modelSize);
   if (rc != 0 || modelSize == 0) {

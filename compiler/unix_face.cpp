@@ -49,12 +49,6 @@ std::string FolderOf(const std::string& name) {
   return last == std::string::npos ? std::string() : name.substr(0, last + 1);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  char ha[512], hb[512];
-  if (PlatHostName(a.c_str(), ha, sizeof ha) != 0) return false;
-  if (PlatHostName(b.c_str(), hb, sizeof hb) != 0) return false;
-  return std::string(ha) == std::string(hb);
-}
 
 // The names, the listing and the model from the options; an empty result
 // when the run can go on, else the refusal.
