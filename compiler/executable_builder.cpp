@@ -165,9 +165,8 @@ bool CheckModel(const CompilerState& s, std::string& problem) {
 bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem) {
   int model = OpenModel(modelName, problem);
   if (model < 0) return false;
-  int rc = 0;
   uint32_t modelSize = 0;
-  rc = PlatFileSize(model, &modelSize);
+  int rc = PlatFileSize(model, &modelSize);
   if (rc != 0 || modelSize == 0) {
     PlatClose(model);
     problem = "Cannot read " + modelName + (rc != 0 ? Because(rc) : std::string(" (empty file)")) + ".";

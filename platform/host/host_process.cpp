@@ -136,12 +136,18 @@ void Finish() {
 
 }  // namespace
 
-void PlatStart(int argc, char** argv) {
+// What both starts do first: standard descriptors, the signals the parent
+// ignored, the arguments and the system half of the layer.
+static void StartSystem(int argc, char** argv) {
   OpenMissingStandardFiles();
   ReadIgnoredSignals();
   g_argc = argc;
   g_argv = argv;
   HostSystemStart(argc, argv);
+}
+
+void PlatStart(int argc, char** argv) {
+  StartSystem(argc, argv);
   HostTerminalStart();
   InstallSignals();
   static bool atExitSet = false;  // a fuzz target starts many programs
@@ -152,11 +158,7 @@ void PlatStart(int argc, char** argv) {
 }
 
 void PlatStartPlain(int argc, char** argv) {
-  OpenMissingStandardFiles();
-  ReadIgnoredSignals();
-  g_argc = argc;
-  g_argv = argv;
-  HostSystemStart(argc, argv);
+  StartSystem(argc, argv);
   InstallSignals();
   Install(SIGINT, OnDeadly, false);
   g_breakChecking = 0;
