@@ -3,7 +3,6 @@
 // directory.
 #include "compiler/dos_face.h"
 
-#include "common/dos_helpers.h"
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
 #include "compiler/driver.h"
@@ -17,7 +16,6 @@
 static constexpr int kNameLimit = 79;
 static constexpr uint8_t kKeyEsc = 27;
 static constexpr uint8_t kKeyEnter = 13;
-static constexpr uint32_t kAreaLimit = 65535;
 
 // While the compiler asks, Ctrl-C (a key, or SIGINT as Ctrl-Break) ends the
 // run at once through the platform's break end: "^C" and exit code 255.
