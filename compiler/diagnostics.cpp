@@ -2,6 +2,7 @@
 
 #include "compiler/console_output.h"
 #include "compiler/listing.h"
+#include "compiler/text_encoding.h"
 
 static const char* const kErrorTexts[kMessageCount + 1] = {
     "",
@@ -93,7 +94,7 @@ static std::string RightAligned(unsigned value, size_t width) {
 
 void WriteMapListing(CompilerState& s) {
   ListingWriteLine(s, "");
-  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + s.outputName);
+  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + Shown(s.outputName));
   ListingWriteLine(s, " Variable Name  MaxLen" + std::string(22, ' ') + "Value");
   ListingWriteLine(s, std::string(15, '-') + "  --- " + std::string(43, '-') + ">");
   for (const LiteralEntry& lit : s.literals)

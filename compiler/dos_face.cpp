@@ -10,6 +10,7 @@
 #include "compiler/scanner.h"
 #include "compiler/source_input.h"
 #include "compiler/target_options.h"
+#include "compiler/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
@@ -84,7 +85,7 @@ static void SourcePrompt(CompilerState& s) {
 
 // False when Esc ended the program.
 static bool OutputPrompt(CompilerState& s) {
-  ConWriteLine(s, "Enter Esc to exit, output file name or <Enter> for " + UpToExtension(s.sourceName) +
+  ConWriteLine(s, "Enter Esc to exit, output file name or <Enter> for " + Shown(UpToExtension(s.sourceName)) +
                       "EXE : ");
   AskingWithBreak asking;
   std::string name;
@@ -118,7 +119,7 @@ static bool OverwriteCheck(CompilerState& s) {
     s.outputName += ".EXE";
     if (!NameExists(s.outputName)) return true;
     s.outputName = UpperAscii(s.outputName);
-    ConWrite(s, s.outputName + " exists...Overwrite ? [Y/N] ");
+    ConWrite(s, Shown(s.outputName) + " exists...Overwrite ? [Y/N] ");
     uint8_t key = 0;
     {
       AskingWithBreak asking;
@@ -129,12 +130,12 @@ static bool OverwriteCheck(CompilerState& s) {
     if (key == 'N') {
       if (!OutputPrompt(s)) return false;
     } else if (SameFile(s.outputName, s.sourceName)) {
-      Refuse(s, s.outputName + " is the source file itself; it is not replaced.");
+      Refuse(s, Shown(s.outputName) + " is the source file itself; it is not replaced.");
       return false;
     } else {
       int rc = PlatDelete(s.outputName.c_str());
       if (rc != 0) {
-        Refuse(s, "Cannot delete " + s.outputName + " (DOS error " + std::to_string(rc) +
+        Refuse(s, "Cannot delete " + Shown(s.outputName) + " (DOS error " + std::to_string(rc) +
                       "); nothing compiled.");
         return false;
       }
@@ -148,10 +149,10 @@ static bool OverwriteCheck(CompilerState& s) {
 static bool FindModel(CompilerState& s) {
   while (!LocateModel(s)) {
     if (s.modelNamed) {
-      Refuse(s, "Cannot find " + s.modelPath + ".");
+      Refuse(s, "Cannot find " + Shown(s.modelPath) + ".");
       return false;
     }
-    ConWriteLine(s, "Cannot find " + s.modelPath + ". Enter complete pathname.");
+    ConWriteLine(s, "Cannot find " + Shown(s.modelPath) + ". Enter complete pathname.");
     ConBeep(s);
     ListingFlush(s);
     s.modelPath = ReadLineOfInput(s);
@@ -199,7 +200,7 @@ static bool TakeNames(CompilerState& s, const std::vector<std::string>& args) {
   if (args.size() >= 2 && !CountsAsMap(args[1])) s.outputName = args[1];
   if (args.size() >= 3) {
     if (!CountsAsMap(args[2])) {
-      Refuse(s, "Unknown parameter [" + UpperAscii(args[2]) + "]");
+      Refuse(s, "Unknown parameter [" + Shown(UpperAscii(args[2])) + "]");
       return false;
     }
     s.mapWanted = true;
@@ -216,14 +217,14 @@ static bool OpenFiles(CompilerState& s) {
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
   if (rc != 0) {
-    Refuse(s, "Cannot open " + s.sourceName + " (DOS error " + std::to_string(rc) + "); nothing compiled.");
+    Refuse(s, "Cannot open " + Shown(s.sourceName) + " (DOS error " + std::to_string(rc) + "); nothing compiled.");
     return false;
   }
   SourceFromFile(s.source, handle);
   rc = ListingCreate(s);
   if (rc != 0) {
     PlatClose(handle);
-    Refuse(s, std::string("Cannot create ") + s.listingName + " (DOS error " + std::to_string(rc) +
+    Refuse(s, "Cannot create " + Shown(s.listingName) + " (DOS error " + std::to_string(rc) +
                   "); nothing compiled.");
     return false;
   }
@@ -274,7 +275,7 @@ static bool TakeOptions(CompilerState& s, const std::vector<std::string>& args,
       ApplyModel(s, a.substr(8));
       continue;
     } else {
-      problem = "Unknown parameter [" + UpperAscii(a) + "]";
+      problem = "Unknown parameter [" + Shown(UpperAscii(a)) + "]";
     }
     Refuse(s, problem);
     return false;
@@ -297,7 +298,7 @@ int RunCompiler(CompilerState& s, const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   if (!TakeOptions(s, args, positional)) return kExitRefused;
   if (!TakeNames(s, positional)) return s.failed ? kExitRefused : kExitBuilt;
-  ConWriteLine(s, "Building " + s.outputName + " from " + s.sourceName);
+  ConWriteLine(s, "Building " + Shown(s.outputName) + " from " + Shown(s.sourceName));
   if (!OpenFiles(s)) return kExitRefused;
   CompileSource(s);
   PlatClose(s.source.handle);

@@ -10,6 +10,7 @@
 #include "compiler/operands.h"
 #include "compiler/scanner.h"
 #include "compiler/source_input.h"
+#include "compiler/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
@@ -119,7 +120,7 @@ static void CheckAreaSizes(CompilerState& s) {
 
 static void SourceReadProblem(CompilerState& s) {
   if (!s.source.readFailed) return;
-  std::string line = "Cannot read " + s.sourceName + " to its end";
+  std::string line = "Cannot read " + Shown(s.sourceName) + " to its end";
   ListingWriteLine(s, line);
   ConWriteLine(s, line);
   Record(s, 0, false, line, "");
@@ -142,7 +143,7 @@ void CompileSource(CompilerState& s) {
 
 void CloseListing(CompilerState& s) {
   if (ListingClose(s)) return;
-  ConWriteLine(s, std::string("Error writing ") + s.listingName + ": the listing is incomplete.");
+  ConWriteLine(s, "Error writing " + Shown(s.listingName) + ": the listing is incomplete.");
   s.failed = true;
 }
 

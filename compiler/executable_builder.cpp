@@ -7,6 +7,7 @@
 #include "common/program_writer.h"
 #include "compiler/driver.h"
 #include "compiler/target_options.h"
+#include "compiler/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
@@ -106,20 +107,20 @@ static bool CopyModel(const CompilerState& s, int model, uint32_t modelSize, Fil
     uint32_t got = 0;
     int rc = PlatRead(model, block, kCopyBlock, &got);
     if (rc != 0) {
-      problem = "Cannot read " + modelName + Because(rc) + ".";
+      problem = "Cannot read " + Shown(modelName) + Because(rc) + ".";
       return false;
     }
     if (got == 0) return true;
     if (copied == 0) {
       std::string kind = ModelKindProblem(s, block, got);
       if (!kind.empty()) {
-        problem = "Cannot use " + modelName + " (" + kind + ").";
+        problem = "Cannot use " + Shown(modelName) + " (" + kind + ").";
         return false;
       }
     }
     // A model cut short would make an executable that cannot start.
     if (copied == 0 && !PlatExecutableFits(block, got, modelSize)) {
-      problem = "Cannot use " + modelName + " (the file is cut short or damaged).";
+      problem = "Cannot use " + Shown(modelName) + " (the file is cut short or damaged).";
       return false;
     }
     if (!SinkWrite(&out, block, got)) return false;
@@ -132,7 +133,7 @@ static bool RegularFile(const std::string& modelName, std::string& problem) {
   uint8_t attributes = 0;
   if (PlatGetAttributes(modelName.c_str(), &attributes) == 0 &&
       (attributes & (kAttrSystem | kAttrDirectory)) != 0) {
-    problem = "Cannot use " + modelName + " (not a regular file).";
+    problem = "Cannot use " + Shown(modelName) + " (not a regular file).";
     return false;
   }
   return true;
@@ -144,7 +145,7 @@ static int OpenModel(const std::string& modelName, std::string& problem) {
   int model = -1;
   int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
   if (rc == 0) return model;
-  problem = "Cannot open " + modelName + Because(rc) + ".";
+  problem = "Cannot open " + Shown(modelName) + Because(rc) + ".";
   return -1;
 }
 
@@ -157,8 +158,8 @@ bool CheckModel(const CompilerState& s, std::string& problem) {
   int rc = PlatRead(model, head, sizeof head, &got);
   PlatClose(model);
   std::string kind = rc == 0 ? ModelKindProblem(s, head, got) : std::string();
-  if (rc != 0) problem = "Cannot read " + modelName + Because(rc) + ".";
-  if (!kind.empty()) problem = "Cannot use " + modelName + " (" + kind + ").";
+  if (rc != 0) problem = "Cannot read " + Shown(modelName) + Because(rc) + ".";
+  if (!kind.empty()) problem = "Cannot use " + Shown(modelName) + " (" + kind + ").";
   return problem.empty();
 }
 
@@ -169,7 +170,7 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   int rc = PlatFileSize(model, &modelSize);
   if (rc != 0 || modelSize == 0) {
     PlatClose(model);
-    problem = "Cannot read " + modelName + (rc != 0 ? Because(rc) : std::string(" (empty file)")) + ".";
+    problem = "Cannot read " + Shown(modelName) + (rc != 0 ? Because(rc) : std::string(" (empty file)")) + ".";
     return false;
   }
   std::string temporary = TemporaryName(s.outputName);
@@ -177,7 +178,7 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   rc = temporary.empty() ? 80 : PlatCreateExecutable(temporary.c_str(), &out.handle);
   if (rc != 0) {
     PlatClose(model);
-    problem = "Cannot create " + s.outputName + Because(rc) + ".";
+    problem = "Cannot create " + Shown(s.outputName) + Because(rc) + ".";
     return false;
   }
   s.temporaryName = temporary;
@@ -187,20 +188,20 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   PlatClose(model);
   if (ok && copied != modelSize) {
     ok = false;
-    problem = "Cannot read " + modelName + " (it changed while it was copied).";
+    problem = "Cannot read " + Shown(modelName) + " (it changed while it was copied).";
   }
   ProgramSink sink = {&out, SinkWrite};
   if (ok) ok = WriteCompiledProgram(s, sink, copied) && FlushSink(out);
-  if (!ok && problem.empty()) problem = "Cannot write " + s.outputName + " (disk full or write error).";
+  if (!ok && problem.empty()) problem = "Cannot write " + Shown(s.outputName) + " (disk full or write error).";
   if (PlatClose(out.handle) != 0 && ok) {
     ok = false;
-    problem = "Cannot close " + s.outputName + " (write error).";
+    problem = "Cannot close " + Shown(s.outputName) + " (write error).";
   }
   if (ok) {
     rc = PlatRename(temporary.c_str(), s.outputName.c_str());
     if (rc != 0) {
       ok = false;
-      problem = "Cannot create " + s.outputName + Because(rc) + ".";
+      problem = "Cannot create " + Shown(s.outputName) + Because(rc) + ".";
     }
   }
   if (!ok) PlatDelete(temporary.c_str());

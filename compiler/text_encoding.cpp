@@ -78,3 +78,11 @@ std::string CodePointName(uint32_t cp) {
   for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(digits.begin(), kHex[cp & 15]);
   return "U+" + digits;
 }
+
+std::string Shown(const std::string& hostName) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(hostName.data());
+  if (!IsUtf8BeyondAscii(bytes, static_cast<uint32_t>(hostName.size()))) return hostName;
+  uint32_t missing = 0;
+  std::string text = Cp437FromUtf8(hostName, &missing);
+  return missing == 0 ? text : hostName;
+}

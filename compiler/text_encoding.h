@@ -20,5 +20,10 @@ std::string Cp437FromUtf8(const std::string& line, uint32_t* missing);
 // A code page 437 text as UTF-8.
 std::string Utf8FromCp437(const std::string& text);
 
+// A host name (a file name as the user gave it, bytes unconverted) as a text
+// to show: converted when it is UTF-8 whose every character has a code page
+// 437 form, else its bytes.
+std::string Shown(const std::string& hostName);
+
 // "U+20AC": how a character is named in a message.
 std::string CodePointName(uint32_t cp);

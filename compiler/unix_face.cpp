@@ -49,7 +49,6 @@ std::string FolderOf(const std::string& name) {
   return last == std::string::npos ? std::string() : name.substr(0, last + 1);
 }
 
-
 // The names, the listing and the model from the options; an empty result
 // when the run can go on, else the refusal.
 std::string Prepare(CompilerState& s, const UnixOptions& o) {
@@ -57,17 +56,18 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
   if (!o.target.empty() && !ApplyTarget(s, o.target, problem)) return problem;
   if (!o.model.empty()) ApplyModel(s, o.model);
   s.sourceName = o.source;
-  if (!NameExists(s.sourceName)) return "cannot find " + s.sourceName;
+  if (!NameExists(s.sourceName)) return "cannot find " + Shown(s.sourceName);
   // DOS runs only names with an extension: a DOS executable gets ".EXE".
   s.outputName =
       !o.output.empty() ? o.output : CutAtExtension(s.sourceName) + (s.targetDos ? ".EXE" : "");
   if (s.outputName == s.sourceName || SameFile(s.outputName, s.sourceName))
-    return "the output would replace the source " + s.sourceName + "; name the output with -o";
+    return "the output would replace the source " + Shown(s.sourceName) +
+           "; name the output with -o";
   s.mapWanted = o.map;
   s.listingWanted = o.listing;
   s.listingName = o.listingFile.empty() ? FolderOf(s.outputName) + "QELVIN.ERR" : o.listingFile;
   if (!LocateModel(s))
-    return "cannot find the runtime model " + s.modelPath +
+    return "cannot find the runtime model " + Shown(s.modelPath) +
            (s.modelNamed ? std::string() : " (beside the compiler, in PATH, or --model=FILE)");
   if (!CheckModel(s, problem)) return problem;
   return "";
@@ -135,13 +135,15 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
   if (rc != 0)
-    return Refused("cannot open " + s.sourceName + " (DOS error " + std::to_string(rc) + ")");
+    return Refused("cannot open " + Shown(s.sourceName) + " (DOS error " + std::to_string(rc) +
+                   ")");
   SourceFromFile(s.source, handle);
   if (s.listingWanted) {
     rc = ListingCreate(s);
     if (rc != 0) {
       PlatClose(handle);
-      return Refused("cannot create " + s.listingName + " (DOS error " + std::to_string(rc) + ")");
+      return Refused("cannot create " + Shown(s.listingName) + " (DOS error " + std::to_string(rc) +
+                     ")");
     }
     ListingWriteLine(s, kBanner);
   }

@@ -364,6 +364,35 @@ TEST(UnixFace, ColourOnlyOnATerminal) {
   }
 }
 
+// File names beyond ASCII are the user's bytes: used as they are, and shown
+// as the same UTF-8 by both faces.
+TEST(UnixFace, NamesBeyondAsciiAreShownAsGiven) {
+  TempDir d;
+  d.write("ZORVIK.MDL", StandInModel());
+  d.write(
+      "gr\xC3\xBC\xC3\x9F"
+      "e.vrl",
+      "GOTO NOWHERE\r\n");
+  d.write("s\xC3\xBC\xC3\x9F.vrl", kHello);
+  ProcessResult r = RunUnix(d, {"s\xC3\xBC\xC3\x9F.vrl"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 9), "s\xC3\xBC\xC3\x9F: 1 ");
+  EXPECT_TRUE(d.exists("s\xC3\xBC\xC3\x9F"));
+  r = RunUnix(d, {"gr\xC3\xBC\xC3\x9F"
+                  "e.vrl"});
+  EXPECT_EQ(r.err.substr(0, 21),
+            "gr\xC3\xBC\xC3\x9F"
+            "e.vrl:1: error:")
+      << r.err;
+  r = RunUnix(d, {"--model=n\xC3\xB6.mdl", "s\xC3\xBC\xC3\x9F.vrl"});
+  EXPECT_EQ(r.err, "dravok: error: cannot find the runtime model n\xC3\xB6.mdl\n");
+  r = RunDravok(d, {"s\xC3\xBC\xC3\x9F", "--model=n\xC3\xB6.mdl"});
+  EXPECT_NE(r.out.find("Building S\xC3\xBC\xC3\x9F.EXE from S\xC3\xBC\xC3\x9F.VRL\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Cannot find n\xC3\xB6.mdl.\n"), std::string::npos) << r.out;
+}
+
 // A working folder that must not be written: dravok puts nothing there.
 TEST(UnixFace, CompileFromAReadOnlyFolder) {
   TempDir d;
