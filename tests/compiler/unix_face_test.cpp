@@ -364,6 +364,35 @@ TEST(UnixFace, ColourOnlyOnATerminal) {
   }
 }
 
+// Ctrl-C in make (SIGINT) or SIGTERM at any moment of a compile: dravok
+// ends and leaves neither a temporary, nor a partial executable, nor an
+// unfinished listing.
+TEST(UnixFace, InterruptedAtAnyMomentLeavesNothingUnfinished) {
+  TempDir d;
+  std::string source;
+  for (int i = 0; i < 1000; i++) source += "WRITELIN 'line " + std::to_string(i) + "'\r\n";
+  for (int i = 0; i < 200000; i++) source += "; a comment line, read in both passes\r\n";
+  d.write("big.vrl", source);
+  std::string model = StandInModel();
+  model.resize(16 << 20, 'm');
+  d.write("ZORVIK.MDL", model);
+  for (const char* sig : {"INT", "TERM"})
+    for (const char* delay : {"0.03", "0.1", "0.2", "0.3"}) {
+      ProcessSpec spec;
+      spec.program = "/usr/bin/timeout";
+      spec.args = {"-s", sig, delay, UnixDravok(), "-q", "--listing", "big.vrl"};
+      spec.cwd = d.path();
+      ProcessResult r = RunProcess(spec);
+      std::string how = std::string(sig) + " after " + delay + " s";
+      ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 124) << how << " " << r.exitCode << r.err;
+      std::vector<std::string> expected = {"ZORVIK.MDL", "big.vrl"};
+      if (r.exitCode == 0) expected = {"QELVIN.ERR", "ZORVIK.MDL", "big", "big.vrl"};
+      EXPECT_EQ(Entries(d.path()), expected) << how;
+      std::filesystem::remove(d.file("big"));
+      std::filesystem::remove(d.file("QELVIN.ERR"));
+    }
+}
+
 // File names beyond ASCII are the user's bytes: used as they are, and shown
 // as the same UTF-8 by both faces.
 TEST(UnixFace, NamesBeyondAsciiAreShownAsGiven) {
