@@ -127,10 +127,13 @@ struct TerminalGuard {
   ~TerminalGuard() { HostTerminalRestore(); }
 } g_guard;
 
+// Started by PlatStartPlain: no screen, so no screen dump either.
+bool g_plain = false;
+
 void Finish() {
   HostScreenFinish();
   const char* dump = getenv("VARNEL_SCREEN_DUMP");
-  if (dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
+  if (!g_plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
   HostTerminalRestore();
 }
 
@@ -158,6 +161,7 @@ void PlatStart(int argc, char** argv) {
 }
 
 void PlatStartPlain(int argc, char** argv) {
+  g_plain = true;
   StartSystem(argc, argv);
   InstallSignals();
   Install(SIGINT, OnDeadly, false);

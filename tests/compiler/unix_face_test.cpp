@@ -324,7 +324,14 @@ TEST(UnixFace, HelpAndVersionOfBothFaces) {
   };
   for (const auto& c : cases) {
     TempDir d;
-    ProcessResult r = c.unixFace ? RunUnix(d, {c.arg}) : RunDravok(d, {"prog", c.arg}, "x");
+    // Without a screen there is no screen dump, even when one is asked for.
+    ProcessSpec spec;
+    spec.program = c.unixFace ? UnixDravok() : DravokPath();
+    spec.args = {"prog", c.arg};
+    spec.cwd = d.path();
+    spec.input = "x";
+    spec.env = {{"VARNEL_SCREEN_DUMP", d.file("dump.txt")}};
+    ProcessResult r = RunProcess(spec);
     EXPECT_EQ(r.exitCode, 0) << c.arg;
     EXPECT_EQ(r.out.substr(0, c.begins.size()), c.begins) << c.arg;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << c.arg;
