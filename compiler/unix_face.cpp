@@ -66,6 +66,9 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
   s.mapWanted = o.map;
   s.listingWanted = o.listing;
   s.listingName = o.listingFile.empty() ? FolderOf(s.outputName) + "QELVIN.ERR" : o.listingFile;
+  if (s.listingWanted && (s.listingName == s.sourceName || SameFile(s.listingName, s.sourceName) ||
+                          s.listingName == s.outputName || SameFile(s.listingName, s.outputName)))
+    return "the listing " + Shown(s.listingName) + " would replace the source or the output";
   if (!LocateModel(s))
     return "cannot find the runtime model " + Shown(s.modelPath) +
            (s.modelNamed ? std::string() : " (beside the compiler, in PATH, or --model=FILE)");
