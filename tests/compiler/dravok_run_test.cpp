@@ -180,8 +180,9 @@ TEST_F(DravokRun, CommandLineFormsAndPrompts) {
 // (a key in a terminal, or SIGINT), Ctrl-\\ and Ctrl-Z: at once, with
 // nothing created and nothing deleted.
 TEST(DravokExit, ExitCodesAndLeavingAtEachQuestion) {
-  std::string big;
+  std::string big, ids;
   for (int i = 0; i < 300; i++) big += "VARIABLE V" + std::to_string(i) + " 255\r\n";
+  for (int i = 0; i < 33000; i++) ids += "WRITE " + std::to_string(i) + "\r\n";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -194,6 +195,7 @@ TEST(DravokExit, ExitCodesAndLeavingAtEachQuestion) {
       {"errors in the source", {"bad"}, "", false, 1, true},
       {"unknown parameter", {"prog", "out", "x"}, "", false, 2, false},
       {"areas over their limit", {"big"}, "", false, 2, true},
+      {"no VarId left", {"ids"}, "", false, 2, true},
       {"Esc at the output question", {"?"}, "prog\n\x1b", false, 0, false},
       {"Ctrl-C at the source question", {}, "pro\x03", false, 255, false},
       {"Ctrl-\\ at the source question", {}, "\x1c", false, 255, false},
@@ -211,6 +213,7 @@ TEST(DravokExit, ExitCodesAndLeavingAtEachQuestion) {
     d.write("prog.vrl", kExample);
     d.write("bad.vrl", "GOTO NOWHERE\r\n");
     d.write("big.vrl", big);
+    d.write("ids.vrl", ids);
     if (c.oldExecutable) d.write("PROG.EXE", "old");
     ProcessResult r = RunDravok(d, c.args, c.input);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.out;
