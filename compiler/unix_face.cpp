@@ -35,12 +35,19 @@ int UsageError(const std::string& text) {
   return kExitRefused;
 }
 
+// Colour on a terminal, unless NO_COLOR is set (and not empty) or the
+// terminal is a dumb one.
 bool ColourWanted() {
   if (!PlatHandleIsTerminal(kErr)) return false;
   Text name, value;
   TextSetC(&name, "NO_COLOR");
   GetEnvironmentString(&name, &value);
-  return value.len == 0;
+  if (value.len != 0) return false;
+  TextSetC(&name, "TERM");
+  GetEnvironmentString(&name, &value);
+  char term[8];
+  TextToC(&value, term, sizeof term);
+  return std::string(term) != "dumb";
 }
 
 // Everything up to and with the last '/' or '\' of a name.

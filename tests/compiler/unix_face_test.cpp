@@ -363,15 +363,20 @@ TEST(UnixFace, ColourOnlyOnATerminal) {
             "\x1b[1mbad.vrl:2:\x1b[0m \x1b[1;31merror:\x1b[0m Label not defined: NOWHERE\n"
             "    GOTO NOWHERE\n");
   if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";
-  for (const char* noColor : {"", "1"}) {
+  const struct {
+    const char* noColor;
+    const char* term;
+    bool colour;
+  } terminals[] = {{"", "xterm", true}, {"1", "xterm", false}, {"", "dumb", false}};
+  for (const auto& c : terminals) {
     ProcessSpec spec;
     spec.program = "/usr/bin/script";
     spec.args = {"-qec", UnixDravok() + " bad.vrl", "/dev/null"};
     spec.cwd = d.path();
-    spec.env = {{"NO_COLOR", noColor}, {"TERM", "xterm"}};
+    spec.env = {{"NO_COLOR", c.noColor}, {"TERM", c.term}};
     ProcessResult r = RunProcess(spec);
-    EXPECT_EQ(r.out.find("\x1b[1;31merror:") != std::string::npos, noColor[0] == '\0')
-        << "NO_COLOR=" << noColor << "\n"
+    EXPECT_EQ(r.out.find("\x1b[1;31merror:") != std::string::npos, c.colour)
+        << "NO_COLOR=" << c.noColor << " TERM=" << c.term << "\n"
         << r.out;
     EXPECT_NE(r.out.find("bad.vrl:2:"), std::string::npos) << r.out;
   }
