@@ -119,7 +119,8 @@ static bool CopyModel(const CompilerState& s, int model, uint32_t modelSize, Fil
       }
     }
     // A model cut short would make an executable that cannot start.
-    if (copied == 0 && !PlatExecutableFits(block, got, modelSize)) {
+    if (copied == 0 &&
+        (!PlatExecutableFits(block, got, modelSize) || !MzImageFits(block, got, modelSize))) {
       problem = "Cannot use " + Shown(modelName) + " (the file is cut short or damaged).";
       return false;
     }
@@ -153,13 +154,16 @@ bool CheckModel(const CompilerState& s, std::string& problem) {
   const std::string& modelName = s.modelPath;
   int model = OpenModel(modelName, problem);
   if (model < 0) return false;
-  uint8_t head[64];
-  uint32_t got = 0;
-  int rc = PlatRead(model, head, sizeof head, &got);
+  uint8_t head[kCopyBlock];
+  uint32_t got = 0, size = 0;
+  int rc = PlatFileSize(model, &size);
+  if (rc == 0) rc = PlatRead(model, head, sizeof head, &got);
   PlatClose(model);
   std::string kind = rc == 0 ? ModelKindProblem(s, head, got) : std::string();
   if (rc != 0) problem = "Cannot read " + Shown(modelName) + Because(rc) + ".";
   if (!kind.empty()) problem = "Cannot use " + Shown(modelName) + " (" + kind + ").";
+  if (problem.empty() && (!PlatExecutableFits(head, got, size) || !MzImageFits(head, got, size)))
+    problem = "Cannot use " + Shown(modelName) + " (the file is cut short or damaged).";
   return problem.empty();
 }
 

@@ -32,3 +32,13 @@ std::string ModelKindProblem(const CompilerState& s, const uint8_t* head, uint32
   if (s.modelNamed) return elf || mz ? "" : "it is neither an ELF nor an MZ executable";
   return elf ? "" : "it is no ELF executable for Linux";
 }
+
+bool MzImageFits(const uint8_t* head, uint32_t length, uint32_t fileSize) {
+  if (!Begins(head, length, "MZ", 2)) return true;
+  if (length < 6) return fileSize > length;  // the file ends inside the header
+  uint32_t lastPage = static_cast<uint32_t>(head[2] | head[3] << 8);
+  uint32_t pages = static_cast<uint32_t>(head[4] | head[5] << 8);
+  if (pages == 0) return false;
+  uint32_t image = (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
+  return image <= fileSize;
+}

@@ -20,3 +20,8 @@ void ApplyModel(CompilerState& s, const std::string& file);
 // builds: the Linux model must be an ELF executable, the DOS model an MZ
 // one, a model named without a target either. Empty when they fit.
 std::string ModelKindProblem(const CompilerState& s, const uint8_t* head, uint32_t length);
+
+// Whether the load image an MZ header gives (its pages and the bytes of the
+// last one) lies inside a file of `fileSize` bytes. Bytes that are no MZ
+// header give true.
+bool MzImageFits(const uint8_t* head, uint32_t length, uint32_t fileSize);

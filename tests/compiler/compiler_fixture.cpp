@@ -66,7 +66,8 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string StandInDosModel() {
-  std::string model = "MZ STAND-IN DOS MODEL\n";
+  // An MZ header whose load image is the whole file: one page of 200 bytes.
+  std::string model = std::string("MZ\xC8\x00\x01\x00", 6) + "STAND-IN DOS MODEL\n";
   while (model.size() < 200) model.push_back(static_cast<char>(model.size() * 5));
   return model;
 }

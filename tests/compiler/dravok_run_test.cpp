@@ -357,15 +357,21 @@ TEST_F(DravokRun, KilledAtAnyMomentLeavesNothingUnfinished) {
       ProcessResult r = RunProcess(spec);
       std::string how = std::string(sig) + " after " + delay + " s";
       ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 124) << how << " " << r.exitCode;
-      bool finished = r.exitCode == 0;  // 124: timeout sent the signal
-      for (const std::string& name : Leftovers()) EXPECT_EQ(name, finished ? "PROG.EXE" : "") << how;
-      if (finished) {
+      // 124: timeout sent the signal, perhaps after a file was done. What is
+      // there is whole: the executable once renamed into place, the listing
+      // once closed (after the executable).
+      for (const std::string& name : Leftovers()) EXPECT_EQ(name, "PROG.EXE") << how;
+      if (Exists("PROG.EXE")) {
         std::string exe = dir.read("PROG.EXE");
         ASSERT_GT(exe.size(), model.size() + 4) << how;
         EXPECT_EQ(Hex(exe.substr(exe.size() - 4)), "00 00 00 01") << how;  // the model's size
+      }
+      if (Exists("QELVIN.ERR")) {
         EXPECT_NE(dir.read("QELVIN.ERR").find(kNotice), std::string::npos) << how;
-      } else {
-        EXPECT_FALSE(Exists("QELVIN.ERR")) << how;
+        EXPECT_TRUE(Exists("PROG.EXE")) << how;
+      }
+      if (r.exitCode == 0) {
+        EXPECT_TRUE(Exists("PROG.EXE") && Exists("QELVIN.ERR")) << how;
       }
       std::filesystem::remove(dir.file("PROG.EXE"));
       std::filesystem::remove(dir.file("QELVIN.ERR"));

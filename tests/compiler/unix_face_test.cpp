@@ -258,6 +258,9 @@ TEST(UnixFace, RefusalsExitWithTwo) {
        {"--target=dos", "hello.vrl"},
        "dravok: error: cannot find the runtime model ZORVIK16.MDL (beside the compiler, in PATH, "
        "or --model=FILE)\n"},
+      {"DOS model cut short",
+       {"--target=dos", "--model=short.mdl", "hello.vrl"},
+       "dravok: error: Cannot use short.mdl (the file is cut short or damaged).\n"},
       {"DOS target on a Linux model",
        {"--target=dos", "--model=ZORVIK.MDL", "hello.vrl"},
        "dravok: error: Cannot use ZORVIK.MDL (it is no MZ executable for DOS).\n"},
@@ -267,10 +270,12 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     d.write("ZORVIK.MDL", StandInModel());
     d.write("hello.vrl", kHello);
     d.write("noext", kHello);
+    d.write("short.mdl", StandInDosModel().substr(0, 150));  // its header says 200 bytes
     ProcessResult r = RunUnix(d, c.args, {{"PATH", "/usr/bin:/bin"}});
     EXPECT_EQ(r.exitCode, 2) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
-    EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext"}))
+    EXPECT_EQ(Entries(d.path()),
+              (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext", "short.mdl"}))
         << c.name;
   }
 }
@@ -403,8 +408,23 @@ TEST(UnixFace, InterruptedAtAnyMomentLeavesNothingUnfinished) {
       ProcessResult r = RunProcess(spec);
       std::string how = std::string(sig) + " after " + delay + " s";
       ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 124) << how << " " << r.exitCode << r.err;
+      // What is there is whole: the executable once renamed into place, the
+      // listing once closed (after the executable); nothing else.
       std::vector<std::string> expected = {"ZORVIK.MDL", "big.vrl"};
-      if (r.exitCode == 0) expected = {"QELVIN.ERR", "ZORVIK.MDL", "big", "big.vrl"};
+      if (d.exists("big")) {
+        std::string exe = d.read("big");
+        EXPECT_EQ(Hex(exe.substr(exe.size() - 4)), "00 00 00 01") << how;  // the model's size
+        expected.push_back("big");
+      }
+      if (d.exists("QELVIN.ERR")) {
+        EXPECT_NE(d.read("QELVIN.ERR").find("needs no other file."), std::string::npos) << how;
+        EXPECT_TRUE(d.exists("big")) << how;
+        expected.push_back("QELVIN.ERR");
+      }
+      if (r.exitCode == 0) {
+        EXPECT_EQ(expected.size(), 4u) << how;
+      }
+      std::sort(expected.begin(), expected.end());
       EXPECT_EQ(Entries(d.path()), expected) << how;
       std::filesystem::remove(d.file("big"));
       std::filesystem::remove(d.file("QELVIN.ERR"));
