@@ -3,7 +3,7 @@
 // to the user's shell once the program has ended.
 //
 // The journal is a file of NUL-ended NAME=value records in host form (PATH
-// converted back, an empty value meaning "removed"). Its first record is
+// converted back, other values as UTF-8, an empty value meaning "removed"). Its first record is
 // the mark VARNEL_JOURNAL=1, written when the file is empty: a program
 // appends only to a file that begins with the mark (or is empty), and the
 // hook empties only such a file, so that neither ever writes into or
@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/host/glyph_table.h"
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
 
@@ -78,6 +79,54 @@ void AppendHostPathList(Record* r, const char* dosList) {
   }
 }
 
+// Whether the bytes are UTF-8 (shortest forms, no surrogates).
+bool IsUtf8(const char* s) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+  while (*p != 0) {
+    int more = 0;
+    uint32_t cp = *p;
+    if (cp < 0x80) {
+      ++p;
+      continue;
+    }
+    if (cp >= 0xC2 && cp <= 0xDF) {
+      more = 1, cp &= 0x1F;
+    } else if (cp >= 0xE0 && cp <= 0xEF) {
+      more = 2, cp &= 0x0F;
+    } else if (cp >= 0xF0 && cp <= 0xF4) {
+      more = 3, cp &= 0x07;
+    } else {
+      return false;
+    }
+    const uint32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+    for (int i = 1; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+// A value in host form. One that is UTF-8 already came from the host as it
+// stands (the environment the program started with) and keeps its bytes;
+// any other is code page 437, whose upper half is written as UTF-8.
+void AppendHostValue(Record* r, const char* value) {
+  if (IsUtf8(value)) {
+    AppendC(r, value);
+    return;
+  }
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(value); *p != 0; ++p) {
+    char utf[3];
+    if (*p < 0x80) {
+      Append(r, reinterpret_cast<const char*>(p), 1);
+    } else {
+      Append(r, utf, static_cast<size_t>(GlyphUtf8(*p, utf)));
+    }
+  }
+}
+
 // The record for one change: NAME=value and its zero byte. False when the
 // value in host form is longer than the hook would take, or when a PATH
 // that is set names no folder the host has (its record would remove the
@@ -92,7 +141,7 @@ bool MakeRecord(const char* name, const char* value, Record* r) {
   if (path) {
     AppendHostPathList(r, value);
   } else {
-    AppendC(r, value);
+    AppendHostValue(r, value);
   }
   const size_t valueLength = r->length - valueStart;
   if (r->overflow || valueLength > (path ? kMaxPathValue : kMaxValue)) return false;

@@ -170,6 +170,23 @@ TEST(MasterEnvFaults, APathTheShellCouldNotUseIsNotRecorded) {
   EXPECT_EQ(d.read("journal"), kMark + "PATH=" + longRoot + '\0');
 }
 
+// The journal is UTF-8: a text of the program (code page 437) is written as
+// UTF-8, and a value the program took from the host keeps its bytes.
+TEST(MasterEnvFaults, TheJournalHoldsUtf8) {
+  TempDir d;
+  std::string exe = CompileProgram(d, "SETTER", {"VARIABLE V 40", "SETENV \"OWN\" \"Gr\x81\xE1" "e \xC9\xCD\xBB\"",
+                                                 "?ENVSTR \"VT_IN\" V", "SETENV \"FROM_HOST\" V"});
+  ASSERT_FALSE(exe.empty());
+  ProcessSpec spec;
+  spec.program = exe;
+  spec.cwd = d.path();
+  spec.env = {{"VARNEL_MASTER_ENV", d.file("journal")}, {"VT_IN", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"}};
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP"};
+  RunProcess(spec);
+  EXPECT_EQ(d.read("journal"), kMark + "OWN=Gr\xC3\xBC\xC3\x9F" "e \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97" + '\0' +
+                                   "FROM_HOST=Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" + '\0');
+}
+
 TEST(MasterEnvFaults, ARecordCutByAFileSizeLimitLeavesNothingOfItself) {
   TempDir d;
   std::string exe = CompileProgram(d, "SETTER", {"SETENV \"LONGERNAME\" \"a value of some length\"",
