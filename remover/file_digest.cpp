@@ -7,7 +7,8 @@ void DigestAdd(FileDigest* d, const uint8_t* bytes, size_t n) {
     hash = (hash ^ bytes[i]) * 0x100000001b3ull;
     crc = static_cast<uint16_t>(crc ^ bytes[i]);
     for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+      crc =
+          (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
     }
   }
   d->hash = hash;

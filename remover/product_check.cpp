@@ -44,7 +44,9 @@ constexpr char kSfxName[] = "VARNEL14.EXE";
 constexpr uint8_t kSfxMark[4] = {'V', 'S', 'F', 'X'};
 constexpr uint32_t kSfxTrailer = 8;
 
-bool IsArchiveName(const char* name) { return strcmp(name, kLzhName) == 0 || strcmp(name, kSfxName) == 0; }
+bool IsArchiveName(const char* name) {
+  return strcmp(name, kLzhName) == 0 || strcmp(name, kSfxName) == 0;
+}
 
 // Digest of `count` bytes of an open file from `from` on (all of the rest
 // when count is UINT64_MAX). False on a read error.
@@ -93,8 +95,8 @@ bool ExpectedDigest(const char* name, FileDigest* out) {
 
 uint32_t Get16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool ReadAt(int handle, uint64_t at, uint8_t* buf, uint32_t n) {
@@ -117,7 +119,8 @@ struct Member {
 // Reads the extended headers of levels 1 and 2, which start with the
 // size `first` at `at`; a file name there replaces the base header's, a
 // folder name makes the member none of ours. Gives their total length.
-bool ReadExtendedHeaders(int handle, uint64_t at, uint32_t first, uint64_t end, Member* m, uint64_t* length) {
+bool ReadExtendedHeaders(int handle, uint64_t at, uint32_t first, uint64_t end, Member* m,
+                         uint64_t* length) {
   uint32_t size = first;
   *length = 0;
   static uint8_t header[65536];
@@ -160,7 +163,8 @@ bool ReadMember(int handle, uint64_t at, uint64_t end, Member* m) {
     } else {
       // The skip size counts the extended headers and the packed data.
       uint64_t extended = 0;
-      if (!ReadExtendedHeaders(handle, at + headerSize + 2, Get16(base + headerSize), end, m, &extended)) {
+      if (!ReadExtendedHeaders(handle, at + headerSize + 2, Get16(base + headerSize), end, m,
+                               &extended)) {
         return false;
       }
       m->next = at + headerSize + 2 + packed;
@@ -235,8 +239,8 @@ bool IsOurProductFile(int folder, const char* name) {
       ours = IsOurSelfExtractor(handle, size);
     } else {
       FileDigest expected, found;
-      ours = ExpectedDigest(name, &expected) && expected.size == size && DigestRange(handle, 0, UINT64_MAX, &found) &&
-             DigestsEqual(found, expected);
+      ours = ExpectedDigest(name, &expected) && expected.size == size &&
+             DigestRange(handle, 0, UINT64_MAX, &found) && DigestsEqual(found, expected);
     }
   }
   PlatClose(handle);

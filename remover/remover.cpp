@@ -127,7 +127,9 @@ void HandleFile(RemoverState& st, const char* name) {
   NewLine(st);
 }
 
-bool SameFolder(const PlatFolderId& a, const PlatFolderId& b) { return a.device == b.device && a.node == b.node; }
+bool SameFolder(const PlatFolderId& a, const PlatFolderId& b) {
+  return a.device == b.device && a.node == b.node;
+}
 
 size_t Slot(const FolderSet& set, const PlatFolderId& id) {
   uint64_t h = (id.device * 0x9e3779b97f4a7c15ull) ^ (id.node * 0xc2b2ae3d27d4eb4full);
@@ -245,7 +247,8 @@ void Descend(RemoverState& st) {
 void WalkDrive(RemoverState& st) {
   PlatFolderId root;
   if (PlatFolderOpenRoot(0, &st.folder) != 0) return;
-  if (PlatFolderIdentity(st.folder, &root) != 0 || !PathClear(&st.path) || !Insert(&st.searched, root)) {
+  if (PlatFolderIdentity(st.folder, &root) != 0 || !PathClear(&st.path) ||
+      !Insert(&st.searched, root)) {
     OutOfMemory(st);
   }
   SearchFolder(st, root);
@@ -263,7 +266,8 @@ void WalkDrive(RemoverState& st) {
 }  // namespace
 
 int RunRemover() {
-  if (PlatArgCount() >= 1 && (strcmp(PlatArg(1), "--help") == 0 || strcmp(PlatArg(1), "--version") == 0)) {
+  if (PlatArgCount() >= 1 &&
+      (strcmp(PlatArg(1), "--help") == 0 || strcmp(PlatArg(1), "--version") == 0)) {
     const bool help = strcmp(PlatArg(1), "--help") == 0;
     PlatConsoleWriteC(help ? kUsage : kVersion, 0x07);
     return 0;

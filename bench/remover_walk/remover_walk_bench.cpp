@@ -116,9 +116,10 @@ void Run(const char* shape, const std::string& program, const std::string& root,
   int status = 0;
   struct rusage usage;
   wait4(pid, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  printf("%-9s %8d listed files  %8.3f s  peak %6ld KiB  exit %d\n", shape, listed, seconds, usage.ru_maxrss,
-         WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  printf("%-9s %8d listed files  %8.3f s  peak %6ld KiB  exit %d\n", shape, listed, seconds,
+         usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   const std::string cleanup = "rm -rf '" + root + "'";
   if (system(cleanup.c_str()) != 0) fprintf(stderr, "could not remove %s\n", root.c_str());
 }

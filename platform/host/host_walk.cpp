@@ -49,9 +49,17 @@ struct Snapshot {
 Snapshot g_snapshots[16];
 
 Folder* FolderAt(int handle) {
-  if (handle < 0 || handle >= static_cast<int>(sizeof g_folders / sizeof g_folders[0])) return nullptr;
+  if (handle < 0 || handle >= static_cast<int>(sizeof g_folders / sizeof g_folders[0]))
+    return nullptr;
   Folder* f = &g_folders[handle];
   return f->used ? f : nullptr;
+}
+
+// The open folder of a handle and the status of the folder itself.
+int Examine(int handle, const Folder** f, struct stat* st) {
+  *f = FolderAt(handle);
+  if (*f == nullptr) return kInvalidHandle;
+  return fstat((*f)->fd, st) == 0 ? 0 : 31;
 }
 
 // Takes a free slot for an open descriptor; closes it when there is none.
@@ -84,7 +92,8 @@ int AttributesAt(const Folder& f, const char* name, uint8_t* attributes, uint32_
   } else {
     if (S_ISREG(st.st_mode)) {
       a = kAttrArchive;
-      *size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
+      *size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
+                                                          : static_cast<uint32_t>(st.st_size);
     } else {
       a = kAttrSystem;
     }
@@ -201,10 +210,10 @@ int PlatFolderOpenChild(int folder, const char* name, int* child) {
 
 int PlatFolderOpenParent(int folder, int* parent) {
   *parent = -1;
-  const Folder* f = FolderAt(folder);
-  if (f == nullptr) return kInvalidHandle;
+  const Folder* f = nullptr;
   struct stat st;
-  if (fstat(f->fd, &st) != 0) return 31;
+  const int err = Examine(folder, &f, &st);
+  if (err != 0) return err;
   if (st.st_dev == f->rootDevice && st.st_ino == f->rootNode) return kAccessDenied;
   const int fd = openat(f->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, false);
@@ -212,10 +221,10 @@ int PlatFolderOpenParent(int folder, int* parent) {
 }
 
 int PlatFolderIdentity(int folder, PlatFolderId* id) {
-  const Folder* f = FolderAt(folder);
-  if (f == nullptr) return kInvalidHandle;
+  const Folder* f = nullptr;
   struct stat st;
-  if (fstat(f->fd, &st) != 0) return 31;
+  const int err = Examine(folder, &f, &st);
+  if (err != 0) return err;
   id->device = static_cast<uint64_t>(st.st_dev);
   id->node = static_cast<uint64_t>(st.st_ino);
   return 0;
@@ -233,7 +242,9 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
   const Folder* f = FolderAt(folder);
   if (f == nullptr) return kInvalidHandle;
   int slot = 0;
-  while (slot < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0]) && g_snapshots[slot].used) ++slot;
+  while (slot < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0]) &&
+         g_snapshots[slot].used)
+    ++slot;
   if (slot == static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) return kTooManyOpen;
   Snapshot* s = &g_snapshots[slot];
   *s = Snapshot{};
@@ -266,7 +277,8 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
 }
 
 int PlatFolderFindNext(PlatFindRecord* rec) {
-  if (rec->search < 0 || rec->search >= static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) {
+  if (rec->search < 0 ||
+      rec->search >= static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) {
     return kNoMoreFiles;
   }
   Snapshot* s = &g_snapshots[rec->search];
@@ -279,7 +291,8 @@ int PlatFolderFindNext(PlatFindRecord* rec) {
 }
 
 void PlatFolderFindClose(PlatFindRecord* rec) {
-  if (rec->search >= 0 && rec->search < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) {
+  if (rec->search >= 0 &&
+      rec->search < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) {
     FreeSnapshot(&g_snapshots[rec->search]);
   }
   rec->search = -1;

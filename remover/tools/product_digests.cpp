@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     perror(argv[2]);
     return 1;
   }
-  fprintf(f, "SFX_STUB_DIGEST(%lluull, 0x%016llxull, 0x%04xu)\n", static_cast<unsigned long long>(stub.size),
-          static_cast<unsigned long long>(stub.hash), stub.crc);
+  fprintf(f, "SFX_STUB_DIGEST(%lluull, 0x%016llxull, 0x%04xu)\n",
+          static_cast<unsigned long long>(stub.size), static_cast<unsigned long long>(stub.hash),
+          stub.crc);
   for (int i = 3; i < argc; ++i) {
     const char* eq = strchr(argv[i], '=');
     if (eq == nullptr) {
@@ -57,8 +58,9 @@ int main(int argc, char** argv) {
       perror(eq + 1);
       return 1;
     }
-    fprintf(f, "PRODUCT_DIGEST(\"%.*s\", %lluull, 0x%016llxull, 0x%04xu)\n", static_cast<int>(eq - argv[i]), argv[i],
-            static_cast<unsigned long long>(d.size), static_cast<unsigned long long>(d.hash), d.crc);
+    fprintf(f, "PRODUCT_DIGEST(\"%.*s\", %lluull, 0x%016llxull, 0x%04xu)\n",
+            static_cast<int>(eq - argv[i]), argv[i], static_cast<unsigned long long>(d.size),
+            static_cast<unsigned long long>(d.hash), d.crc);
   }
   if (fclose(f) != 0 || rename(temp, out) != 0) {
     perror(out);

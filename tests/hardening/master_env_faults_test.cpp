@@ -49,7 +49,8 @@ std::vector<std::string> Records(const std::string& bytes) {
 
 TEST(MasterEnvFaults, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
   TempDir d;
-  std::string exe = CompileProgram(d, "SETTER", {"SETENV \"ALPHA\" \"one\"", "WRITELIN \"after\"", "HALT 3"});
+  std::string exe =
+      CompileProgram(d, "SETTER", {"SETENV \"ALPHA\" \"one\"", "WRITELIN \"after\"", "HALT 3"});
   ASSERT_FALSE(exe.empty());
   d.write("plain", "x");
   ASSERT_EQ(mkdir(d.file("dir").c_str(), 0755), 0);
@@ -69,7 +70,8 @@ TEST(MasterEnvFaults, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
     SCOPED_TRACE(c.name);
     ProcessResult r = RunWithMaster(exe, d.path(), c.path);
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "Cannot record the change of ALPHA for the master environment")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Cannot record the change of ALPHA for the master environment"))
+        << r.out;
     EXPECT_TRUE(Has(r.out, "after")) << r.out;
   }
   EXPECT_EQ(d.read("target"), "");
@@ -79,7 +81,8 @@ TEST(MasterEnvFaults, AFileThatCannotBeWrittenIsReportedAndTheProgramGoesOn) {
 // on them nor writes into them, and says that the change was not recorded.
 TEST(MasterEnvFaults, AFileThatIsNoJournalIsLeftAsItWas) {
   TempDir d;
-  std::string exe = CompileProgram(d, "SETTER", {"SETENV \"ALPHA\" \"one\"", "WRITELIN \"after\"", "HALT 3"});
+  std::string exe =
+      CompileProgram(d, "SETTER", {"SETENV \"ALPHA\" \"one\"", "WRITELIN \"after\"", "HALT 3"});
   ASSERT_FALSE(exe.empty());
   const std::string notes = "alias ll='ls -l'\n";
   ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0600), 0);
@@ -115,7 +118,8 @@ TEST(MasterEnvFaults, AFileThatIsNoJournalIsLeftAsItWas) {
     spec.timeoutSeconds = 10;
     ProcessResult r = RunProcess(spec);
     EXPECT_EQ(r.exitCode, 3) << "a FIFO must not block the program: " << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "Cannot record the change of ALPHA for the master environment")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Cannot record the change of ALPHA for the master environment"))
+        << r.out;
     EXPECT_TRUE(Has(r.out, "after")) << r.out;
     if (!c.keeps.empty()) {
       EXPECT_EQ(d.read(c.keeps), before);
@@ -133,7 +137,8 @@ TEST(MasterEnvFaults, AFileThatIsNoJournalIsLeftAsItWas) {
 // taken as a new journal.
 TEST(MasterEnvFaults, AJournalBeginsWithItsMark) {
   TempDir d;
-  std::string exe = CompileProgram(d, "SETTER", {"SETENV \"ALPHA\" \"one\"", "SETENV \"BETA\" \"\""});
+  std::string exe =
+      CompileProgram(d, "SETTER", {"SETENV \"ALPHA\" \"one\"", "SETENV \"BETA\" \"\""});
   ASSERT_FALSE(exe.empty());
   for (const bool exists : {false, true}) {
     SCOPED_TRACE(exists ? "an empty file" : "no file");
@@ -156,8 +161,8 @@ TEST(MasterEnvFaults, APathTheShellCouldNotUseIsNotRecorded) {
   }
   std::string many;
   for (int i = 0; i < 6; i++) many += "D:\\;";
-  std::string exe = CompileProgram(d, "SETTER", {"SETPATH '" + many + "'", "SETPATH 'Q:\\NOWHERE'",
-                                                 "SETPATH 'D:\\'"});
+  std::string exe = CompileProgram(
+      d, "SETTER", {"SETPATH '" + many + "'", "SETPATH 'Q:\\NOWHERE'", "SETPATH 'D:\\'"});
   ASSERT_FALSE(exe.empty());
   ProcessSpec spec;
   spec.program = exe;
@@ -165,8 +170,9 @@ TEST(MasterEnvFaults, APathTheShellCouldNotUseIsNotRecorded) {
   spec.env = {{"VARNEL_MASTER_ENV", d.file("journal")}, {"VARNEL_DRIVE_D", longRoot}};
   spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_DRIVE_Q"};
   ProcessResult r = RunProcess(spec);
-  EXPECT_EQ(r.out, "Cannot record the change of PATH for the master environment\n"
-                   "Cannot record the change of PATH for the master environment\n");
+  EXPECT_EQ(r.out,
+            "Cannot record the change of PATH for the master environment\n"
+            "Cannot record the change of PATH for the master environment\n");
   EXPECT_EQ(d.read("journal"), kMark + "PATH=" + longRoot + '\0');
 }
 
@@ -174,31 +180,43 @@ TEST(MasterEnvFaults, APathTheShellCouldNotUseIsNotRecorded) {
 // UTF-8, and a value the program took from the host keeps its bytes.
 TEST(MasterEnvFaults, TheJournalHoldsUtf8) {
   TempDir d;
-  std::string exe = CompileProgram(d, "SETTER", {"VARIABLE V 40", "SETENV \"OWN\" \"Gr\x81\xE1" "e \xC9\xCD\xBB\"",
-                                                 "?ENVSTR \"VT_IN\" V", "SETENV \"FROM_HOST\" V"});
+  std::string exe = CompileProgram(d, "SETTER",
+                                   {"VARIABLE V 40",
+                                    "SETENV \"OWN\" \"Gr\x81\xE1"
+                                    "e \xC9\xCD\xBB\"",
+                                    "?ENVSTR \"VT_IN\" V", "SETENV \"FROM_HOST\" V"});
   ASSERT_FALSE(exe.empty());
   ProcessSpec spec;
   spec.program = exe;
   spec.cwd = d.path();
-  spec.env = {{"VARNEL_MASTER_ENV", d.file("journal")}, {"VT_IN", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC"}};
+  spec.env = {{"VARNEL_MASTER_ENV", d.file("journal")},
+              {"VT_IN",
+               "Gr\xC3\xBC\xC3\x9F"
+               "e \xE2\x82\xAC"}};
   spec.unsetEnv = {"VARNEL_SCREEN_DUMP"};
   RunProcess(spec);
-  EXPECT_EQ(d.read("journal"), kMark + "OWN=Gr\xC3\xBC\xC3\x9F" "e \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97" + '\0' +
-                                   "FROM_HOST=Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" + '\0');
+  EXPECT_EQ(d.read("journal"), kMark +
+                                   "OWN=Gr\xC3\xBC\xC3\x9F"
+                                   "e \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97" +
+                                   '\0' +
+                                   "FROM_HOST=Gr\xC3\xBC\xC3\x9F"
+                                   "e \xE2\x82\xAC" +
+                                   '\0');
 }
 
 TEST(MasterEnvFaults, ARecordCutByAFileSizeLimitLeavesNothingOfItself) {
   TempDir d;
-  std::string exe = CompileProgram(d, "SETTER", {"SETENV \"LONGERNAME\" \"a value of some length\"",
-                                            "WRITELIN \"after\"", "HALT 3"});
+  std::string exe = CompileProgram(
+      d, "SETTER",
+      {"SETENV \"LONGERNAME\" \"a value of some length\"", "WRITELIN \"after\"", "HALT 3"});
   ASSERT_FALSE(exe.empty());
   // One block of 512 bytes may be written: the journal already holds 506.
   std::string before = kMark + "Q=" + std::string(503 - kMark.size(), 'Y') + std::string(1, '\0');
   ASSERT_EQ(before.size(), 506u);
   d.write("master", before, 0600);
-  ProcessResult r = Shell("ulimit -f 1; VARNEL_MASTER_ENV=" + Quote(d.file("master")) + " exec " +
-                              Quote(exe),
-                          d.path());
+  ProcessResult r =
+      Shell("ulimit -f 1; VARNEL_MASTER_ENV=" + Quote(d.file("master")) + " exec " + Quote(exe),
+            d.path());
   EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "Cannot record the change of LONGERNAME")) << r.out;
   EXPECT_EQ(d.read("master"), before) << "a partial record would be applied to the shell";

@@ -85,7 +85,8 @@ std::string Walk(const std::vector<std::string>& lines) {
 // without a new line and without touching a file. A function key arrives
 // as code 0 first, which is no Y either.
 TEST(Wentrax, AnythingButYesAtTheFirstQuestionRemovesNothing) {
-  const std::vector<std::string> firstAnswers = {"N", "n", "\n", " ", std::string("\0;", 2), "\x03", "\x1b"};
+  const std::vector<std::string> firstAnswers = {"N",    "n",   "\n", " ", std::string("\0;", 2),
+                                                 "\x03", "\x1b"};
   for (const std::string& keys : firstAnswers) {
     Drive drive;
     drive.File("DRAVOK.EXE");
@@ -115,8 +116,8 @@ TEST(Wentrax, WithoutConfirmationEveryListedFileGoesDepthFirst) {
   EXPECT_EQ(r.out, Walk({"\\DRAVOK.EXE deleted", "\\ZORVIK.MDL deleted", "\\B\\README.DOC deleted",
                          "\\B\\LEVEL2\\LEVEL3\\GUIDE.DOC deleted", "\\A\\MENU.VRL deleted",
                          "\\A\\A2\\MENU.EXE deleted"}));
-  for (const char* gone : {"DRAVOK.EXE", "ZORVIK.MDL", "A/MENU.VRL", "A/A2/MENU.EXE", "B/README.DOC",
-                           "B/LEVEL2/LEVEL3/GUIDE.DOC"}) {
+  for (const char* gone : {"DRAVOK.EXE", "ZORVIK.MDL", "A/MENU.VRL", "A/A2/MENU.EXE",
+                           "B/README.DOC", "B/LEVEL2/LEVEL3/GUIDE.DOC"}) {
     EXPECT_FALSE(drive.Has(gone)) << gone;
   }
   EXPECT_TRUE(drive.Has("NOTES.TXT"));
@@ -216,9 +217,10 @@ TEST(Wentrax, ClearsTheScreenAndAsksAtTheTopLeft) {
   const ProcessResult r = RunProcess(spec);
   EXPECT_EQ(r.exitCode, 0);
   const std::string screen = dump.read("screen");
-  EXPECT_EQ(screen.rfind(kQuestion.substr(0, kQuestion.size() - 1) + "\n" + kConfirmQuestion.substr(0, kConfirmQuestion.size() - 1) +
-                            "\n\\MENU.EXE deleted\n",
-                        0),
+  EXPECT_EQ(screen.rfind(kQuestion.substr(0, kQuestion.size() - 1) + "\n" +
+                             kConfirmQuestion.substr(0, kConfirmQuestion.size() - 1) +
+                             "\n\\MENU.EXE deleted\n",
+                         0),
             0u)
       << screen;
   EXPECT_NE(screen.find("\n--\n07070707"), std::string::npos);
@@ -228,15 +230,15 @@ TEST(Wentrax, ClearsTheScreenAndAsksAtTheTopLeft) {
 // longer name is left alone and gets no line.
 TEST(Wentrax, NamesDifferingInExtensionOrCaseStay) {
   Drive drive;
-  for (const char* name : {"DRAVOK.BAK", "dravok.exe", "Dravok.EXE", "DRAVOK", "DRAVOK.EXE.OLD", "XMENU.VRL",
-                           "MENU.VR"}) {
+  for (const char* name : {"DRAVOK.BAK", "dravok.exe", "Dravok.EXE", "DRAVOK", "DRAVOK.EXE.OLD",
+                           "XMENU.VRL", "MENU.VR"}) {
     drive.File(name);
   }
   drive.File("menus/MENU.VRL");
   const ProcessResult r = drive.Run("YN");
   EXPECT_EQ(r.out, Walk({"\\menus\\MENU.VRL deleted"}));
-  for (const char* name : {"DRAVOK.BAK", "dravok.exe", "Dravok.EXE", "DRAVOK", "DRAVOK.EXE.OLD", "XMENU.VRL",
-                           "MENU.VR"}) {
+  for (const char* name : {"DRAVOK.BAK", "dravok.exe", "Dravok.EXE", "DRAVOK", "DRAVOK.EXE.OLD",
+                           "XMENU.VRL", "MENU.VR"}) {
     EXPECT_TRUE(drive.Has(name)) << name;
   }
 }
@@ -296,8 +298,9 @@ TEST(Wentrax, WideAndDeepTreesAreWalkedWhole) {
 // archives that do not hold exactly the product's files.
 TEST(Wentrax, RemovesOnlyTheProductsOwnFilesAmongOthersOfTheSameNames) {
   Drive drive;
-  const std::vector<std::string> ours = {"DRAVOK.EXE", "DIST/ZORVIK.MDL", "DIST/MENU.EXE", "DIST/README.DOC",
-                                         "DIST/VARNEL14.LZH", "DIST/VARNEL14.EXE", "DIST/WENTRAX.EXE"};
+  const std::vector<std::string> ours = {
+      "DRAVOK.EXE",        "DIST/ZORVIK.MDL",   "DIST/MENU.EXE",   "DIST/README.DOC",
+      "DIST/VARNEL14.LZH", "DIST/VARNEL14.EXE", "DIST/WENTRAX.EXE"};
   for (const std::string& rel : ours) drive.File(rel);
   std::string changed = Product("MENU.EXE");
   changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 1);
@@ -319,9 +322,10 @@ TEST(Wentrax, RemovesOnlyTheProductsOwnFilesAmongOthersOfTheSameNames) {
   for (const auto& [rel, bytes] : others) drive.Bytes(rel, bytes);
   const ProcessResult r = drive.Run("YN");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, Walk({"\\DRAVOK.EXE deleted", "\\DIST\\MENU.EXE deleted", "\\DIST\\README.DOC deleted",
-                         "\\DIST\\VARNEL14.EXE deleted", "\\DIST\\VARNEL14.LZH deleted",
-                         "\\DIST\\WENTRAX.EXE deleted", "\\DIST\\ZORVIK.MDL deleted"}));
+  EXPECT_EQ(r.out,
+            Walk({"\\DRAVOK.EXE deleted", "\\DIST\\MENU.EXE deleted", "\\DIST\\README.DOC deleted",
+                  "\\DIST\\VARNEL14.EXE deleted", "\\DIST\\VARNEL14.LZH deleted",
+                  "\\DIST\\WENTRAX.EXE deleted", "\\DIST\\ZORVIK.MDL deleted"}));
   for (const std::string& rel : ours) EXPECT_FALSE(drive.Has(rel)) << rel;
   for (const auto& [rel, bytes] : others) EXPECT_TRUE(drive.Has(rel)) << rel;
 }
@@ -362,9 +366,11 @@ TEST(Wentrax, FoldersWhoseNamesHoldBackslashesAreSearchedOnce) {
   drive.File("x\\/CLOCK.VRL");
   const ProcessResult r = drive.Run("YN");
   EXPECT_EQ(r.exitCode, 0) << "the walk must end";
-  EXPECT_EQ(r.out, Walk({"\\x\\\\CLOCK.VRL deleted", "\\a\\b\\README.DOC deleted", "\\a\\b\\MENU.VRL deleted",
-                         "\\\\\\DRAVOK.EXE deleted", "\\\\\\\\\\GUIDE.DOC deleted"}));
-  for (const char* rel : {"\\/DRAVOK.EXE", "\\/\\/GUIDE.DOC", "a\\b/README.DOC", "a/b/MENU.VRL", "x\\/CLOCK.VRL"}) {
+  EXPECT_EQ(r.out, Walk({"\\x\\\\CLOCK.VRL deleted", "\\a\\b\\README.DOC deleted",
+                         "\\a\\b\\MENU.VRL deleted", "\\\\\\DRAVOK.EXE deleted",
+                         "\\\\\\\\\\GUIDE.DOC deleted"}));
+  for (const char* rel :
+       {"\\/DRAVOK.EXE", "\\/\\/GUIDE.DOC", "a\\b/README.DOC", "a/b/MENU.VRL", "x\\/CLOCK.VRL"}) {
     EXPECT_FALSE(drive.Has(rel)) << rel;
   }
 }
@@ -384,8 +390,9 @@ TEST(Wentrax, HelpAndVersionAskNothing) {
     spec.input = "YN";
     const ProcessResult r = RunProcess(spec);
     EXPECT_EQ(r.exitCode, 0) << option;
-    EXPECT_NE(r.out.find(std::string(option) == "--help" ? "Usage: WENTRAX.EXE" : "Varnel Ver 1.4b"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.find(std::string(option) == "--help" ? "Usage: WENTRAX.EXE" : "Varnel Ver 1.4b"),
+        std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("(Y/N)"), std::string::npos) << r.out;
     EXPECT_TRUE(drive.Has("DRAVOK.EXE")) << option;

@@ -27,10 +27,15 @@ ProcessResult RunInShell(const std::string& shell, const std::string& journal,
                          const std::string& cwd, const std::string& body) {
   ProcessSpec spec;
   spec.program = "/bin/" + shell;
-  spec.args = shell == "zsh" ? std::vector<std::string>{"-f", "-c"} : std::vector<std::string>{"-c"};
-  spec.args.push_back("set -o noclobber\n"
-                      "export VARNEL_MASTER_ENV='" + journal + "'\n"
-                      ". '" + Hook() + "'\n" + body);
+  spec.args =
+      shell == "zsh" ? std::vector<std::string>{"-f", "-c"} : std::vector<std::string>{"-c"};
+  spec.args.push_back(
+      "set -o noclobber\n"
+      "export VARNEL_MASTER_ENV='" +
+      journal +
+      "'\n"
+      ". '" +
+      Hook() + "'\n" + body);
   spec.cwd = cwd;
   spec.unsetEnv = {"BASH_ENV", "ENV", "VARNEL_MASTER_ENV_OWNER"};
   return RunProcess(spec);
@@ -39,7 +44,8 @@ ProcessResult RunInShell(const std::string& shell, const std::string& journal,
 class ShellHook : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (access(("/bin/" + std::string(GetParam())).c_str(), X_OK) != 0) GTEST_SKIP() << "no " << GetParam();
+    if (access(("/bin/" + std::string(GetParam())).c_str(), X_OK) != 0)
+      GTEST_SKIP() << "no " << GetParam();
   }
   std::string shell() const { return GetParam(); }
   TempDir dir;
@@ -53,27 +59,65 @@ TEST_P(ShellHook, TakesOnlyNamesThatRunNothing) {
     bool taken;
   };
   const Case cases[] = {
-      {"VT_PLAIN", true}, {"PATH", true}, {"LANG", true}, {"LC_TIME", true},
+      {"VT_PLAIN", true},
+      {"PATH", true},
+      {"LANG", true},
+      {"LC_TIME", true},
       // run or expanded at every prompt, or on a mail check
-      {"PROMPT_COMMAND", false}, {"PS0", false}, {"PS1", false}, {"PS2", false}, {"PS4", false},
-      {"PROMPT", false}, {"PROMPT2", false}, {"RPROMPT", false}, {"RPS1", false}, {"SPROMPT", false},
-      {"PROMPT_EOL_MARK", false}, {"MAIL", false}, {"MAILPATH", false}, {"MAILCHECK", false},
+      {"PROMPT_COMMAND", false},
+      {"PS0", false},
+      {"PS1", false},
+      {"PS2", false},
+      {"PS4", false},
+      {"PROMPT", false},
+      {"PROMPT2", false},
+      {"RPROMPT", false},
+      {"RPS1", false},
+      {"SPROMPT", false},
+      {"PROMPT_EOL_MARK", false},
+      {"MAIL", false},
+      {"MAILPATH", false},
+      {"MAILCHECK", false},
       // sourced, or where the shell looks for what it sources or loads
-      {"BASH_ENV", false}, {"ENV", false}, {"ZDOTDIR", false}, {"FPATH", false},
-      {"MODULE_PATH", false}, {"HOME", false}, {"INPUTRC", false}, {"BASH_LOADABLES_PATH", false},
+      {"BASH_ENV", false},
+      {"ENV", false},
+      {"ZDOTDIR", false},
+      {"FPATH", false},
+      {"MODULE_PATH", false},
+      {"HOME", false},
+      {"INPUTRC", false},
+      {"BASH_LOADABLES_PATH", false},
       // commands the shell runs
-      {"FCEDIT", false}, {"EDITOR", false}, {"NULLCMD", false}, {"READNULLCMD", false}, {"STTY", false},
+      {"FCEDIT", false},
+      {"EDITOR", false},
+      {"NULLCMD", false},
+      {"READNULLCMD", false},
+      {"STTY", false},
       // acts on the value: history files, time-out, word splitting, cd, globbing
-      {"HISTFILE", false}, {"HISTSIZE", false}, {"HISTFILESIZE", false}, {"SAVEHIST", false},
-      {"TMOUT", false}, {"IFS", false}, {"CDPATH", false}, {"GLOBIGNORE", false}, {"SHELLOPTS", false},
+      {"HISTFILE", false},
+      {"HISTSIZE", false},
+      {"HISTFILESIZE", false},
+      {"SAVEHIST", false},
+      {"TMOUT", false},
+      {"IFS", false},
+      {"CDPATH", false},
+      {"GLOBIGNORE", false},
+      {"SHELLOPTS", false},
       {"TERM", false},
       // the dynamic loader and the C library
-      {"LD_PRELOAD", false}, {"LD_LIBRARY_PATH", false}, {"LD_AUDIT", false}, {"GCONV_PATH", false},
-      {"GLIBC_TUNABLES", false}, {"TMPDIR", false},
+      {"LD_PRELOAD", false},
+      {"LD_LIBRARY_PATH", false},
+      {"LD_AUDIT", false},
+      {"GCONV_PATH", false},
+      {"GLIBC_TUNABLES", false},
+      {"TMPDIR", false},
       // the hook's own, and zsh's lower-case arrays tied to the names above (path is
       // tied to PATH, which is taken)
-      {"VARNEL_MASTER_ENV", false}, {"fpath", false}, {"mailpath", false},
-      {"cdpath", false}, {"psvar", false},
+      {"VARNEL_MASTER_ENV", false},
+      {"fpath", false},
+      {"mailpath", false},
+      {"cdpath", false},
+      {"psvar", false},
   };
   std::string journal = kMark;
   std::string show;
@@ -82,7 +126,8 @@ TEST_P(ShellHook, TakesOnlyNamesThatRunNothing) {
     show += std::string("printf '%s=[%s]\\n' ") + c.name + " \"${" + c.name + "-}\"\n";
   }
   dir.write("journal", journal, 0600);
-  ProcessResult r = RunInShell(shell(), dir.file("journal"), dir.path(), "__varnel_env_apply\n" + show);
+  ProcessResult r =
+      RunInShell(shell(), dir.file("journal"), dir.path(), "__varnel_env_apply\n" + show);
   for (const Case& c : cases) {
     const std::string line = std::string(c.name) + "=[" + kProbe + "]";
     EXPECT_EQ(r.out.find(line) != std::string::npos, c.taken) << c.name << "\n" << r.out << r.err;
@@ -102,13 +147,16 @@ TEST_P(ShellHook, RunsNoRecordedText) {
                 Record("VT_REF", "changed") + Record("VT_GONE", "") + Record("NO_EQUALS_SIGN", "") +
                 "JUNK" + '\0',
             0600);
-  const std::string declare = shell() == "zsh" ? "typeset -i VT_INT=7\n" : "declare -i VT_INT=7; declare -n VT_REF=VT_TARGET\n";
-  ProcessResult r = RunInShell(shell(), dir.file("journal"), dir.path(),
-                               declare +
-                                   "VT_TARGET=kept; export VT_GONE=here\n"
-                                   "__varnel_env_apply\n"
-                                   "printf '[%s] [%s] [%s] [%s] [%s] [%s]\\n' \"$VT_TEXT\" \"${#VT_765}\" "
-                                   "\"${VT_766-unset}\" \"$VT_INT\" \"$VT_TARGET\" \"${VT_GONE-unset}\"\n");
+  const std::string declare = shell() == "zsh"
+                                  ? "typeset -i VT_INT=7\n"
+                                  : "declare -i VT_INT=7; declare -n VT_REF=VT_TARGET\n";
+  ProcessResult r =
+      RunInShell(shell(), dir.file("journal"), dir.path(),
+                 declare +
+                     "VT_TARGET=kept; export VT_GONE=here\n"
+                     "__varnel_env_apply\n"
+                     "printf '[%s] [%s] [%s] [%s] [%s] [%s]\\n' \"$VT_TEXT\" \"${#VT_765}\" "
+                     "\"${VT_766-unset}\" \"$VT_INT\" \"$VT_TARGET\" \"${VT_GONE-unset}\"\n");
   EXPECT_EQ(r.out, "[" + run + " $HOME] [765] [unset] [7] [kept] [unset]\n") << r.err;
   EXPECT_FALSE(dir.exists("pwned"));
 }
