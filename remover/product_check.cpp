@@ -219,7 +219,7 @@ bool IsOurSelfExtractor(int handle, uint32_t size) {
     return false;
   }
   const uint32_t archiveAt = Get32(trailer + 4);
-  if (archiveAt >= size - kSfxTrailer || kStub[0].name == nullptr) return false;
+  if (archiveAt >= size - kSfxTrailer || kStub[0].name == nullptr || archiveAt != kStub[0].digest.size) return false;
   FileDigest stub;
   return DigestRange(handle, 0, archiveAt, &stub) && DigestsEqual(stub, kStub[0].digest) &&
          HoldsTheProduct(handle, archiveAt, size - kSfxTrailer);

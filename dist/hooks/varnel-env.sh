@@ -106,8 +106,11 @@ __varnel_env_plain() {
     case ${(Pt)1} in '' | scalar | scalar-export) return 0 ;; esac
     return 1
   fi
-  [ -R "$1" ] && return 1
-  case ${!1@a} in '' | x) return 0 ;; esac
+  # declare -p shows every attribute, also of a variable declared without
+  # a value; a name never declared is plain.
+  local declared
+  declared=$(declare -p "$1" 2>/dev/null) || return 0
+  case $declared in "declare -- $1" | "declare -- $1="* | "declare -x $1" | "declare -x $1="*) return 0 ;; esac
   return 1
 }
 

@@ -22,7 +22,8 @@ std::string Record(const std::string& name, const std::string& value) {
 }
 
 // Runs `body` in a non-interactive shell that has sourced the hook with
-// VARNEL_MASTER_ENV naming `journal`; noclobber is set first.
+// VARNEL_MASTER_ENV naming `journal`; noclobber and nounset are set first,
+// as a user may have them.
 ProcessResult RunInShell(const std::string& shell, const std::string& journal,
                          const std::string& cwd, const std::string& body) {
   ProcessSpec spec;
@@ -137,19 +138,19 @@ TEST_P(ShellHook, TakesOnlyNamesThatRunNothing) {
 
 // A value is taken as it stands, never expanded or run; one longer than a
 // program can record is refused; a variable the user declared as an integer
-// (whose assignment would evaluate a subscript's command) or as a reference
-// to another variable is left alone.
+// (whose assignment would evaluate a subscript's command), with or without
+// a value, or as a reference to another variable is left alone.
 TEST_P(ShellHook, RunsNoRecordedText) {
   const std::string run = "$(touch pwned)`touch pwned`";
   dir.write("journal",
             kMark + Record("VT_TEXT", run + " $HOME") + Record("VT_765", std::string(765, 'v')) +
                 Record("VT_766", std::string(766, 'v')) + Record("VT_INT", "a[" + run + "]") +
-                Record("VT_REF", "changed") + Record("VT_GONE", "") + Record("NO_EQUALS_SIGN", "") +
+                Record("VT_NOVALUE", "a[" + run + "]") + Record("VT_REF", "changed") + Record("VT_GONE", "") + Record("NO_EQUALS_SIGN", "") +
                 "JUNK" + '\0',
             0600);
   const std::string declare = shell() == "zsh"
-                                  ? "typeset -i VT_INT=7\n"
-                                  : "declare -i VT_INT=7; declare -n VT_REF=VT_TARGET\n";
+                                  ? "typeset -i VT_INT=7 VT_NOVALUE\n"
+                                  : "declare -i VT_INT=7 VT_NOVALUE; declare -n VT_REF=VT_TARGET\n";
   ProcessResult r =
       RunInShell(shell(), dir.file("journal"), dir.path(),
                  declare +
