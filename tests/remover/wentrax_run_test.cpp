@@ -398,3 +398,28 @@ TEST(Wentrax, HelpAndVersionAskNothing) {
     EXPECT_TRUE(drive.Has("DRAVOK.EXE")) << option;
   }
 }
+
+// A folder mounted again below itself (a bind mount keeps the device) would
+// lead the walk round for ever; it is searched once, and the walk ends.
+TEST(Wentrax, AFolderMountedBelowItselfIsSearchedOnce) {
+  ProcessSpec probe;
+  probe.program = "/usr/bin/unshare";
+  probe.args = {"-rm", "true"};
+  if (access(probe.program.c_str(), X_OK) != 0 || RunProcess(probe).exitCode != 0) {
+    GTEST_SKIP() << "no private mount namespace";
+  }
+  Drive drive;
+  drive.File("DRAVOK.EXE");
+  drive.File("A/LOOP/.keep");
+  ProcessSpec spec;
+  spec.program = "/usr/bin/unshare";
+  spec.args = {"-rm", "sh", "-c", "mount --bind \"$1\" \"$1/A/LOOP\" && cd \"$1\" && exec \"$2\"", "sh", drive.root(),
+               VARNEL_BIN_DIR "/WENTRAX.EXE"};
+  spec.env["VARNEL_DRIVE_X"] = drive.root();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP"};
+  spec.input = "YYn";  // the end of the keys after that would end the program with 255
+  const ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kQuestion + "\n" + kConfirmQuestion + "\n" + "\\DRAVOK.EXE Delete? (Y/N) skipped\n");
+  EXPECT_TRUE(drive.Has("DRAVOK.EXE"));
+}
