@@ -4,6 +4,8 @@
 # file and product_names holds the product file list. The remover's own
 # file and the two archives are not in the table: the remover compares
 # with its own file, and an archive is judged by the members it holds.
+# The product files must therefore be delivered byte for byte as built
+# (installed as files, never stripped or relinked on the way).
 add_executable(product_digests ${CMAKE_SOURCE_DIR}/remover/tools/product_digests.cpp
                                ${CMAKE_SOURCE_DIR}/remover/file_digest.cpp)
 target_include_directories(product_digests PRIVATE ${CMAKE_SOURCE_DIR})
