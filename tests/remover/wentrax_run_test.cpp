@@ -330,9 +330,10 @@ TEST(Wentrax, RemovesOnlyTheProductsOwnFilesAmongOthersOfTheSameNames) {
   for (const auto& [rel, bytes] : others) EXPECT_TRUE(drive.Has(rel)) << rel;
 }
 
-// An archive is judged by the files it holds, however it was packed: one
-// made with another LZH tool from the product files is the product's, one
-// in which a single file is the user's own is not.
+// An archive is judged by the files it holds, however it was packed (here
+// by another LZH tool, with headers of levels 1 and 2): one made of the product
+// files is the product's, one in which a single file is the user's own is
+// not.
 TEST(Wentrax, AnArchiveIsJudgedByWhatItHolds) {
   if (system("command -v lha >/dev/null 2>&1") != 0) GTEST_SKIP() << "no lha";
   Drive drive;
@@ -344,13 +345,19 @@ TEST(Wentrax, AnArchiveIsJudgedByWhatItHolds) {
     pack.write(name, Product(name));
     names += " " + name;
   }
-  ASSERT_EQ(system(("cd '" + pack.path() + "' && lha azq ours.lzh" + names).c_str()), 0);
+  auto lha = [&](const std::string& level, const std::string& archive) {
+    return system(("cd '" + pack.path() + "' && lha az" + level + "q " + archive + names).c_str());
+  };
+  // Level 0 is what the build's own archive has.
+  for (const char* level : {"1", "2"}) {
+    ASSERT_EQ(lha(level, std::string("ours") + level + ".lzh"), 0) << level;
+    drive.Bytes(std::string("A") + level + "/VARNEL14.LZH", pack.read(std::string("ours") + level + ".lzh"));
+  }
   pack.write("README.DOC", "the user's own read-me\r\n");
-  ASSERT_EQ(system(("cd '" + pack.path() + "' && lha azq mixed.lzh" + names).c_str()), 0);
-  drive.Bytes("A/VARNEL14.LZH", pack.read("ours.lzh"));
+  ASSERT_EQ(lha("2", "mixed.lzh"), 0);
   drive.Bytes("B/VARNEL14.LZH", pack.read("mixed.lzh"));
   const ProcessResult r = drive.Run("YN");
-  EXPECT_EQ(r.out, Walk({"\\A\\VARNEL14.LZH deleted"}));
+  EXPECT_EQ(r.out, Walk({"\\A2\\VARNEL14.LZH deleted", "\\A1\\VARNEL14.LZH deleted"}));
   EXPECT_TRUE(drive.Has("B/VARNEL14.LZH"));
 }
 
