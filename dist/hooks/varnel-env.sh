@@ -62,7 +62,8 @@ __varnel_env_choose_file() {
 # files, time-outs, word splitting, completion and line editing, function
 # and module paths), the variables the shells set themselves, the dynamic
 # loader's and the C library's (those a set-user-id program would drop),
-# and the variables of Varnel itself.
+# the commands that common tools run through the shell, and the variables
+# of Varnel itself.
 __varnel_env_settable() {
   case $1 in
     '' | [0-9]* | *[!A-Z0-9_]*) return 1 ;;
@@ -82,6 +83,10 @@ __varnel_env_settable() {
     PIPESTATUS | MAPFILE | COPROC* | COLUMNS | LINES | TRY_BLOCK_*) return 1 ;;
     LD_* | GCONV_PATH | GETCONF_DIR | GLIBC_TUNABLES | HOSTALIASES | LOCALDOMAIN | LOCPATH) return 1 ;;
     MALLOC_* | NIS_PATH | NLSPATH | RESOLV_HOST_CONF | RES_OPTIONS | TMPDIR | TZDIR) return 1 ;;
+    # Commands that common tools hand to the shell, and start-up code of
+    # the interpreters a shell user runs.
+    MANPAGER | LESSOPEN | LESSCLOSE | BROWSER | SUDO_EDITOR | SUDO_ASKPASS | SSH_ASKPASS | GIT_*) return 1 ;;
+    PYTHONSTARTUP | PYTHONPATH | PERL5OPT | PERL5LIB | PERLLIB | RUBYOPT | RUBYLIB | NODE_OPTIONS) return 1 ;;
     VARNEL_* | __VARNEL_*) return 1 ;;
   esac
   return 0
