@@ -53,32 +53,6 @@ void Append(Record* r, const char* s, size_t n) {
 
 void AppendC(Record* r, const char* s) { Append(r, s, strlen(s)); }
 
-// A DOS path list in host form: elements split at ';' (empty ones dropped),
-// "." kept, every other element the host path it stands for; an element on
-// a drive that is not mapped is dropped. Elements joined by ':'.
-void AppendHostPathList(Record* r, const char* dosList) {
-  bool first = true;
-  const char* at = dosList;
-  while (*at != 0) {
-    const char* end = strchr(at, ';');
-    size_t n = end == nullptr ? strlen(at) : static_cast<size_t>(end - at);
-    char element[256];
-    char host[kMaxPathValue + 1];
-    if (n > 0 && n < sizeof element) {
-      memcpy(element, at, n);
-      element[n] = 0;
-      const bool dot = strcmp(element, ".") == 0;
-      if (dot || PlatHostName(element, host, sizeof host) == 0) {
-        if (!first) AppendC(r, ":");
-        AppendC(r, dot ? "." : host);
-        first = false;
-      }
-    }
-    at += n;
-    if (*at == ';') ++at;
-  }
-}
-
 // Whether the bytes are UTF-8 (shortest forms, no surrogates).
 bool IsUtf8(const char* s) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
@@ -139,7 +113,10 @@ bool MakeRecord(const char* name, const char* value, Record* r) {
   const size_t valueStart = r->length;
   const bool path = strcmp(name, "PATH") == 0;
   if (path) {
-    AppendHostPathList(r, value);
+    HostBuffer host;
+    HostPathListFromDos(value, &host);
+    if (host.failed) return false;
+    Append(r, HostBufferText(&host), host.length);
   } else {
     AppendHostValue(r, value);
   }

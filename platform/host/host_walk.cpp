@@ -13,6 +13,7 @@
 
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
