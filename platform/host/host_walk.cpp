@@ -76,8 +76,6 @@ int Keep(int fd, dev_t rootDevice, ino_t rootNode, int* handle) {
   return kTooManyOpen;
 }
 
-bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
-
 // The DOS attributes and size of an entry, by the rules of the directory
 // search; a broken link gives 2.
 int AttributesAt(const Folder& f, const char* name, uint8_t* attributes, uint32_t* size) {
@@ -85,23 +83,7 @@ int AttributesAt(const Folder& f, const char* name, uint8_t* attributes, uint32_
   if (fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno, true);
   const bool link = S_ISLNK(st.st_mode);
   if (link && fstatat(f.fd, name, &st, 0) != 0) return 2;
-  uint8_t a = 0;
-  *size = 0;
-  if (S_ISDIR(st.st_mode)) {
-    a = kAttrDirectory;
-    if (link || st.st_dev != f.rootDevice) a |= kAttrSystem;
-  } else {
-    if (S_ISREG(st.st_mode)) {
-      a = kAttrArchive;
-      *size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
-                                                          : static_cast<uint32_t>(st.st_size);
-    } else {
-      a = kAttrSystem;
-    }
-    if (ReadOnlyMode(st.st_mode)) a |= kAttrReadOnly;
-  }
-  if (name[0] == '.') a |= kAttrHidden;
-  *attributes = a;
+  *attributes = HostAttributesFromStatus(st, link, name, strlen(name), static_cast<uint64_t>(f.rootDevice), size);
   return 0;
 }
 
