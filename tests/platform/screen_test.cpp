@@ -131,9 +131,10 @@ TEST(DirectWrite, ClipsToTheScreenAndLeavesTheCursor) {
     std::vector<std::pair<int, std::string>> rows;
   };
   const Case cases[] = {
-      {"goes on at the next row", "d:1,78,ABCDE", {{1, std::string(77, ' ') + "ABC"}, {2, "DE"}}},
+      {"stays on its row", "d:1,78,ABCDE", {{1, std::string(77, ' ') + "ABC"}, {2, ""}}},
       {"stops at the bottom right without scrolling", "d:25,79,ABCD", {{24, ""}, {25, std::string(78, ' ') + "AB"}}},
-      {"row 0 is dropped", "d:0,80,AB", {{1, "B"}}},
+      {"row 0 is dropped", "d:0,80,AB", {{1, ""}}},
+      {"a fill stays on its row", "f:8,75,10,#", {{8, std::string(74, ' ') + "######"}, {9, ""}}},
       {"column 0 is dropped", "d:3,0,AB", {{3, "B"}}},
       {"past the right edge is dropped", "d:4,81,AB", {{4, ""}, {5, ""}}},
       {"fill repeats one character", "f:6,3,4,#", {{6, "  ####"}}},
