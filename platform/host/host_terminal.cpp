@@ -9,7 +9,6 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/host/terminal_sequences.h"
@@ -45,7 +44,7 @@ int g_keptLen = 0;
 // the program goes on without it: long enough for a terminal on the same
 // machine, short enough that a pseudo-terminal with nobody behind it costs
 // little. Once the answer has begun, the rest may take up to a second.
-constexpr long kQueryFirstByteMs = 40;
+constexpr long kQueryFirstByteMs = 50;
 constexpr long kQueryWaitMs = 1000;
 // The terminal is looked at (a typed Ctrl-C, a hang-up) at most this often
 // between console writes and key reads.
@@ -345,12 +344,12 @@ void CheckOutputHangUp() {
 // changed only for the query (no echo, no line editing); keys typed in
 // those few milliseconds are not kept.
 bool QueryControllingTerminal(int* row, int* col) {
+  // Standard output must be the controlling terminal itself.
+  if (tcgetsid(STDOUT_FILENO) < 0) return false;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat tty, out;
-  bool same = fstat(fd, &tty) == 0 && fstat(STDOUT_FILENO, &out) == 0 && tty.st_rdev == out.st_rdev;
   struct termios quiet;
-  if (!same || tcgetattr(fd, &g_querySaved) != 0) {
+  if (tcgetattr(fd, &g_querySaved) != 0) {
     close(fd);
     return false;
   }
