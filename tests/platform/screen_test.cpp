@@ -1,11 +1,14 @@
 // The screen model, the stream-mode output, the screen dump, key and line
 // reads from scripted input, the sound log and the fixed clock, seen
 // through a small program on the platform layer (screen_probe).
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,75 @@ TEST(ScreenDump, RowsWithoutTrailingBlanksThenAttributes) {
   for (int i = 0; i < 76; i++) attrs += "07";
   EXPECT_EQ(r.dump.attrs[0], attrs);
   for (const std::string& a : r.dump.attrs) EXPECT_EQ(a.size(), 160u);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* d = opendir(path.c_str());
+  if (d == nullptr) return names;
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ScreenDump, IsWrittenWholeOrNotAtAllAndNeverThroughALink) {
+  struct Case {
+    const char* name;
+    bool link;       // "screen" is a symbolic link to "target"
+    bool fifo;       // "screen" is a FIFO
+    bool fileLimit;  // the program may write only 512 bytes to a file (as on a full disk)
+    bool written;    // a whole dump replaces "screen"
+  };
+  const Case cases[] = {
+      {"an old dump is replaced", false, false, false, true},
+      {"a link is not followed", true, false, false, false},
+      {"a FIFO does not block", false, true, false, false},
+      {"a full disk leaves the old dump", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("target", "keep");
+    if (c.link) {
+      ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("screen").c_str()), 0);
+    } else if (c.fifo) {
+      ASSERT_EQ(mkfifo(dir.file("screen").c_str(), 0644), 0);
+    } else {
+      dir.write("screen", "old");
+    }
+    ProcessSpec spec;
+    spec.program = "/bin/sh";
+    spec.args = {"-c", std::string(c.fileLimit ? "ulimit -f 1; " : "") + "exec \"$0\" \"$@\"", SCREEN_PROBE,
+                 "w:dumped", "exit:4"};
+    spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen");
+    spec.timeoutSeconds = 10;
+    ProcessResult r = RunProcess(spec);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(dir.read("target"), "keep");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"screen", "target"})) << "nothing left beside them";
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("screen").c_str(), &st), 0);
+    if (c.written) {
+      EXPECT_TRUE(ParseDump(dir.read("screen")).ok);
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find("Cannot write the screen dump " + dir.file("screen") + ": "), std::string::npos) << r.err;
+      if (c.link) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+      }
+      if (c.fifo) {
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+      }
+      if (c.fileLimit) {
+        EXPECT_EQ(dir.read("screen"), "old");
+      }
+    }
+  }
 }
 
 TEST(KeyRead, KeysWithoutCharacterComeInTwoReads) {

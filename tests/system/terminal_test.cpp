@@ -56,6 +56,32 @@ TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
   EXPECT_EQ(last, want);
 }
 
+TEST_F(SystemTest, TheTerminalIsTakenBackWholeAfterAChild) {
+  TmuxTerminal tmux;
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
+  // The child hides the cursor, sets a scrolling region, insert mode,
+  // application cursor keys and keypad, and ends.
+  Script("bin", "modes.com", "printf '\\033[?25l\\033[4h\\033[?1h\\033=\\033[5;10r'");
+  std::string exe = Compile("T", {"VARIABLE K 1", "WRITEAT 1 1 'xxxxxxxx'", "MODES", "WRITEAT 1 1 'abc'",
+                                  "GOTOXY 1 3", "WRITE 'ready'", "READKEY K"});
+  std::string wrapper = Script("", "run.sh",
+                               "cd '" + dir.path() + "' || exit 1\n"
+                               "clear\n"
+                               "PATH='" + dir.file("bin") + ":/usr/bin:/bin' '" + exe + "'\n"
+                               "echo \"exit=$?\"\n"
+                               "sleep 30");
+  ASSERT_TRUE(tmux.Start(wrapper));
+  const std::string kModes = "#{cursor_flag} #{insert_flag} #{keypad_cursor_flag} #{keypad_flag} "
+                             "#{scroll_region_upper} #{scroll_region_lower}";
+  std::string s = tmux.WaitFor("ready", kWait);
+  // Written over, not pushed right by insert mode.
+  EXPECT_EQ(Rows(s)[0], "abcxxxxx") << s;
+  EXPECT_EQ(tmux.Format(kModes), "1 0 0 0 0 24") << "while the program goes on";
+  tmux.Keys("k");
+  tmux.WaitFor("exit=0", kWait);
+  EXPECT_EQ(tmux.Format(kModes), "1 0 0 0 0 24") << "for the shell afterwards";
+}
+
 TEST_F(SystemTest, CtrlCEndsTheChildButNotTheProgram) {
   TmuxTerminal tmux;
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
