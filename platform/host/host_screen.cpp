@@ -77,7 +77,11 @@ Area CursorArea() {
 
 // Terminal rows and columns are the terminal's own; model row r is shown on
 // terminal row g_top + r. Cells past the terminal's edges are not drawn.
-bool Visible(int row, int col) { return g_top + row <= g_termRows && col <= g_termCols && row >= 1 && col >= 1; }
+// g_top is below 0 when a shorter terminal shows the screen's lower rows.
+bool Visible(int row, int col) {
+  int termRow = g_top + row;
+  return termRow >= 1 && termRow <= g_termRows && row >= 1 && col >= 1 && col <= g_termCols;
+}
 
 void TermMoveTo(int termRow, int col) {
   if (g_termRow == termRow && g_termCol == col) return;
@@ -208,6 +212,14 @@ void LineFeed(const Area& a, uint8_t attr) {
     ScrollUp(a, attr);
   } else if (g_curRow < g_rows) {
     g_curRow++;
+    if (g_terminal && g_top + g_curRow == g_termRows + 1) {
+      // A terminal shorter than the screen: the cursor went below its
+      // bottom row. The terminal scrolls to show the cursor's row, as it
+      // would for text of its own, and that row is drawn from the model.
+      TermLineFeed(1, g_termRows);
+      g_top--;
+      TermRedrawRows(Area{1, g_curRow, g_cols, g_curRow});
+    }
   }
 }
 

@@ -274,6 +274,45 @@ TEST(Terminal, TheScreenIs80By25InTerminalsOfOtherSizes) {
   }
 }
 
+TEST(Terminal, LinesFollowOneAnotherBelowTheShellsOutput) {
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* name;
+    int rows;
+    int lines;         // lines the program writes
+    bool pipedInput;   // echo x | PROG
+  };
+  const Case cases[] = {
+      {"a few lines", 25, 3, false},
+      {"standard input a pipe", 25, 3, true},
+      {"more lines than the screen in a taller terminal", 40, 60, false},
+      {"more lines than the terminal in a smaller one", 18, 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string source = "VARIABLE N 3\nVARIABLE L 200\nLABEL L\nCONCAT L 'x'\nLENGTH N L\n"
+                         "WRITELIN N\nCOMPARE N " + std::to_string(c.lines) + " E L E\nLABEL E\n";
+    std::string listing;
+    std::string exe = CompileSource(dir, source, &listing);
+    ASSERT_FALSE(exe.empty()) << listing;
+    dir.write("run.sh",
+              std::string("#!/bin/sh\nprintf 'above one\\nabove two\\n'\n") + (c.pipedInput ? "echo x | " : "") +
+                  "'" + exe + "'\necho end\nsleep 30\n",
+              0755);
+    TmuxTerminal t;
+    ASSERT_TRUE(t.Start(dir.file("run.sh"), 80, c.rows, dir.path()));
+    std::vector<std::string> rows = Rows(t.WaitFor("end", std::chrono::seconds(30), true));
+    std::vector<std::string> want = {"above one", "above two"};
+    for (int i = 1; i <= c.lines; i++) want.push_back(std::to_string(i));
+    want.push_back("end");
+    for (std::string& r : rows) r.erase(r.find_last_not_of(' ') + 1);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    ASSERT_GE(rows.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(rows.end() - static_cast<long>(want.size()), rows.end()), want);
+  }
+}
+
 TEST(Terminal, MenuLooksRightInLargeAndSmallTerminals) {
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
   struct Case {
