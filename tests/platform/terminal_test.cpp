@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/process.h"
+#include "tests/support/pty.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -146,6 +147,46 @@ TEST_F(TerminalTest, EscAloneAndCtrlCInRawMode) {
   EXPECT_EQ(dir_.read("rc"), "255\n");
   std::string screen = tmux_.Screen();
   EXPECT_NE(screen.find("go<27>\n^C"), std::string::npos) << screen;
+}
+
+// How often `part` occurs in `text`.
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+TEST(TerminalReset, IsSentOnceOnEveryWayOut) {
+  // Seen on a pseudo-terminal, which shows every byte the program sends:
+  // the reset (its cursor-shown part stands for it) comes once at the end.
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    std::string typed;  // sent once the program is ready
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"normal end", {"w:ready", "exit:0"}, "", 0},
+      {"Ctrl-C at a key read", {"w:ready", "key:1"}, "\x03", 255},
+      {"SIGTERM", {"w:ready", "key:1"}, "", 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {SCREEN_PROBE};
+    argv.insert(argv.end(), c.actions.begin(), c.actions.end());
+    FakeTerminal t(argv);
+    ASSERT_TRUE(t.Ok());
+    ASSERT_TRUE(t.WaitFor("\x1b[6n\x1b[c"));
+    t.Answer("\x1b[3;1R\x1b[?1;2c");
+    ASSERT_TRUE(t.WaitFor("ready")) << t.Output();
+    if (!c.typed.empty()) t.Type(c.typed);
+    if (c.exitCode == 128 + SIGTERM) kill(t.Pid(), SIGTERM);
+    EXPECT_EQ(t.Finish(), c.exitCode);
+    std::string out = t.Output();
+    EXPECT_EQ(Count(out, "\x1b[?25h"), 1) << out;
+    // And it is the last thing sent.
+    EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("ready")) << out;
+  }
 }
 
 }  // namespace
