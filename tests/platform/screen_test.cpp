@@ -3,6 +3,7 @@
 // through a small program on the platform layer (screen_probe).
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -246,6 +247,54 @@ TEST(ScreenDump, IsWrittenWholeOrNotAtAllAndNeverThroughALink) {
         EXPECT_EQ(dir.read("screen"), "old");
       }
     }
+  }
+}
+
+// Stream mode holds output back, but never while the program waits: what
+// was written before a key read or a pause is there to see meanwhile.
+TEST(StreamOutput, IsOutBeforeTheProgramWaits) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"w:ask? ", "key:1"},
+      {"w:waiting", "pause:20000"},
+  };
+  for (const std::vector<std::string>& actions : cases) {
+    SCOPED_TRACE(actions[1]);
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[0]);
+      close(in[1]);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv = {const_cast<char*>(SCREEN_PROBE)};
+      for (const std::string& a : actions) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    // The program is still waiting (its input stays open, the pause is
+    // long) while its text is read.
+    std::string got;
+    const std::string want = actions[0].substr(2);
+    for (int i = 0; i < 100 && got.find(want) == std::string::npos; i++) {
+      struct pollfd p = {out[0], POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[256];
+      ssize_t n = read(out[0], buf, sizeof(buf));
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, want);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(in[1]);
+    close(out[0]);
   }
 }
 
