@@ -5,9 +5,9 @@
 namespace {
 
 struct Span {
-  int row, col;   // on the screen
-  int64_t skip;   // cells dropped before it
-  int count;      // cells on the screen
+  int row, col;  // on the screen
+  int64_t skip;  // cells dropped before it
+  int count;     // cells on the screen
 };
 
 // The part of a run of count cells from (row, col) that lies on the screen:

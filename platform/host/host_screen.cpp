@@ -69,7 +69,8 @@ bool OnScreen(int row, int col) { return row >= 1 && row <= g_rows && col >= 1 &
 // it, and inside the whole screen otherwise.
 Area CursorArea() {
   const Area& w = g_window;
-  if (g_curRow >= w.top && g_curRow <= w.bottom && g_curCol >= w.left && g_curCol <= w.right) return w;
+  if (g_curRow >= w.top && g_curRow <= w.bottom && g_curCol >= w.left && g_curCol <= w.right)
+    return w;
   return Area{1, 1, g_cols, g_rows};
 }
 
@@ -104,7 +105,8 @@ void TermAttr(uint8_t attr) {
     return;
   }
   int fg = attr & 0x0F;
-  int numbers[3] = {fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8], 40 + kAnsiOfPc[(attr >> 4) & 0x07], 5};
+  int numbers[3] = {fg < 8 ? 30 + kAnsiOfPc[fg] : 90 + kAnsiOfPc[fg - 8],
+                    40 + kAnsiOfPc[(attr >> 4) & 0x07], 5};
   HostOutSeqList(Seq::kColours, numbers, (attr & 0x80) != 0 ? 3 : 2);
 }
 
@@ -235,11 +237,20 @@ void StreamOut(uint8_t c) {
     HostOutText("\r");
   }
   switch (c) {
-    case 13: g_pendingCr = true; return;
-    case 10: HostOutText("\n"); return;
-    case 8: HostOutText("\b"); return;
-    case 7: HostOutText("\a"); return;
-    default: break;
+    case 13:
+      g_pendingCr = true;
+      return;
+    case 10:
+      HostOutText("\n");
+      return;
+    case 8:
+      HostOutText("\b");
+      return;
+    case 7:
+      HostOutText("\a");
+      return;
+    default:
+      break;
   }
   char utf[4];
   HostOutWrite(utf, static_cast<size_t>(GlyphUtf8(c, utf)));
@@ -249,15 +260,20 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
   if (!g_terminal) StreamOut(c);
   Area a = CursorArea();
   switch (c) {
-    case 13: g_curCol = a.left; return;
-    case 10: LineFeed(a, attr); return;
+    case 13:
+      g_curCol = a.left;
+      return;
+    case 10:
+      LineFeed(a, attr);
+      return;
     case 8:
       if (g_curCol > a.left) g_curCol--;
       return;
     case 7:
       if (g_terminal) HostOutSeq(Seq::kBell);
       return;
-    default: break;
+    default:
+      break;
   }
   Cell& cell = At(g_curRow, g_curCol);
   cell = Cell{c, attr};
@@ -521,7 +537,9 @@ void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr) {
   PutRun(s, 0, n, row, col, attr);
 }
 
-void PlatFill(int count, uint8_t ch, int row, int col, uint8_t attr) { PutRun(nullptr, ch, count, row, col, attr); }
+void PlatFill(int count, uint8_t ch, int row, int col, uint8_t attr) {
+  PutRun(nullptr, ch, count, row, col, attr);
+}
 
 void PlatClearScreen(uint8_t attr) {
   const Area& w = g_window;

@@ -82,7 +82,8 @@ bool FixedClock(PlatDateTime* now) {
       !Digits(&s, 2, &d) || !Literal(&s, ' ') || !Digits(&s, 2, &h) || !Literal(&s, ':') ||
       !Digits(&s, 2, &mi) || !Literal(&s, ':') || !Digits(&s, 2, &se) || *s != '\0')
     return false;
-  if (!ValidDate(y, mo, d) || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return false;
+  if (!ValidDate(y, mo, d) || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59)
+    return false;
   *now = PlatDateTime{y, mo, d, Weekday(y, mo, d), h, mi, se};
   return true;
 }
@@ -107,5 +108,5 @@ void PlatNow(PlatDateTime* now) {
   struct tm tm;
   localtime_r(&t, &tm);
   *now = PlatDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-                      tm.tm_hour, tm.tm_min, tm.tm_sec};
+                      tm.tm_hour,        tm.tm_min,     tm.tm_sec};
 }

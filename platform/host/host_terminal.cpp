@@ -69,8 +69,8 @@ struct termios g_querySaved;
 bool g_cprLate = false;  // the position answer of a query is still to come
 bool g_daLate = false;   // the sentinel answer of a query is still to come
 long g_lateUntil = 0;
-long g_holdUntil = 0;    // 0: nothing is held back
-int g_released = 0;      // kept bytes given up by the hold: taken as they are
+long g_holdUntil = 0;  // 0: nothing is held back
+int g_released = 0;    // kept bytes given up by the hold: taken as they are
 
 void WriteAll(int fd, const char* s, size_t n) {
   while (n > 0) {
@@ -113,7 +113,8 @@ int ReadWithin(int fd, uint8_t* buf, int size, int timeoutMs) {
 }
 
 void Keep(const uint8_t* s, int n) {
-  for (int i = 0; i < n && g_keptLen < static_cast<int>(sizeof(g_kept)); i++) g_kept[g_keptLen++] = s[i];
+  for (int i = 0; i < n && g_keptLen < static_cast<int>(sizeof(g_kept)); i++)
+    g_kept[g_keptLen++] = s[i];
 }
 
 // Takes n bytes out of buf at `at`; the new length.
@@ -221,7 +222,8 @@ int AnswerStart(const uint8_t* buf, int len) {
     while (j < len && ((buf[j] >= '0' && buf[j] <= '9') || buf[j] == ';' || buf[j] == '?')) j++;
     if (j >= len) return i;
     int end = 0, r = 0, c = 0;
-    if (g_cprLate && buf[j] == 'R' && FindPositionAnswer(buf + i, j + 1 - i, &end, &r, &c) == 0) return i;
+    if (g_cprLate && buf[j] == 'R' && FindPositionAnswer(buf + i, j + 1 - i, &end, &r, &c) == 0)
+      return i;
   }
   return len;
 }
@@ -295,7 +297,8 @@ int InputByteWatchingAnswers(int timeoutMs) {
       if (deadline >= 0 && NowMs() >= deadline) return kInputTimeout;
       continue;  // the hold ran out: the held bytes are taken next
     }
-    ssize_t got = read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
+    ssize_t got =
+        read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
     if (got < 0 && errno == EINTR) return kInputInterrupted;
     if (got < 0 && errno == EAGAIN) return timeoutMs >= 0 ? kInputTimeout : kInputInterrupted;
     if (got <= 0) {
@@ -306,7 +309,6 @@ int InputByteWatchingAnswers(int timeoutMs) {
     g_keptLen += static_cast<int>(got);
   }
 }
-
 
 // The terminal is gone (hung up, closed): nothing can be shown or read
 // any more, so the program ends as it would from the hang-up signal.
@@ -324,7 +326,8 @@ bool PeekTyped() {
         g_gone = 1;
         return false;
       }
-      ssize_t got = read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
+      ssize_t got =
+          read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
       if (got > 0) g_keptLen += static_cast<int>(got);
       if (got == 0 || (got < 0 && errno == EIO)) g_gone = 1;
     }
@@ -551,7 +554,8 @@ void HostTerminalPause(int milliseconds) {
     // Typed keys wake the wait so that a Ctrl-C ends it at once; they stay
     // for the key reads.
     bool watch = g_inTerminal && g_rawWanted && PlatBreakChecking() &&
-                 g_keptLen < static_cast<int>(sizeof(g_kept)) && memchr(g_kept, 3, static_cast<size_t>(g_keptLen)) == nullptr;
+                 g_keptLen < static_cast<int>(sizeof(g_kept)) &&
+                 memchr(g_kept, 3, static_cast<size_t>(g_keptLen)) == nullptr;
     if (watch) {
       struct pollfd p = {STDIN_FILENO, POLLIN, 0};
       int r = poll(&p, 1, static_cast<int>(left));

@@ -25,7 +25,7 @@ void HostTerminalStart();
 // Standard output is a terminal that takes control sequences (not
 // TERM=dumb): terminal mode of the screen.
 bool HostOutputIsTerminal();
-bool HostInputIsTerminal();   // standard input is a terminal: terminal mode of the keyboard
+bool HostInputIsTerminal();  // standard input is a terminal: terminal mode of the keyboard
 
 // Raw input mode on standard input (the settings are saved the first time).
 void HostTerminalEnterRaw();

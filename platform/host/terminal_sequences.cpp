@@ -12,25 +12,25 @@ struct SeqForm {
 
 // In the order of Seq.
 constexpr SeqForm kForms[] = {
-    {"\x1b[", 2, "H"},     // kCursorTo
-    {"\x1b[", 2, "r"},     // kScrollRegion
-    {"\x1b[", 0, "r"},     // kRegionOff
-    {"\x1b[", 1, "X"},     // kEraseChars
-    {"\x1b[", 0, "K"},     // kEraseToLineEnd
-    {"\x1b[", 0, "J"},     // kEraseDown
-    {"\x1b[0", -1, "m"},   // kColours
-    {"\x1b[0", 0, "m"},    // kColoursOff
+    {"\x1b[", 2, "H"},         // kCursorTo
+    {"\x1b[", 2, "r"},         // kScrollRegion
+    {"\x1b[", 0, "r"},         // kRegionOff
+    {"\x1b[", 1, "X"},         // kEraseChars
+    {"\x1b[", 0, "K"},         // kEraseToLineEnd
+    {"\x1b[", 0, "J"},         // kEraseDown
+    {"\x1b[0", -1, "m"},       // kColours
+    {"\x1b[0", 0, "m"},        // kColoursOff
     {"\x1b[0;39;49", 0, "m"},  // kDefaultColours
-    {"\x1b" "7", 0, ""},   // kSaveCursor
-    {"\x1b" "8", 0, ""},   // kRestoreCursor
-    {"\x1b[?25", 0, "h"},  // kShowCursor
-    {"\x1b[4", 0, "l"},    // kReplaceMode
-    {"\x1b[?1", 0, "l"},   // kCursorKeysNormal
-    {"\x1b>", 0, ""},      // kKeypadNormal
-    {"\x1b[?7", 0, "h"},   // kAutoWrap
-    {"\x1b[6", 0, "n"},    // kAskPosition
-    {"\x1b[", 0, "c"},     // kAskDevice
-    {"\a", 0, ""},         // kBell
+    {"\0337", 0, ""},          // kSaveCursor: ESC 7
+    {"\0338", 0, ""},          // kRestoreCursor: ESC 8
+    {"\x1b[?25", 0, "h"},      // kShowCursor
+    {"\x1b[4", 0, "l"},        // kReplaceMode
+    {"\x1b[?1", 0, "l"},       // kCursorKeysNormal
+    {"\x1b>", 0, ""},          // kKeypadNormal
+    {"\x1b[?7", 0, "h"},       // kAutoWrap
+    {"\x1b[6", 0, "n"},        // kAskPosition
+    {"\x1b[", 0, "c"},         // kAskDevice
+    {"\a", 0, ""},             // kBell
 };
 static_assert(sizeof(kForms) / sizeof(kForms[0]) == static_cast<size_t>(Seq::kBell) + 1,
               "one form for every sequence");
@@ -48,8 +48,8 @@ size_t Copy(const char* s, char* out) {
 // The region is reset between cursor save and restore, as setting it homes
 // the cursor; the colours go off after the restore, which would bring back
 // the saved ones.
-constexpr Seq kReset[] = {Seq::kSaveCursor,  Seq::kRegionOff,   Seq::kRestoreCursor,
-                          Seq::kColoursOff,  Seq::kShowCursor,  Seq::kReplaceMode,
+constexpr Seq kReset[] = {Seq::kSaveCursor,       Seq::kRegionOff,    Seq::kRestoreCursor,
+                          Seq::kColoursOff,       Seq::kShowCursor,   Seq::kReplaceMode,
                           Seq::kCursorKeysNormal, Seq::kKeypadNormal, Seq::kAutoWrap};
 
 }  // namespace

@@ -40,8 +40,8 @@ size_t SeqFormat(Seq s, const int* numbers, int count, char* out);
 // The modes a program or a child may leave behind, put back as the
 // terminal had them before: scrolling region off (between cursor save and
 // restore, since it homes the cursor), colours off, cursor shown, insert
-// mode off, normal cursor keys and keypad, wrap on. Writes it into out (room for kSeqResetLength) and returns its
-// length.
+// mode off, normal cursor keys and keypad, wrap on. Writes it into out (room for kSeqResetLength)
+// and returns its length.
 constexpr size_t kSeqResetLength = 96;
 size_t SeqFormatReset(char* out);
 

@@ -23,7 +23,8 @@ FakeTerminal::FakeTerminal(const std::vector<std::string>& argv, const Options& 
     setsid();
     int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
     if (fd < 0) _exit(126);
-    struct winsize ws = {static_cast<unsigned short>(options.rows), static_cast<unsigned short>(options.cols), 0, 0};
+    struct winsize ws = {static_cast<unsigned short>(options.rows),
+                         static_cast<unsigned short>(options.cols), 0, 0};
     ioctl(fd, TIOCSWINSZ, &ws);
     dup2(options.pipedInput ? pipeFds[0] : fd, 0);
     dup2(fd, 1);
@@ -95,7 +96,8 @@ int FakeTerminal::Finish() {
   }
   int status = 0;
   pid_t done = 0;
-  while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+  while ((done = waitpid(pid_, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   if (done != pid_) return -1;
   reaped_ = true;

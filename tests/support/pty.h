@@ -14,8 +14,8 @@ class FakeTerminal {
     int cols = 80;
     int rows = 25;
     std::map<std::string, std::string> env;  // set on top of the test's environment
-    bool blockHangUp = false;  // start the program with SIGHUP blocked
-    bool pipedInput = false;   // standard input a pipe (fed by Type) instead of the terminal
+    bool blockHangUp = false;                // start the program with SIGHUP blocked
+    bool pipedInput = false;  // standard input a pipe (fed by Type) instead of the terminal
   };
 
   explicit FakeTerminal(const std::vector<std::string>& argv) : FakeTerminal(argv, Options()) {}
