@@ -250,6 +250,32 @@ TEST(ScreenDump, IsWrittenWholeOrNotAtAllAndNeverThroughALink) {
   }
 }
 
+// The probe with its standard input and output on pipes the test holds:
+// *in is written to, *out read from. Its process id.
+pid_t StartOnPipes(const std::vector<std::string>& actions, int* in, int* out) {
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    close(toChild[0]);
+    close(toChild[1]);
+    close(fromChild[0]);
+    close(fromChild[1]);
+    std::vector<char*> argv = {const_cast<char*>(SCREEN_PROBE)};
+    for (const std::string& a : actions) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  *in = toChild[1];
+  *out = fromChild[0];
+  return pid;
+}
+
 // Stream mode holds output back, but never while the program waits: what
 // was written before a key read or a pause is there to see meanwhile.
 TEST(StreamOutput, IsOutBeforeTheProgramWaits) {
@@ -259,42 +285,26 @@ TEST(StreamOutput, IsOutBeforeTheProgramWaits) {
   };
   for (const std::vector<std::string>& actions : cases) {
     SCOPED_TRACE(actions[1]);
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv = {const_cast<char*>(SCREEN_PROBE)};
-      for (const std::string& a : actions) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
+    int in = -1, out = -1;
+    pid_t pid = StartOnPipes(actions, &in, &out);
+    ASSERT_GT(pid, 0);
     // The program is still waiting (its input stays open, the pause is
     // long) while its text is read.
     std::string got;
     const std::string want = actions[0].substr(2);
     for (int i = 0; i < 100 && got.find(want) == std::string::npos; i++) {
-      struct pollfd p = {out[0], POLLIN, 0};
+      struct pollfd p = {out, POLLIN, 0};
       if (poll(&p, 1, 100) <= 0) continue;
       char buf[256];
-      ssize_t n = read(out[0], buf, sizeof(buf));
+      ssize_t n = read(out, buf, sizeof(buf));
       if (n <= 0) break;
       got.append(buf, static_cast<size_t>(n));
     }
     EXPECT_EQ(got, want);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    close(in[1]);
-    close(out[0]);
+    close(in);
+    close(out);
   }
 }
 
@@ -398,35 +408,24 @@ TEST(SoundAndTime, SoundLogAndFixedClock) {
 // ignored while it is off.
 TEST(Break, InterruptSignalDuringKeyRead) {
   for (bool checking : {true, false}) {
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      execl(SCREEN_PROBE, SCREEN_PROBE, checking ? "breakon" : "breakoff", "w:ready", "key:1", nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
+    int in = -1, out = -1;
+    pid_t pid = StartOnPipes({checking ? "breakon" : "breakoff", "w:ready", "key:1"}, &in, &out);
+    ASSERT_GT(pid, 0);
     char buf[64];
-    ssize_t got = read(out[0], buf, 5);  // "ready": the program waits for a key now
+    ssize_t got = read(out, buf, 5);  // "ready": the program waits for a key now
     ASSERT_EQ(got, 5);
     usleep(100 * 1000);
     kill(pid, SIGINT);
     usleep(100 * 1000);
     if (!checking) {
-      ASSERT_EQ(write(in[1], "k", 1), 1);
+      ASSERT_EQ(write(in, "k", 1), 1);
     }
     std::string rest;
-    while ((got = read(out[0], buf, sizeof(buf))) > 0) rest.append(buf, static_cast<size_t>(got));
+    while ((got = read(out, buf, sizeof(buf))) > 0) rest.append(buf, static_cast<size_t>(got));
     int status = 0;
     waitpid(pid, &status, 0);
-    close(in[1]);
-    close(out[0]);
+    close(in);
+    close(out);
     ASSERT_TRUE(WIFEXITED(status)) << checking;
     if (checking) {
       EXPECT_EQ(rest, "^C\n");

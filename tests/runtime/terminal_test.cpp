@@ -192,19 +192,6 @@ TEST(Terminal, AProgramWhoseTerminalIsGoneEnds) {
   EXPECT_EQ(t.Finish(), 129);
 }
 
-// The rows of a tmux screen.
-std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows;
-  size_t start = 0;
-  while (start < screen.size()) {
-    size_t nl = screen.find('\n', start);
-    if (nl == std::string::npos) nl = screen.size();
-    rows.push_back(screen.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return rows;
-}
-
 TEST(Terminal, TheScreenIs80By25InTerminalsOfOtherSizes) {
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
   // A frame over the whole 80 x 25 screen, text centred in it, and the
@@ -246,7 +233,7 @@ TEST(Terminal, TheScreenIs80By25InTerminalsOfOtherSizes) {
     TmuxTerminal t;
     ASSERT_TRUE(t.Start(dir.file("run.sh"), c.cols, c.rows, dir.path()));
     t.WaitFor("done");
-    std::vector<std::string> rows = Rows(t.Screen());
+    std::vector<std::string> rows = ScreenRows(t.Screen());
     ASSERT_GE(static_cast<int>(rows.size()), c.rows);
     if (c.screenTop == 3) {
       EXPECT_EQ(rows[0], "above one");
@@ -302,7 +289,7 @@ TEST(Terminal, LinesFollowOneAnotherBelowTheShellsOutput) {
               0755);
     TmuxTerminal t;
     ASSERT_TRUE(t.Start(dir.file("run.sh"), 80, c.rows, dir.path()));
-    std::vector<std::string> rows = Rows(t.WaitFor("end", std::chrono::seconds(30), true));
+    std::vector<std::string> rows = ScreenRows(t.WaitFor("end", std::chrono::seconds(30), true));
     std::vector<std::string> want = {"above one", "above two"};
     for (int i = 1; i <= c.lines; i++) want.push_back(std::to_string(i));
     want.push_back("end");
@@ -326,7 +313,7 @@ TEST(Terminal, MenuLooksRightInLargeAndSmallTerminals) {
     ASSERT_FALSE(exe.empty()) << listing;
     TmuxTerminal t;
     ASSERT_TRUE(t.Start(exe, c.cols, c.rows, dir.path()));
-    std::vector<std::string> rows = Rows(t.WaitFor("Press a key"));
+    std::vector<std::string> rows = ScreenRows(t.WaitFor("Press a key"));
     ASSERT_GE(rows.size(), 17u);
     // The title sits inside the frame's top rows, centred on 80 columns:
     // "Varnel example menu" (19 characters) from column 32.

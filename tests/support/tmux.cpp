@@ -66,6 +66,18 @@ int ZombieStatus(const std::string& pid) {
 
 }  // namespace
 
+std::vector<std::string> ScreenRows(const std::string& screen) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start < screen.size()) {
+    size_t nl = screen.find('\n', start);
+    if (nl == std::string::npos) nl = screen.size();
+    rows.push_back(screen.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return rows;
+}
+
 TmuxTerminal::TmuxTerminal() {
   static std::atomic<int> counter{0};
   socket_ = "varnel-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);

@@ -17,31 +17,33 @@ constexpr std::chrono::seconds kWait(10);
 
 // The rows of a screen with trailing blank rows removed.
 std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows;
-  size_t start = 0;
-  while (start < screen.size()) {
-    size_t nl = screen.find('\n', start);
-    if (nl == std::string::npos) nl = screen.size();
-    rows.push_back(screen.substr(start, nl - start));
-    start = nl + 1;
-  }
+  std::vector<std::string> rows = ScreenRows(screen);
   while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos) rows.pop_back();
   return rows;
 }
 
-TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
+// A fixture whose terminal tests run a program from a script: the terminal
+// cleared, the program run with the folder's bin first on PATH, its exit
+// code shown as "exit=N", then the pane kept.
+class TerminalSystemTest : public SystemTest {
+ protected:
+  std::string ClearedShellRunning(const std::string& exe) {
+    return Script("", "run.sh",
+                  "cd '" + dir.path() + "' || exit 1\n"
+                  "clear\n"
+                  "PATH='" + dir.file("bin") + ":/usr/bin:/bin' '" + exe + "'\n"
+                  "echo \"exit=$?\"\n"
+                  "sleep 30");
+  }
+};
+
+TEST_F(TerminalSystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
   TmuxTerminal tmux;
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
   Script("bin", "askkey.com", "printf 'child asks: '; read line; echo \"child got $line\"");
   std::string exe = Compile("T", {"VARIABLE K 1", "WRITELIN 'first'", "ASKKEY",
                                   "WRITELIN 'second'", "READKEY K", "WRITELIN K"});
-  std::string wrapper = Script("", "run.sh",
-                               "cd '" + dir.path() + "' || exit 1\n"
-                               "clear\n"
-                               "PATH='" + dir.file("bin") + ":/usr/bin:/bin' '" + exe + "'\n"
-                               "echo \"exit=$?\"\n"
-                               "sleep 30");
-  ASSERT_TRUE(tmux.Start(wrapper));
+  ASSERT_TRUE(tmux.Start(ClearedShellRunning(exe)));
   tmux.WaitFor("child asks:", kWait, true);
   tmux.Keys("x");
   tmux.Key("Enter");
@@ -56,7 +58,7 @@ TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
   EXPECT_EQ(last, want);
 }
 
-TEST_F(SystemTest, TheTerminalIsTakenBackWholeAfterAChild) {
+TEST_F(TerminalSystemTest, TheTerminalIsTakenBackWholeAfterAChild) {
   TmuxTerminal tmux;
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
   // The child hides the cursor, sets a scrolling region, insert mode,
@@ -64,13 +66,7 @@ TEST_F(SystemTest, TheTerminalIsTakenBackWholeAfterAChild) {
   Script("bin", "modes.com", "printf '\\033[?25l\\033[4h\\033[?1h\\033=\\033[5;10r'");
   std::string exe = Compile("T", {"VARIABLE K 1", "WRITEAT 1 1 'xxxxxxxx'", "MODES", "WRITEAT 1 1 'abc'",
                                   "GOTOXY 1 3", "WRITE 'ready'", "READKEY K"});
-  std::string wrapper = Script("", "run.sh",
-                               "cd '" + dir.path() + "' || exit 1\n"
-                               "clear\n"
-                               "PATH='" + dir.file("bin") + ":/usr/bin:/bin' '" + exe + "'\n"
-                               "echo \"exit=$?\"\n"
-                               "sleep 30");
-  ASSERT_TRUE(tmux.Start(wrapper));
+  ASSERT_TRUE(tmux.Start(ClearedShellRunning(exe)));
   const std::string kModes = "#{cursor_flag} #{insert_flag} #{keypad_cursor_flag} #{keypad_flag} "
                              "#{scroll_region_upper} #{scroll_region_lower}";
   std::string s = tmux.WaitFor("ready", kWait);
