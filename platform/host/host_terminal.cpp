@@ -77,7 +77,7 @@ void WriteAll(int fd, const char* s, size_t n) {
     ssize_t w = write(fd, s, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      if (errno == EIO) g_gone = 1;
+      if (errno == EIO && g_outTty) g_gone = 1;  // a terminal that was hung up
       return;
     }
     s += w;
