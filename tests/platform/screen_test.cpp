@@ -181,6 +181,36 @@ TEST(ScreenDump, RowsWithoutTrailingBlanksThenAttributes) {
   for (const std::string& a : r.dump.attrs) EXPECT_EQ(a.size(), 160u);
 }
 
+TEST(ScreenSize, IsEightyByTwentyFiveUnlessVarnelScreenGivesAnother) {
+  struct Case {
+    const char* value;  // VARNEL_SCREEN, nullptr: not set
+    size_t rows, cols;
+  };
+  const Case cases[] = {
+      {nullptr, 25, 80},    {"40x10", 10, 40}, {"255x255", 255, 255}, {"1x1", 1, 1},
+      {"auto", 25, 80},  // no terminal: the usual size
+      {"0x10", 25, 80},     {"256x10", 25, 80}, {"80x", 25, 80},       {"x25", 25, 80},
+      {"80x25 ", 25, 80},   {"big", 25, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "not set");
+    TempDir dir;
+    ProcessSpec spec;
+    spec.program = SCREEN_PROBE;
+    // A fill far wider than any screen shows the width in the dump.
+    spec.args = {"f:1,1,300,#"};
+    spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen");
+    if (c.value != nullptr) spec.env["VARNEL_SCREEN"] = c.value;
+    if (c.value == nullptr) spec.unsetEnv = {"VARNEL_SCREEN"};
+    ProcessResult r = RunProcess(spec);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string dump = dir.read("screen");
+    size_t lines = static_cast<size_t>(std::count(dump.begin(), dump.end(), '\n'));
+    EXPECT_EQ(lines, 2 * c.rows + 1);
+    EXPECT_EQ(dump.substr(0, dump.find('\n')), std::string(c.cols, '#'));
+  }
+}
+
 // The names in a folder, sorted.
 std::vector<std::string> Names(const std::string& path) {
   std::vector<std::string> names;
