@@ -23,7 +23,8 @@ const char kQuery[] = "\x1b[6n\x1b[c";
 std::string KeysRead(const std::string& out) {
   std::string keys;
   std::smatch m;
-  for (auto it = out.cbegin(); std::regex_search(it, out.cend(), m, std::regex("<[0-9]+>")); it = m[0].second)
+  for (auto it = out.cbegin(); std::regex_search(it, out.cend(), m, std::regex("<[0-9]+>"));
+       it = m[0].second)
     keys += m[0].str();
   return keys;
 }
@@ -42,8 +43,7 @@ TEST(LateCursorAnswer, IsNotReadAsKeys) {
   };
   const Case cases[] = {
       // A position answer on row 1 is shaped like F3 (ESC [ 1 ; 1 R).
-      {"late answer, then a key", true, {{"\x1b[1;1R\x1b[?1;2c", 0}, {"x", 0}}, "@25,1",
-       "<120>"},
+      {"late answer, then a key", true, {{"\x1b[1;1R\x1b[?1;2c", 0}, {"x", 0}}, "@25,1", "<120>"},
       {"late answer in pieces, keys before and after it",
        true,
        {{"a", 50}, {"\x1b[1;", 150}, {"2R\x1b[?", 150}, {"1;2c", 50}, {"b", 0}},
@@ -105,7 +105,8 @@ TEST(StartUpQuery, TerminalsThatDoNotAnswer) {
     SCOPED_TRACE("TERM=dumb gets plain text");
     FakeTerminal::Options o;
     o.env["TERM"] = "dumb";
-    FakeTerminal t({SCREEN_PROBE, "a:1E", "w:plain\\r\\n", "d:5,5,unseen", "g:3,3", "w:text", "exit:3"}, o);
+    FakeTerminal t(
+        {SCREEN_PROBE, "a:1E", "w:plain\\r\\n", "d:5,5,unseen", "g:3,3", "w:text", "exit:3"}, o);
     ASSERT_TRUE(t.Ok());
     EXPECT_EQ(t.Finish(), 3);
     EXPECT_EQ(t.Output(), "plain\r\ntext") << t.Output();

@@ -47,7 +47,7 @@ struct ProbeRun {
 };
 
 ProbeRun Probe(const std::vector<std::string>& actions, const std::string& input = "",
-          std::map<std::string, std::string> env = {}) {
+               std::map<std::string, std::string> env = {}) {
   TempDir dir;
   ProcessSpec spec;
   spec.program = SCREEN_PROBE;
@@ -69,7 +69,9 @@ std::string CursorOf(const ProbeRun& r) {
   return at == std::string::npos ? "" : e.substr(at, e.find('\n', at) - at);
 }
 
-std::string Attr(const Dump& d, int row, int col) { return d.attrs[row - 1].substr((col - 1) * 2, 2); }
+std::string Attr(const Dump& d, int row, int col) {
+  return d.attrs[row - 1].substr((col - 1) * 2, 2);
+}
 
 TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
   struct Case {
@@ -85,7 +87,10 @@ TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
       {"backspace erases nothing", {"w:abc\\b\\bX", "pos"}, {{1, "aXc"}}, "@1,3"},
       {"backspace stops at column 1", {"w:\\b\\bX", "pos"}, {{1, "X"}}, "@1,2"},
       {"bell takes no cell", {"w:a\\ab", "pos"}, {{1, "ab"}}, "@1,3"},
-      {"other codes are glyphs", {"w:\\x01\\x00\\x1b\\x7f|", "g:1,2", "pos"}, {{1, "☺ ←⌂|"}}, "@2,1"},
+      {"other codes are glyphs",
+       {"w:\\x01\\x00\\x1b\\x7f|", "g:1,2", "pos"},
+       {{1, "☺ ←⌂|"}},
+       "@2,1"},
       {"the last column wraps at once", {"w:" + eighty, "pos"}, {{1, eighty}, {2, ""}}, "@2,1"},
       {"a line feed on the last row scrolls",
        {"w:top", "g:1,25", "w:bottom\\r\\nnext", "pos"},
@@ -104,7 +109,8 @@ TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
     ProbeRun r = Probe(c.actions);
     ASSERT_TRUE(r.dump.ok) << c.name;
     EXPECT_EQ(CursorOf(r), c.cursor) << c.name;
-    for (const auto& [row, text] : c.rows) EXPECT_EQ(r.dump.rows[row - 1], text) << c.name << ", row " << row;
+    for (const auto& [row, text] : c.rows)
+      EXPECT_EQ(r.dump.rows[row - 1], text) << c.name << ", row " << row;
   }
 }
 
@@ -136,7 +142,9 @@ TEST(DirectWrite, ClipsToTheScreenAndLeavesTheCursor) {
   };
   const Case cases[] = {
       {"stays on its row", "d:1,78,ABCDE", {{1, std::string(77, ' ') + "ABC"}, {2, ""}}},
-      {"stops at the bottom right without scrolling", "d:25,79,ABCD", {{24, ""}, {25, std::string(78, ' ') + "AB"}}},
+      {"stops at the bottom right without scrolling",
+       "d:25,79,ABCD",
+       {{24, ""}, {25, std::string(78, ' ') + "AB"}}},
       {"row 0 is dropped", "d:0,80,AB", {{1, ""}}},
       {"a fill stays on its row", "f:8,75,10,#", {{8, std::string(74, ' ') + "######"}, {9, ""}}},
       {"column 0 is dropped", "d:3,0,AB", {{3, "B"}}},
@@ -164,7 +172,8 @@ TEST(DirectWrite, PlacementOffTheScreenLeavesTheCursor) {
 }
 
 TEST(StreamOutput, ConsoleWritesAreUtf8TextWithCrLfAsNewline) {
-  ProbeRun r = Probe({"w:a\\r\\nb\\r", "w:\\nc\\rd\\n\\xC9\\xCD\\x01\\b\\a", "d:5,5,unseen", "cls", "w:e\\r"});
+  ProbeRun r = Probe(
+      {"w:a\\r\\nb\\r", "w:\\nc\\rd\\n\\xC9\\xCD\\x01\\b\\a", "d:5,5,unseen", "cls", "w:e\\r"});
   EXPECT_EQ(r.result.out, "a\nb\nc\rd\n╔═☺\b\ae\r");
   EXPECT_EQ(r.result.exitCode, 0);
 }
@@ -187,10 +196,10 @@ TEST(ScreenSize, IsEightyByTwentyFiveUnlessVarnelScreenGivesAnother) {
     size_t rows, cols;
   };
   const Case cases[] = {
-      {nullptr, 25, 80},    {"40x10", 10, 40}, {"255x255", 255, 255}, {"1x1", 1, 1},
-      {"auto", 25, 80},  // no terminal: the usual size
-      {"0x10", 25, 80},     {"256x10", 25, 80}, {"80x", 25, 80},       {"x25", 25, 80},
-      {"80x25 ", 25, 80},   {"big", 25, 80},
+      {nullptr, 25, 80}, {"40x10", 10, 40},  {"255x255", 255, 255},
+      {"1x1", 1, 1},     {"auto", 25, 80},  // no terminal: the usual size
+      {"0x10", 25, 80},  {"256x10", 25, 80}, {"80x", 25, 80},
+      {"x25", 25, 80},   {"80x25 ", 25, 80}, {"big", 25, 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value != nullptr ? c.value : "not set");
@@ -252,21 +261,24 @@ TEST(ScreenDump, IsWrittenWholeOrNotAtAllAndNeverThroughALink) {
     }
     ProcessSpec spec;
     spec.program = "/bin/sh";
-    spec.args = {"-c", std::string(c.fileLimit ? "ulimit -f 1; " : "") + "exec \"$0\" \"$@\"", SCREEN_PROBE,
-                 "w:dumped", "exit:4"};
+    spec.args = {"-c", std::string(c.fileLimit ? "ulimit -f 1; " : "") + "exec \"$0\" \"$@\"",
+                 SCREEN_PROBE, "w:dumped", "exit:4"};
     spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen");
     spec.timeoutSeconds = 10;
     ProcessResult r = RunProcess(spec);
     EXPECT_EQ(r.exitCode, 4) << r.err;
     EXPECT_EQ(dir.read("target"), "keep");
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"screen", "target"})) << "nothing left beside them";
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"screen", "target"}))
+        << "nothing left beside them";
     struct stat st;
     ASSERT_EQ(lstat(dir.file("screen").c_str(), &st), 0);
     if (c.written) {
       EXPECT_TRUE(ParseDump(dir.read("screen")).ok);
       EXPECT_EQ(r.err, "");
     } else {
-      EXPECT_NE(r.err.find("Cannot write the screen dump " + dir.file("screen") + ": "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Cannot write the screen dump " + dir.file("screen") + ": "),
+                std::string::npos)
+          << r.err;
       if (c.link) {
         EXPECT_TRUE(S_ISLNK(st.st_mode));
       }
@@ -360,7 +372,11 @@ TEST(KeyRead, BreakAndEndOfInput) {
       {"even with checking off", {"breakoff", "key:1"}, "", "^C\n", 255},
       {"in a line read too", {"line:10"}, "abc", "abc^C\n", 255},
       {"Ctrl-C in a line read", {"line:10"}, "ab\x03", "ab^C\n", 255},
-      {"ignored in a line read with checking off", {"breakoff", "line:10"}, "a\x03z\n", "az\n[az]\n", 0},
+      {"ignored in a line read with checking off",
+       {"breakoff", "line:10"},
+       "a\x03z\n",
+       "az\n[az]\n",
+       0},
   };
   for (const Case& c : cases) {
     ProbeRun r = Probe(c.actions, c.input);
@@ -383,16 +399,38 @@ TEST(LineRead, EditingKeys) {
       {"backspace", {"line:0"}, "abc\bd\n", "[abd]"},
       {"Ctrl-S is backspace", {"line:0"}, "abc\x13\x13\n", "[a]"},
       {"backspace on an empty line", {"line:0"}, "\b\bx\n", "[x]"},
-      {"Esc removes all", {"line:0"}, "abc\x1b" "de\n", "[de]"},
-      {"Ctrl-A removes all", {"line:0"}, "abc\x01" "d\n", "[d]"},
-      {"DEL removes all", {"line:0"}, "abc\x7f" "d\n", "[d]"},
-      {"Ctrl-F brings back the previous line", {"line:0", "line:0"}, "hello\n\x06\n", "[hello]\n[hello]"},
-      {"Ctrl-F from the same position", {"line:0", "line:0"}, "hello\nab\x06\n", "[hello]\n[abllo]"},
+      {"Esc removes all",
+       {"line:0"},
+       "abc\x1b"
+       "de\n",
+       "[de]"},
+      {"Ctrl-A removes all",
+       {"line:0"},
+       "abc\x01"
+       "d\n",
+       "[d]"},
+      {"DEL removes all",
+       {"line:0"},
+       "abc\x7f"
+       "d\n",
+       "[d]"},
+      {"Ctrl-F brings back the previous line",
+       {"line:0", "line:0"},
+       "hello\n\x06\n",
+       "[hello]\n[hello]"},
+      {"Ctrl-F from the same position",
+       {"line:0", "line:0"},
+       "hello\nab\x06\n",
+       "[hello]\n[abllo]"},
       {"Ctrl-F within the limit", {"line:0", "line:3"}, "hello\n\x06\n", "[hello]\n[hel]"},
       {"Ctrl-D one character", {"line:0", "line:0"}, "hello\n\x04\x04\n", "[hello]\n[he]"},
       {"Ctrl-D past the previous line", {"line:0", "line:0"}, "ab\nxyz\x04\n", "[ab]\n[xyz]"},
       {"nothing to recall at first", {"line:0"}, "\x06\x04x\n", "[x]"},
-      {"other keys are ignored", {"line:0"}, "\0;a\x1a\t\x02" "b\r\n"s, "[ab]"},
+      {"other keys are ignored",
+       {"line:0"},
+       "\0;a\x1a\t\x02"
+       "b\r\n"s,
+       "[ab]"},
       {"at most 126 characters", {"line:0"}, many + "\n", "[" + std::string(126, 'a') + "]"},
       {"a limit over 126 is 126", {"line:200"}, many + "\n", "[" + std::string(126, 'a') + "]"},
       {"CR alone ends a line", {"line:0", "line:0"}, "a\rb\r", "[a]\n[b]"},
@@ -424,11 +462,13 @@ TEST(LineRead, EchoesEditsAndEndsWithCrLf) {
 
 TEST(SoundAndTime, SoundLogAndFixedClock) {
   TempDir dir;
-  ProbeRun r = Probe({"tone:440", "pause:60000", "silence", "tone:10", "pause:0", "now"}, "",
-                {{"VARNEL_SOUND_LOG", dir.file("sound")}, {"VARNEL_CLOCK", "2024-02-29 13:05:09"}});
+  ProbeRun r =
+      Probe({"tone:440", "pause:60000", "silence", "tone:10", "pause:0", "now"}, "",
+            {{"VARNEL_SOUND_LOG", dir.file("sound")}, {"VARNEL_CLOCK", "2024-02-29 13:05:09"}});
   EXPECT_EQ(dir.read("sound"), "tone 440\npause 60000\nsilence\ntone 10\npause 0\n");
   EXPECT_EQ(r.result.out, "2024-02-29 4 13:05:09\n");  // a Thursday
-  for (const char* bad : {"2023-02-29 10:00:00", "2024-13-01 10:00:00", "2024-01-01 24:00:00", "soon"}) {
+  for (const char* bad :
+       {"2023-02-29 10:00:00", "2024-13-01 10:00:00", "2024-01-01 24:00:00", "soon"}) {
     ProbeRun h = Probe({"now"}, "", {{"VARNEL_CLOCK", bad}});
     EXPECT_NE(h.result.out.substr(0, 10), std::string(bad).substr(0, 10)) << bad;
   }

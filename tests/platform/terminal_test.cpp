@@ -62,9 +62,10 @@ class TerminalTest : public ::testing::Test {
 TEST_F(TerminalTest, NormalEndRestoresSettingsAndDrawsColours) {
   std::string d = dir_.path();
   Start("#!/bin/sh\nstty -g > " + d + "/before\nprintf 'one\\ntwo\\nthree\\n'\n" + Probe() +
-        " pos a:1E 'w:blue' a:07 'w: plain' 'a:9F' 'w:!' a:07 'w:\\r\\n\\x01\\xC9' win:1,7,80,25 key:2 2>" + d +
-        "/err\necho $? > " + d + "/rc.tmp\nstty -g > " + d + "/after\nmv " + d + "/rc.tmp " + d +
-        "/rc\nsleep 30\n");
+        " pos a:1E 'w:blue' a:07 'w: plain' 'a:9F' 'w:!' a:07 'w:\\r\\n\\x01\\xC9' win:1,7,80,25 "
+        "key:2 2>" +
+        d + "/err\necho $? > " + d + "/rc.tmp\nstty -g > " + d + "/after\nmv " + d + "/rc.tmp " +
+        d + "/rc\nsleep 30\n");
   ASSERT_TRUE(WaitForFile("err"));
   tmux_.WaitFor("\u263a\u2554");  // the last write before the key reads
   tmux_.Key("F1");
@@ -87,9 +88,10 @@ TEST_F(TerminalTest, NormalEndRestoresSettingsAndDrawsColours) {
 
 TEST_F(TerminalTest, TerminationSignalRestoresTheTerminal) {
   std::string d = dir_.path();
-  Start("#!/bin/sh\nstty -g > " + d + "/before\nsh -c 'echo $$ > " + d + "/pid.tmp; mv " + d + "/pid.tmp " + d +
-        "/pid; exec " + Probe() + " a:4E win:1,3,80,20 w:waiting key:1'\necho $? > " + d + "/rc.tmp\nstty -g > " +
-        d + "/after\nmv " + d + "/rc.tmp " + d + "/rc\nsleep 30\n");
+  Start("#!/bin/sh\nstty -g > " + d + "/before\nsh -c 'echo $$ > " + d + "/pid.tmp; mv " + d +
+        "/pid.tmp " + d + "/pid; exec " + Probe() +
+        " a:4E win:1,3,80,20 w:waiting key:1'\necho $? > " + d + "/rc.tmp\nstty -g > " + d +
+        "/after\nmv " + d + "/rc.tmp " + d + "/rc\nsleep 30\n");
   ASSERT_TRUE(WaitForFile("pid"));
   tmux_.WaitFor("waiting");
   pid_t pid = static_cast<pid_t>(atoi(dir_.read("pid").c_str()));
@@ -106,8 +108,8 @@ TEST_F(TerminalTest, StopLeavesRawModeAndContinueTakesItBack) {
   // stops it and "fg" goes on with it.
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed";
   std::string d = dir_.path();
-  Start("#!/bin/bash\nset -m\nstty -g > " + d + "/before\nsh -c 'echo $$ > " + d + "/pid.tmp; mv " + d +
-        "/pid.tmp " + d + "/pid; exec " + Probe() + " w:waiting key:1'\necho $? > " + d +
+  Start("#!/bin/bash\nset -m\nstty -g > " + d + "/before\nsh -c 'echo $$ > " + d + "/pid.tmp; mv " +
+        d + "/pid.tmp " + d + "/pid; exec " + Probe() + " w:waiting key:1'\necho $? > " + d +
         "/stopped\nstty -g > " + d + "/during\nfg\necho $? > " + d + "/rc.tmp\nstty -g > " + d +
         "/after\nmv " + d + "/rc.tmp " + d + "/rc\nsleep 30\n");
   ASSERT_TRUE(WaitForFile("pid"));
@@ -118,7 +120,7 @@ TEST_F(TerminalTest, StopLeavesRawModeAndContinueTakesItBack) {
   ASSERT_TRUE(WaitForFile("during"));
   EXPECT_EQ(dir_.read("stopped"), "148\n");  // stopped by SIGTSTP
   std::string before = dir_.read("before");
-  EXPECT_EQ(dir_.read("during"), before);  // the terminal was given back
+  EXPECT_EQ(dir_.read("during"), before);         // the terminal was given back
   ASSERT_TRUE(WaitForSettingsOtherThan(before));  // "fg": going on, raw again
   tmux_.Keys("x");
   ASSERT_TRUE(WaitForFile("rc"));
@@ -129,7 +131,8 @@ TEST_F(TerminalTest, StopLeavesRawModeAndContinueTakesItBack) {
 
 TEST_F(TerminalTest, NoColorSendsNoColours) {
   std::string d = dir_.path();
-  Start("#!/bin/sh\nNO_COLOR=1 " + Probe() + " a:1E w:blue 'a:9F' 'w:!'\necho $? > " + d + "/rc\nsleep 30\n");
+  Start("#!/bin/sh\nNO_COLOR=1 " + Probe() + " a:1E w:blue 'a:9F' 'w:!'\necho $? > " + d +
+        "/rc\nsleep 30\n");
   ASSERT_TRUE(WaitForFile("rc"));
   std::string screen = tmux_.Screen(true);
   EXPECT_NE(screen.find("blue!"), std::string::npos) << screen;
@@ -138,7 +141,8 @@ TEST_F(TerminalTest, NoColorSendsNoColours) {
 
 TEST_F(TerminalTest, EscAloneAndCtrlCInRawMode) {
   std::string d = dir_.path();
-  Start("#!/bin/sh\n" + Probe() + " w:go key:2 2>" + d + "/err\necho $? > " + d + "/rc\nsleep 30\n");
+  Start("#!/bin/sh\n" + Probe() + " w:go key:2 2>" + d + "/err\necho $? > " + d +
+        "/rc\nsleep 30\n");
   tmux_.WaitFor("go");
   tmux_.Key("Escape");
   tmux_.WaitFor("<27>");  // Escape alone, decoded before the next key comes

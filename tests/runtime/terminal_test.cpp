@@ -72,7 +72,12 @@ TEST(Terminal, ScreenAndKeys) {
   EXPECT_EQ(t.ExitCode(), 59);  // F1's scan code, read as the second key
   std::string screen = t.Screen();
   EXPECT_EQ(Line(screen, 1).substr(0, 6), "yellow");
-  EXPECT_EQ(Line(screen, 5), "         \u2554" + [] { std::string s; for (int i = 0; i < 19; i++) s += "\u2550"; return s; }() + "\u2557");
+  EXPECT_EQ(
+      Line(screen, 5), "         \u2554" + [] {
+        std::string s;
+        for (int i = 0; i < 19; i++) s += "\u2550";
+        return s;
+      }() + "\u2557");
   EXPECT_EQ(Line(screen, 7).substr(0, 13), "         \u2551 ");
   EXPECT_EQ(Line(screen, 12), std::string(37, ' ') + "middle");
   EXPECT_EQ(Line(screen, 14), "    at");
@@ -118,7 +123,7 @@ TEST(Terminal, CtrlCEndsLoopsThatNeverRead) {
   struct Case {
     const char* name;
     const char* source;
-    bool signal;   // SIGINT to the program instead of a typed Ctrl-C
+    bool signal;  // SIGINT to the program instead of a typed Ctrl-C
     int exitCode;
   };
   // Each loop goes on until the file "go" exists; the program then reads a
@@ -131,13 +136,15 @@ TEST(Terminal, CtrlCEndsLoopsThatNeverRead) {
       {"only jumping", "WRITE 'ready'\nLABEL L\nGOTO L\n", false, 255},
       {"only jumping, SIGINT", "WRITE 'ready'\nLABEL L\nGOTO L\n", true, 255},
       // With break checking off the typed Ctrl-C is a key like any other.
-      {"break checking off", "BREAKOFF\nWRITE 'ready'\nLABEL L\n?FILEEXI 'go' OUT\nGOTO L\n", false, 3},
+      {"break checking off", "BREAKOFF\nWRITE 'ready'\nLABEL L\n?FILEEXI 'go' OUT\nGOTO L\n", false,
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::string listing;
-    std::string exe = CompileSource(dir, std::string("VARIABLE K 1\n") + c.source + kTail, &listing);
+    std::string exe =
+        CompileSource(dir, std::string("VARIABLE K 1\n") + c.source + kTail, &listing);
     ASSERT_FALSE(exe.empty()) << listing;
     TmuxTerminal t;
     ASSERT_TRUE(t.Start(exe, 80, 25, dir.path()));
@@ -163,15 +170,17 @@ TEST(Terminal, KeysTypedDuringAWriteLoopStayForTheKeyRead) {
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
   std::string listing;
-  std::string exe = CompileSource(
-      dir, "VARIABLE K 1\nWRITE 'ready'\nLABEL L\nWRITE '.'\n?FILEEXI 'go' OUT\nGOTO L\nLABEL OUT\nREADKEY K\nHALT K\n",
-      &listing);
+  std::string exe = CompileSource(dir,
+                                  "VARIABLE K 1\nWRITE 'ready'\nLABEL L\nWRITE '.'\n?FILEEXI 'go' "
+                                  "OUT\nGOTO L\nLABEL OUT\nREADKEY K\nHALT K\n",
+                                  &listing);
   ASSERT_FALSE(exe.empty()) << listing;
   TmuxTerminal t;
   ASSERT_TRUE(t.Start(exe, 80, 25, dir.path()));
   t.WaitFor("ready");
   t.Keys("a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the loop looks at the keys meanwhile
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(300));  // the loop looks at the keys meanwhile
   dir.write("go", "");
   EXPECT_EQ(t.ExitCode(), 'a');
 }
@@ -244,7 +253,8 @@ TEST(Terminal, TheScreenIs80By25InTerminalsOfOtherSizes) {
     for (int i = 2; i < c.topWidth; i++) frameTop += "\u2500";
     frameTop += c.topWidth == 80 ? "\u2510" : "\u2500";
     EXPECT_EQ(top, frameTop);
-    EXPECT_EQ(rows[static_cast<size_t>(c.screenTop + 1)].substr(0, 7), "\u2502done") << "the cursor at 2, 3";
+    EXPECT_EQ(rows[static_cast<size_t>(c.screenTop + 1)].substr(0, 7), "\u2502done")
+        << "the cursor at 2, 3";
     // The text at column 75 of row 2 is cut at the screen's or the
     // terminal's right edge, whichever comes first, and nothing of it
     // goes on to the next row.
@@ -266,8 +276,8 @@ TEST(Terminal, LinesFollowOneAnotherBelowTheShellsOutput) {
   struct Case {
     const char* name;
     int rows;
-    int lines;         // lines the program writes
-    bool pipedInput;   // echo x | PROG
+    int lines;        // lines the program writes
+    bool pipedInput;  // echo x | PROG
   };
   const Case cases[] = {
       {"a few lines", 25, 3, false},
@@ -278,14 +288,16 @@ TEST(Terminal, LinesFollowOneAnotherBelowTheShellsOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::string source = "VARIABLE N 3\nVARIABLE L 200\nLABEL L\nCONCAT L 'x'\nLENGTH N L\n"
-                         "WRITELIN N\nCOMPARE N " + std::to_string(c.lines) + " E L E\nLABEL E\n";
+    std::string source =
+        "VARIABLE N 3\nVARIABLE L 200\nLABEL L\nCONCAT L 'x'\nLENGTH N L\n"
+        "WRITELIN N\nCOMPARE N " +
+        std::to_string(c.lines) + " E L E\nLABEL E\n";
     std::string listing;
     std::string exe = CompileSource(dir, source, &listing);
     ASSERT_FALSE(exe.empty()) << listing;
     dir.write("run.sh",
-              std::string("#!/bin/sh\nprintf 'above one\\nabove two\\n'\n") + (c.pipedInput ? "echo x | " : "") +
-                  "'" + exe + "'\necho end\nsleep 30\n",
+              std::string("#!/bin/sh\nprintf 'above one\\nabove two\\n'\n") +
+                  (c.pipedInput ? "echo x | " : "") + "'" + exe + "'\necho end\nsleep 30\n",
               0755);
     TmuxTerminal t;
     ASSERT_TRUE(t.Start(dir.file("run.sh"), 80, c.rows, dir.path()));
@@ -296,7 +308,8 @@ TEST(Terminal, LinesFollowOneAnotherBelowTheShellsOutput) {
     for (std::string& r : rows) r.erase(r.find_last_not_of(' ') + 1);
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
     ASSERT_GE(rows.size(), want.size());
-    EXPECT_EQ(std::vector<std::string>(rows.end() - static_cast<long>(want.size()), rows.end()), want);
+    EXPECT_EQ(std::vector<std::string>(rows.end() - static_cast<long>(want.size()), rows.end()),
+              want);
   }
 }
 
@@ -309,7 +322,8 @@ TEST(Terminal, MenuLooksRightInLargeAndSmallTerminals) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     TempDir dir;
     std::string listing;
-    std::string exe = CompileSource(dir, ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/examples/MENU.VRL"), &listing);
+    std::string exe = CompileSource(
+        dir, ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/examples/MENU.VRL"), &listing);
     ASSERT_FALSE(exe.empty()) << listing;
     TmuxTerminal t;
     ASSERT_TRUE(t.Start(exe, c.cols, c.rows, dir.path()));

@@ -110,9 +110,19 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, int cols, int row
   rows_ = rows;
   // The pane stays when its program ends, for its screen and exit status;
   // set for the server before the program can end.
-  std::vector<std::string> args = {"set-option", "-g", "remain-on-exit", "on", ";",
-                                   "new-session", "-d", "-s", kSession,
-                                   "-x", std::to_string(cols), "-y", std::to_string(rows)};
+  std::vector<std::string> args = {"set-option",
+                                   "-g",
+                                   "remain-on-exit",
+                                   "on",
+                                   ";",
+                                   "new-session",
+                                   "-d",
+                                   "-s",
+                                   kSession,
+                                   "-x",
+                                   std::to_string(cols),
+                                   "-y",
+                                   std::to_string(rows)};
   if (!cwd.empty()) {
     args.push_back("-c");
     args.push_back(cwd);
