@@ -347,8 +347,10 @@ void CheckOutputHangUp() {
 // changed only for the query (no echo, no line editing); keys typed in
 // those few milliseconds are not kept.
 bool QueryControllingTerminal(int* row, int* col) {
-  // Standard output must be the controlling terminal itself.
-  if (tcgetsid(STDOUT_FILENO) < 0) return false;
+  // Standard output must be the controlling terminal itself, and the
+  // program in its foreground (in the background, changing its settings
+  // or reading it would stop the program).
+  if (tcgetsid(STDOUT_FILENO) < 0 || tcgetpgrp(STDOUT_FILENO) != getpgrp()) return false;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct termios quiet;
