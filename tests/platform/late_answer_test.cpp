@@ -128,4 +128,16 @@ TEST(StartUpQuery, PipedInputAsksTheControllingTerminal) {
   EXPECT_EQ(KeysRead(t.Output()), "<120>") << t.Output();
 }
 
+TEST(StartUpQuery, ABackgroundJobDoesNotAskAndIsNotStopped) {
+  // Changing the terminal's settings from the background would stop the
+  // program; with its input a pipe it has no need to.
+  FakeTerminal::Options o;
+  o.pipedInput = true;
+  o.background = true;
+  FakeTerminal t({SCREEN_PROBE, "w:in the background", "exit:6"}, o);
+  ASSERT_TRUE(t.Ok());
+  EXPECT_EQ(t.Finish(), 6) << t.Output();
+  EXPECT_EQ(t.Output().find("\x1b[6n"), std::string::npos) << t.Output();
+}
+
 }  // namespace

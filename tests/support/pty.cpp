@@ -42,6 +42,20 @@ FakeTerminal::FakeTerminal(const std::vector<std::string>& argv, const Options& 
       sigaddset(&set, SIGHUP);
       sigprocmask(SIG_BLOCK, &set, nullptr);
     }
+    if (options.background) {
+      pid_t job = fork();
+      if (job > 0) {
+        int status = 0;
+        waitpid(job, &status, WUNTRACED);
+        if (WIFSTOPPED(status)) {
+          kill(job, SIGKILL);
+          waitpid(job, nullptr, 0);
+          _exit(99);
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 98);
+      }
+      setpgid(0, 0);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -16,6 +16,9 @@ class FakeTerminal {
     std::map<std::string, std::string> env;  // set on top of the test's environment
     bool blockHangUp = false;                // start the program with SIGHUP blocked
     bool pipedInput = false;  // standard input a pipe (fed by Type) instead of the terminal
+    // Run as a background job of the terminal (a process group of its
+    // own); if it is stopped, it is killed and the exit status is 99.
+    bool background = false;
   };
 
   explicit FakeTerminal(const std::vector<std::string>& argv) : FakeTerminal(argv, Options()) {}
