@@ -12,6 +12,7 @@
 
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
@@ -116,12 +117,8 @@ bool HostRootDevice(int drive, uint64_t* device) {
   return true;
 }
 
-int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
-                     uint8_t* attributes, uint32_t* size) {
-  struct stat st;
-  if (lstat(hostPath, &st) != 0) return DosErrorFromErrno(errno, true);
-  bool link = S_ISLNK(st.st_mode);
-  if (link && stat(hostPath, &st) != 0) return 2;  // a broken link names nothing
+uint8_t HostAttributesFromStatus(const struct stat& st, bool link, const char* name, size_t nameLength,
+                                 uint64_t rootDevice, uint32_t* size) {
   uint8_t a = 0;
   *size = 0;
   if (S_ISDIR(st.st_mode)) {
@@ -141,7 +138,16 @@ int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, 
   }
   bool dots = (nameLength == 1) || (nameLength == 2 && name[1] == '.');
   if (nameLength > 0 && name[0] == '.' && !dots) a |= kAttrHidden;
-  *attributes = a;
+  return a;
+}
+
+int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
+                     uint8_t* attributes, uint32_t* size) {
+  struct stat st;
+  if (lstat(hostPath, &st) != 0) return DosErrorFromErrno(errno, true);
+  bool link = S_ISLNK(st.st_mode);
+  if (link && stat(hostPath, &st) != 0) return 2;  // a broken link names nothing
+  *attributes = HostAttributesFromStatus(st, link, name, nameLength, rootDevice, size);
   return 0;
 }
 
@@ -219,6 +225,8 @@ int PlatFileSize(int handle, uint32_t* size) {
       st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
   return 0;
 }
+
+bool PlatHandleIsTerminal(int handle) { return handle >= 0 && isatty(handle) == 1; }
 
 int PlatClose(int handle) {
   if (!ValidHandle(handle)) return kInvalidHandle;

@@ -25,6 +25,10 @@ void HostNamesStart();
 void HostMemoryStart(int argc, char** argv);
 void HostEnvironmentStart();
 
+// Deletes the files given to PlatDeleteIfInterrupted (async-signal-safe):
+// called on every end that is not the program's own PlatExit.
+void HostDeleteUnfinishedFiles();
+
 // ---------------------------------------------------------------- growable bytes
 
 // Bytes in one block that grows as needed, always followed by a zero byte
@@ -137,6 +141,11 @@ bool HostNameMatches(const char* pattern, const char* name);
 // system). A link is reported as its target; a broken link gives 2.
 int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
                      uint8_t* attributes, uint32_t* size);
+
+// The same from an entry's status (`st` of the link's target when `link`).
+struct stat;
+uint8_t HostAttributesFromStatus(const struct stat& st, bool link, const char* name, size_t nameLength,
+                                 uint64_t rootDevice, uint32_t* size);
 
 // The device number of a drive's root; false when it cannot be read.
 bool HostRootDevice(int drive, uint64_t* device);

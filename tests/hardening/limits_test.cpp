@@ -153,8 +153,8 @@ TEST(Limits, OperandsOnOneLine) {
     SCOPED_TRACE(line);
     TempDir t;
     ProcessResult c = RunDravok(t, "MANY", {"VARIABLE A 10", line, "HALT 0"});
-    EXPECT_EQ(c.exitCode, 0);
     bool built = t.exists("MANY.EXE");
+    EXPECT_EQ(c.exitCode, built ? 0 : 1);
     if (!built) {
       EXPECT_TRUE(Has(c.out, "Too many operands")) << c.out;
     } else {
@@ -165,6 +165,9 @@ TEST(Limits, OperandsOnOneLine) {
 
 TEST(Limits, TheRemoverWalks200NestedFolders) {
   TempDir d;
+  // The remover takes only the product's own MENU.VRL.
+  const std::string menu = ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/examples/MENU.VRL");
+  ASSERT_FALSE(menu.empty());
   std::string rel;
   std::string dos;
   std::vector<std::string> planted;
@@ -174,7 +177,7 @@ TEST(Limits, TheRemoverWalks200NestedFolders) {
     dos += "\\" + name;
     ASSERT_EQ(mkdir(d.file(rel).c_str(), 0755), 0) << level;
     if (level == 1 || level == 100 || level == 200) {
-      d.write(rel + "/MENU.VRL", "x");
+      d.write(rel + "/MENU.VRL", menu);
       planted.push_back(rel + "/MENU.VRL");
     }
   }
