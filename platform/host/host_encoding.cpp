@@ -76,6 +76,36 @@ size_t HostTextToDos(const char* text, size_t n, char* out) {
   return written;
 }
 
+bool HostIsUtf8BeyondAscii(const char* text, size_t n) {
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+  bool wide = false;
+  for (size_t at = 0; at < n;) {
+    uint32_t cp = 0;
+    size_t length = 0;
+    if (!DecodeUtf8(s + at, n - at, &cp, &length)) return false;
+    wide = wide || length > 1;
+    at += length;
+  }
+  return wide;
+}
+
+size_t HostNameToDos(const char* text, size_t n, char* out) {
+  size_t length = HostTextToDos(text, n, out);
+  // A converted name that is UTF-8 itself would be taken as a host name on
+  // the way back, and so reach another entry: it keeps its bytes.
+  if (length != n && HostIsUtf8BeyondAscii(out, length)) {
+    memcpy(out, text, n);
+    return n;
+  }
+  return length;
+}
+
+size_t HostNameFromDos(const char* text, size_t n, char* out, size_t room) {
+  if (!HostIsUtf8BeyondAscii(text, n)) return HostTextFromDos(text, n, out, room);
+  if (n <= room) memcpy(out, text, n);
+  return n;
+}
+
 size_t HostTextFromDos(const char* text, size_t n, char* out, size_t room) {
   size_t need = 0;
   for (size_t i = 0; i < n; ++i) {

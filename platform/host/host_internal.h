@@ -235,6 +235,20 @@ size_t HostTextToDos(const char* s, size_t n, char* out);
 size_t HostTextFromDos(const char* s, size_t n, char* out, size_t room);
 void HostAppendFromDos(HostBuffer* out, const char* s, size_t n);
 
+// Whether the text is well-formed UTF-8 holding a character beyond ASCII.
+bool HostIsUtf8BeyondAscii(const char* s, size_t n);
+
+// Names of files and directories. The host's own tools (the compiler, the
+// self-extractor) hand over names as their users gave them, in host form,
+// so a name that is UTF-8 beyond ASCII already is taken as the host's
+// bytes; any other is code page 437 and written with HostTextFromDos.
+// Returns the length needed, written only where it fits in `room`.
+size_t HostNameFromDos(const char* s, size_t n, char* out, size_t room);
+// A host name as the program sees it: HostTextToDos, except that a name
+// whose conversion would itself be UTF-8 beyond ASCII keeps its bytes, so
+// that HostNameFromDos gives the same name back. `out` has room for n.
+size_t HostNameToDos(const char* s, size_t n, char* out);
+
 // ---------------------------------------------------------------- test switches
 
 // Only in the test build of the layer (VARNEL_TEST_SWITCHES, host_fuzz.cpp):

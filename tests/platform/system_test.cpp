@@ -272,6 +272,8 @@ TEST_F(SystemTest, HostNamesReachTheProgramInCodePage437AndLeadBackToTheirEntry)
       {"a look-alike that would come back as another letter", "\xCE\xB2.txt", "\xCE\xB2.txt"},
       {"a picture of a control code", "\xE2\x98\xBA.txt", "\xE2\x98\xBA.txt"},
       {"no code page 437 form", "\xE2\x82\xAC.txt", "\xE2\x82\xAC.txt"},
+      {"glyphs whose bytes would read as UTF-8", "\xE2\x94\x9C\xE2\x8C\x90.txt",
+       "\xE2\x94\x9C\xE2\x8C\x90.txt"},
   };
   Names expected;
   for (const Case& c : cases) {
@@ -319,6 +321,10 @@ TEST_F(SystemTest, HostNamesReachTheProgramInCodePage437AndLeadBackToTheirEntry)
   EXPECT_EQ(Find("NA*.TXT", 0), (Names{"na\x8Bve.txt"}));
   ASSERT_EQ(PlatRename("na\x8Bve.txt", "NA\x8BVE.TXT"), 0) << "a change of case only";
   EXPECT_EQ(stat(Host("caf\xC3\xA9/NA\xC3\xAFVE.TXT").c_str(), &st), 0);
+  // A host tool's name, given in host form (UTF-8), is taken as it stands.
+  ASSERT_EQ(PlatCreate("D:\\caf\xC3\xA9\\na\xC3\xAFve2.txt", &handle), 0);
+  PlatClose(handle);
+  EXPECT_EQ(stat(Host("caf\xC3\xA9/na\xC3\xAFve2.txt").c_str(), &st), 0);
   EXPECT_EQ(Full("\\new\x82\\f\x81r"), "D:\\new\x82\\f\x81r") << "missing: as given";
   char host[512];
   ASSERT_EQ(PlatHostName("\\new\x82\\f\x81r", host, sizeof host), 0);
@@ -937,6 +943,27 @@ TEST(HostText, NamesAndValuesComeInConvertedOnlyWhenTheyGoBackTheSame) {
   }
   char small[4];
   EXPECT_EQ(HostTextFromDos("\x82\x82\x82", 3, small, sizeof small), 6u) << "the length it needs";
+
+  // Names: a code page 437 text that is UTF-8 already is a host tool's name
+  // in host form; a host name whose conversion would be such a text keeps
+  // its bytes, so that every name comes back to the same host name.
+  const Case names[] = {
+      {"converted", "caf\xC3\xA9", "caf\x82"},
+      {"would read back as UTF-8", "\xE2\x94\x9C\xE2\x8C\x90", "\xE2\x94\x9C\xE2\x8C\x90"},
+      {"no UTF-8", "caf\xE9", "caf\xE9"},
+  };
+  for (const Case& c : names) {
+    char dos[64], back[64];
+    size_t n = HostNameToDos(c.host.data(), c.host.size(), dos);
+    EXPECT_EQ(std::string(dos, n), c.dos) << c.what;
+    size_t m = HostNameFromDos(dos, n, back, sizeof back);
+    if (c.dos != c.host) {
+      EXPECT_EQ(std::string(back, m), c.host) << c.what << ": back the same";
+    }
+  }
+  char back[8];
+  EXPECT_EQ(std::string(back, HostNameFromDos("\xC3\xA9", 2, back, sizeof back)), "\xC3\xA9");
+  EXPECT_EQ(std::string(back, HostNameFromDos("\xE9", 1, back, sizeof back)), "\xCE\x98");
 }
 
 }  // namespace
