@@ -41,72 +41,34 @@ bool DecodeUtf8(const uint8_t* s, size_t n, uint32_t* cp, size_t* length) {
 
 // The code page 437 byte that stands for the character cp in a host name or
 // value: only a byte of 80h or above whose glyph is cp itself, so that the
-// byte written back (HostTextFromDos) is the same character again. -1 when
-// there is none (look-alikes such as U+03B2 and the pictures of the
-// control codes included).
+// byte written back is the same character again. -1 when there is none
+// (look-alikes such as U+03B2 and the pictures of the control codes
+// included).
 int ExactCp437(uint32_t cp) {
   int b = Cp437FromUnicode(cp);
   if (b < 0x80 || GlyphOf(static_cast<uint8_t>(b)) != cp) return -1;
   return b;
 }
 
-}  // namespace
-
-size_t HostTextToDos(const char* text, size_t n, char* out) {
+// The text in code page 437 when every character has an exact byte (n
+// bytes of room); false, with nothing promised in out, when one has none.
+bool ExactCodes(const char* text, size_t n, char* out, size_t* written) {
   const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
-  bool convert = true;
-  for (size_t at = 0; at < n && convert;) {
-    uint32_t cp = 0;
-    size_t length = 0;
-    convert = DecodeUtf8(s + at, n - at, &cp, &length) && (cp < 0x80 || ExactCp437(cp) >= 0);
-    at += length;
-  }
-  if (!convert) {
-    memcpy(out, text, n);
-    return n;
-  }
-  size_t written = 0;
-  for (size_t at = 0; at < n;) {
-    uint32_t cp = 0;
-    size_t length = 0;
-    DecodeUtf8(s + at, n - at, &cp, &length);
-    out[written++] = static_cast<char>(cp < 0x80 ? static_cast<int>(cp) : ExactCp437(cp));
-    at += length;
-  }
-  return written;
-}
-
-bool HostIsUtf8BeyondAscii(const char* text, size_t n) {
-  const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
-  bool wide = false;
+  *written = 0;
   for (size_t at = 0; at < n;) {
     uint32_t cp = 0;
     size_t length = 0;
     if (!DecodeUtf8(s + at, n - at, &cp, &length)) return false;
-    wide = wide || length > 1;
+    int b = cp < 0x80 ? static_cast<int>(cp) : ExactCp437(cp);
+    if (b < 0) return false;
+    out[(*written)++] = static_cast<char>(b);
     at += length;
   }
-  return wide;
+  return true;
 }
 
-size_t HostNameToDos(const char* text, size_t n, char* out) {
-  size_t length = HostTextToDos(text, n, out);
-  // A converted name that is UTF-8 itself would be taken as a host name on
-  // the way back, and so reach another entry: it keeps its bytes.
-  if (length != n && HostIsUtf8BeyondAscii(out, length)) {
-    memcpy(out, text, n);
-    return n;
-  }
-  return length;
-}
-
-size_t HostNameFromDos(const char* text, size_t n, char* out, size_t room) {
-  if (!HostIsUtf8BeyondAscii(text, n)) return HostTextFromDos(text, n, out, room);
-  if (n <= room) memcpy(out, text, n);
-  return n;
-}
-
-size_t HostTextFromDos(const char* text, size_t n, char* out, size_t room) {
+// Every byte as the UTF-8 of its glyph, 00h-7Fh as they are.
+size_t GlyphsAsUtf8(const char* text, size_t n, char* out, size_t room) {
   size_t need = 0;
   for (size_t i = 0; i < n; ++i) {
     uint8_t c = static_cast<uint8_t>(text[i]);
@@ -124,12 +86,45 @@ size_t HostTextFromDos(const char* text, size_t n, char* out, size_t room) {
   return need;
 }
 
-void HostAppendFromDos(HostBuffer* out, const char* text, size_t n) {
-  char utf8[3];
-  for (size_t i = 0; i < n; ++i) {
-    size_t length = HostTextFromDos(text + i, 1, utf8, sizeof utf8);
-    HostBufferAppend(out, utf8, length);
+}  // namespace
+
+bool HostIsUtf8BeyondAscii(const char* text, size_t n) {
+  const uint8_t* s = reinterpret_cast<const uint8_t*>(text);
+  bool wide = false;
+  for (size_t at = 0; at < n;) {
+    uint32_t cp = 0;
+    size_t length = 0;
+    if (!DecodeUtf8(s + at, n - at, &cp, &length)) return false;
+    wide = wide || length > 1;
+    at += length;
   }
+  return wide;
+}
+
+size_t HostTextToDos(const char* text, size_t n, char* out) {
+  size_t length = 0;
+  // Converted only when the codes go back to the same bytes: a text that
+  // reads as UTF-8 beyond ASCII would go back as it stands.
+  if (ExactCodes(text, n, out, &length) && (length == n || !HostIsUtf8BeyondAscii(out, length))) {
+    return length;
+  }
+  memcpy(out, text, n);
+  return n;
+}
+
+size_t HostTextFromDos(const char* text, size_t n, char* out, size_t room) {
+  if (!HostIsUtf8BeyondAscii(text, n)) return GlyphsAsUtf8(text, n, out, room);
+  if (n <= room) memcpy(out, text, n);
+  return n;
+}
+
+void HostAppendFromDos(HostBuffer* out, const char* text, size_t n) {
+  if (HostIsUtf8BeyondAscii(text, n)) {
+    HostBufferAppend(out, text, n);
+    return;
+  }
+  char utf8[3];
+  for (size_t i = 0; i < n; ++i) HostBufferAppend(out, utf8, GlyphsAsUtf8(text + i, 1, utf8, 3));
 }
 
 size_t HostCp437FromHost(const char* text, size_t n, uint8_t* out, size_t room) {

@@ -221,33 +221,29 @@ void HostEndChild(int sig);
 // bytes. Writes at most `room` bytes and returns how many.
 size_t HostCp437FromHost(const char* s, size_t n, uint8_t* out, size_t room);
 
-// A host name or environment string as the program sees it: converted to
-// code page 437 only when it is UTF-8 whose every character has a code
-// page 437 form that HostTextFromDos writes back as the same bytes;
-// anything else (not UTF-8, a character without such a form, look-alikes
-// such as U+03B2) keeps its bytes. `out` has room for n bytes; returns the
-// length written (never more than n).
-size_t HostTextToDos(const char* s, size_t n, char* out);
-
-// Code page 437 text written for the host: ASCII (00h-7Fh) as it is, every
-// other byte as the UTF-8 of its glyph. Returns the length the host text
-// needs; it is written to `out` only where it fits in `room`.
-size_t HostTextFromDos(const char* s, size_t n, char* out, size_t room);
-void HostAppendFromDos(HostBuffer* out, const char* s, size_t n);
-
-// Whether the text is well-formed UTF-8 holding a character beyond ASCII.
+// Host names, environment strings, tails: what a program keeps of them,
+// and how it goes back. Text that is already well-formed UTF-8 beyond
+// ASCII is taken as host text when it goes out: the host's own tools (the
+// compiler, the self-extractor) hand over names as their users gave them,
+// and a name or value that came in unconverted (a character without a
+// code page 437 form) must go back as it came.
 bool HostIsUtf8BeyondAscii(const char* s, size_t n);
 
-// Names of files and directories. The host's own tools (the compiler, the
-// self-extractor) hand over names as their users gave them, in host form,
-// so a name that is UTF-8 beyond ASCII already is taken as the host's
-// bytes; any other is code page 437 and written with HostTextFromDos.
-// Returns the length needed, written only where it fits in `room`.
-size_t HostNameFromDos(const char* s, size_t n, char* out, size_t room);
-// A host name as the program sees it: HostTextToDos, except that a name
-// whose conversion would itself be UTF-8 beyond ASCII keeps its bytes, so
-// that HostNameFromDos gives the same name back. `out` has room for n.
-size_t HostNameToDos(const char* s, size_t n, char* out);
+// In: converted to code page 437 only when it is UTF-8 whose every
+// character has a code page 437 byte (80h or above) with that very glyph,
+// and the result does not itself read as UTF-8 beyond ASCII, so that
+// HostTextFromDos gives the same bytes back. Anything else (not UTF-8, a
+// character without such a form, look-alikes such as U+03B2, the pictures
+// of the control codes) keeps its bytes. `out` has room for n bytes;
+// returns the length written (never more than n).
+size_t HostTextToDos(const char* s, size_t n, char* out);
+
+// Out: UTF-8 beyond ASCII as it stands; any other text as code page 437,
+// 00h-7Fh as they are and every other byte as the UTF-8 of its glyph.
+// Returns the length the host text needs; it is written to `out` only
+// where it fits in `room`.
+size_t HostTextFromDos(const char* s, size_t n, char* out, size_t room);
+void HostAppendFromDos(HostBuffer* out, const char* s, size_t n);
 
 // ---------------------------------------------------------------- test switches
 

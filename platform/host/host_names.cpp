@@ -152,7 +152,7 @@ bool Exists(const HostPath& dir, const char* name, size_t n) {
 // and of two with one DOS form the UTF-8 one, as for an exact name.
 bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
   char host[NAME_MAX + 1];
-  size_t hostLength = HostNameFromDos(name, n, host, NAME_MAX);
+  size_t hostLength = HostTextFromDos(name, n, host, NAME_MAX);
   if (hostLength <= NAME_MAX && Exists(dir, host, hostLength)) {
     SetEntry(found, host, hostLength);
     return true;
@@ -174,7 +174,7 @@ bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     size_t length = strnlen(e->d_name, NAME_MAX);
     char dos[NAME_MAX + 1];
-    size_t dosLength = HostNameToDos(e->d_name, length, dos);
+    size_t dosLength = HostTextToDos(e->d_name, length, dos);
     dos[dosLength] = '\0';
     if (!HostCaseBlindEqual(dos, wanted) && !HostCaseBlindEqual(e->d_name, wanted)) {
       // The form a parameter naming it has (look-alikes such as U+03B2
@@ -207,7 +207,7 @@ bool FindHostEntry(const HostPath& dir, const char* name, size_t n, Entry* found
     return true;
   }
   char dos[NAME_MAX + 1];
-  return FindEntry(dir, dos, HostNameToDos(name, n, dos), found);
+  return FindEntry(dir, dos, HostTextToDos(name, n, dos), found);
 }
 
 bool IsDirectory(const char* hostPath) {
@@ -249,7 +249,7 @@ int CopyOutDos(const HostPath& parts, const char* prefix, char* out, size_t size
   size_t n = 0;
   while (NextPart(parts, &at, &part, &n)) {
     if (length > 0) dos[length++] = '\\';
-    length += HostNameToDos(part, n, dos + length);  // never longer than the part
+    length += HostTextToDos(part, n, dos + length);  // never longer than the part
   }
   size_t p = strlen(prefix);
   if (out == nullptr || p + length + 1 > size) return 8;
@@ -264,7 +264,7 @@ void AppendDosForm(HostBuffer* out, const char* part, size_t n) {
   size_t start = out->length;
   char* room = HostBufferExtend(out, n);
   if (room == nullptr) return;
-  out->length = start + HostNameToDos(part, n, room);
+  out->length = start + HostTextToDos(part, n, room);
   out->data[out->length] = '\0';
 }
 
@@ -321,7 +321,7 @@ const char* HostDriveRoot(int drive) {
 
 bool HostPathJoinDos(HostPath* p, const char* dosName, size_t n) {
   char host[kHostPathRoom];
-  size_t length = HostNameFromDos(dosName, n, host, sizeof host);
+  size_t length = HostTextFromDos(dosName, n, host, sizeof host);
   return length <= sizeof host && HostPathJoin(p, host, length);
 }
 

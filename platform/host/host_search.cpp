@@ -155,7 +155,7 @@ int Snapshot(const char* pattern, uint8_t attrMask, Taking* s) {
     size_t n = strlen(e->d_name);
     char* dos = HostBufferExtend(&raw, n + 1);
     if (dos == nullptr) break;
-    raw.length -= n + 1 - (HostNameToDos(e->d_name, n, dos) + 1);
+    raw.length -= n + 1 - (HostTextToDos(e->d_name, n, dos) + 1);
     raw.data[raw.length] = '\0';
     HostBufferAppend(&raw, e->d_name, n + 1);
     total += 2;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -859,12 +860,18 @@ TEST_F(EnvironmentTest, ValuesComeInInCodePage437AndGoToChildrenAsTheHostGaveThe
   EXPECT_TRUE(Has(own, "PATH=D:\\caf\x82;C:\\bin"));
   EXPECT_TRUE(Has(child, "PATH=" + Host("caf\xC3\xA9") + ":/bin"));
 
-  // Strings the program made or changed are written as UTF-8.
-  for (const char* made : {"VARNEL_TEST_NEW=caf\x82", "VARNEL_TEST_LATIN=caf\x82"}) {
+  // Strings the program made or changed are written as UTF-8; a value
+  // that came in as UTF-8 bytes (no code page 437 form) and was copied
+  // goes out as those bytes.
+  const std::pair<std::string, std::string> made[] = {
+      {"VARNEL_TEST_NEW=caf\x82", "VARNEL_TEST_NEW=caf\xC3\xA9"},
+      {"VARNEL_TEST_LATIN=caf\x82", "VARNEL_TEST_LATIN=caf\xC3\xA9"},
+      {"VARNEL_TEST_COPY=5 \xE2\x82\xAC", "VARNEL_TEST_COPY=5 \xE2\x82\xAC"},
+  };
+  for (const auto& m : made) {
     HostBuffer out;
-    HostEnvironmentStringToHost(made, strlen(made), &out);
-    std::string name(made, strchr(made, '=') - made);
-    EXPECT_EQ(std::string(HostBufferText(&out)), name + "=caf\xC3\xA9");
+    HostEnvironmentStringToHost(m.first.data(), m.first.size(), &out);
+    EXPECT_EQ(std::string(HostBufferText(&out)), m.second);
   }
 }
 
@@ -954,16 +961,16 @@ TEST(HostText, NamesAndValuesComeInConvertedOnlyWhenTheyGoBackTheSame) {
   };
   for (const Case& c : names) {
     char dos[64], back[64];
-    size_t n = HostNameToDos(c.host.data(), c.host.size(), dos);
+    size_t n = HostTextToDos(c.host.data(), c.host.size(), dos);
     EXPECT_EQ(std::string(dos, n), c.dos) << c.what;
-    size_t m = HostNameFromDos(dos, n, back, sizeof back);
+    size_t m = HostTextFromDos(dos, n, back, sizeof back);
     if (c.dos != c.host) {
       EXPECT_EQ(std::string(back, m), c.host) << c.what << ": back the same";
     }
   }
   char back[8];
-  EXPECT_EQ(std::string(back, HostNameFromDos("\xC3\xA9", 2, back, sizeof back)), "\xC3\xA9");
-  EXPECT_EQ(std::string(back, HostNameFromDos("\xE9", 1, back, sizeof back)), "\xCE\x98");
+  EXPECT_EQ(std::string(back, HostTextFromDos("\xC3\xA9", 2, back, sizeof back)), "\xC3\xA9");
+  EXPECT_EQ(std::string(back, HostTextFromDos("\xE9", 1, back, sizeof back)), "\xCE\x98");
 }
 
 }  // namespace
