@@ -112,6 +112,14 @@ size_t HostTextToDos(const char* text, size_t n, char* out) {
   return n;
 }
 
+void HostAppendToDos(HostBuffer* out, const char* text, size_t n) {
+  size_t start = out->length;
+  char* room = HostBufferExtend(out, n);
+  if (room == nullptr) return;
+  out->length = start + HostTextToDos(text, n, room);
+  out->data[out->length] = '\0';
+}
+
 size_t HostTextFromDos(const char* text, size_t n, char* out, size_t room) {
   if (!HostIsUtf8BeyondAscii(text, n)) return GlyphsAsUtf8(text, n, out, room);
   if (n <= room) memcpy(out, text, n);

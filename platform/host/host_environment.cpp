@@ -26,15 +26,6 @@ bool StartsWith(const char* s, const char* prefix) {
   return strncmp(s, prefix, strlen(prefix)) == 0;
 }
 
-// Appends a host NAME=value string in its DOS form (HostTextToDos).
-void AppendDosString(HostBuffer* out, const char* s, size_t n) {
-  size_t start = out->length;
-  char* room = HostBufferExtend(out, n);
-  if (room == nullptr) return;
-  out->length = start + HostTextToDos(s, n, room);
-  out->data[out->length] = '\0';
-}
-
 // The host's own string for a DOS string that came from it unchanged: the
 // host string of the same name whose DOS form it is. nullptr when the
 // program made the string itself (or changed it).
@@ -48,7 +39,7 @@ const char* HostOriginal(const char* s, size_t n) {
     size_t hn = strlen(h);
     if (hn < n) return nullptr;  // the DOS form is never longer
     HostBuffer dos;
-    AppendDosString(&dos, h, hn);
+    HostAppendToDos(&dos, h, hn);
     return dos.length == n && memcmp(dos.data, s, n) == 0 ? h : nullptr;
   }
   return nullptr;
@@ -67,7 +58,7 @@ void StartingStrings(HostBuffer* strings) {
       HostPathListToDos(s + 5, strings);
     } else {
       if (StartsWith(s, "COMSPEC=")) comspec = true;
-      AppendDosString(strings, s, strlen(s));
+      HostAppendToDos(strings, s, strlen(s));
     }
     HostBufferAppendByte(strings, '\0');
   }

@@ -237,6 +237,7 @@ bool HostIsUtf8BeyondAscii(const char* s, size_t n);
 // of the control codes) keeps its bytes. `out` has room for n bytes;
 // returns the length written (never more than n).
 size_t HostTextToDos(const char* s, size_t n, char* out);
+void HostAppendToDos(HostBuffer* out, const char* s, size_t n);
 
 // Out: UTF-8 beyond ASCII as it stands; any other text as code page 437,
 // 00h-7Fh as they are and every other byte as the UTF-8 of its glyph.

@@ -259,15 +259,6 @@ int CopyOutDos(const HostPath& parts, const char* prefix, char* out, size_t size
   return 0;
 }
 
-// Appends a host component in its DOS form.
-void AppendDosForm(HostBuffer* out, const char* part, size_t n) {
-  size_t start = out->length;
-  char* room = HostBufferExtend(out, n);
-  if (room == nullptr) return;
-  out->length = start + HostTextToDos(part, n, room);
-  out->data[out->length] = '\0';
-}
-
 void ClearDrive(Drive* d) {
   d->mapped = false;
   d->root.length = 0;
@@ -434,7 +425,7 @@ bool HostDosFormOfHostPath(const char* hostPath, size_t length, HostBuffer* out)
     while (i < restLength && rest[i] != '/') ++i;
     if (i == start) continue;
     if (!first) HostBufferAppendByte(out, '\\');
-    AppendDosForm(out, rest + start, i - start);
+    HostAppendToDos(out, rest + start, i - start);
     first = false;
     any = true;
   }
