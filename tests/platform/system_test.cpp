@@ -339,6 +339,36 @@ TEST_F(SystemTest, HostNamesReachTheProgramInCodePage437AndLeadBackToTheirEntry)
   EXPECT_EQ(std::string(host), Host("caf\xC3\xA9/twin\xC3\xA9"));
 }
 
+// The folder walk (the remover's) gives names in their DOS form too, and
+// takes them back to the same entries.
+TEST_F(SystemTest, FolderWalkGivesDosNamesThatLeadBackToTheirEntries) {
+  MakeDir("caf\xC3\xA9");
+  MakeFile("caf\xC3\xA9/Gr\xC3\xBC\xC3\x9F" "e.txt", "utf8");
+  MakeFile("caf\xC3\xA9/caf\xE9.txt", "latin1");
+  int root = -1, child = -1;
+  ASSERT_EQ(PlatFolderOpenRoot(kDriveD, &root), 0);
+  PlatFindRecord rec;
+  ASSERT_EQ(PlatFolderFindFirst(root, kAttrDirectory, &rec), 0);
+  EXPECT_STREQ(rec.name, "caf\x82");
+  PlatFolderFindClose(&rec);
+  ASSERT_EQ(PlatFolderOpenChild(root, rec.name, &child), 0);
+  Names found;
+  for (int err = PlatFolderFindFirst(child, 0, &rec); err == 0; err = PlatFolderFindNext(&rec)) {
+    found.push_back(rec.name);
+    int handle = -1;
+    ASSERT_EQ(PlatFolderOpenFile(child, rec.name, &handle), 0) << rec.name;
+    PlatClose(handle);
+  }
+  EXPECT_EQ(found, (Names{"Gr\x81\xE1" "e.txt", "caf\xE9.txt"}));
+  EXPECT_EQ(PlatFolderDelete(child, "Gr\x81\xE1" "e.txt"), 0);
+  EXPECT_EQ(PlatFolderDelete(child, "caf\xE9.txt"), 0);
+  struct stat st;
+  EXPECT_NE(stat(Host("caf\xC3\xA9/Gr\xC3\xBC\xC3\x9F" "e.txt").c_str(), &st), 0);
+  EXPECT_NE(stat(Host("caf\xC3\xA9/caf\xE9.txt").c_str(), &st), 0);
+  PlatFolderClose(child);
+  PlatFolderClose(root);
+}
+
 // ---------------------------------------------------------------- attributes and errors
 
 TEST_F(SystemTest, AttributesFollowTheHostEntry) {
