@@ -1,8 +1,8 @@
 // Child programs: a DOS program name and command tail (code page 437,
 // written for the host as UTF-8) become a host process started with
-// posix_spawn, given the own environment block and
-// the current directory of the current drive, and waited for while the
-// terminal is in its normal mode.
+// posix_spawn, given the own environment block and the current directory
+// of the current drive, and waited for while the terminal is in its normal
+// mode.
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>
