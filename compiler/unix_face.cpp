@@ -142,6 +142,8 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
   s.diagnostics = &diagnostics;
   std::string problem = Prepare(s, o);
   if (!problem.empty()) return Refused(problem);
+  if (!RegularOrMissing(s.sourceName))
+    return Refused("Cannot compile " + Shown(s.sourceName) + " (not a regular file).");
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
   if (rc != 0)

@@ -252,6 +252,19 @@ TEST_F(DravokRun, ModelThatIsNoRegularFileIsRefused) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// So is a source that is a FIFO: its open would wait for a writer, and a
+// source is read twice.
+TEST_F(DravokRun, SourceThatIsNoRegularFileIsRefused) {
+  ASSERT_EQ(mkfifo(dir.file("PIPE.VRL").c_str(), 0644), 0);
+  ProcessResult r = RunDravok(dir, {"pipe"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("Cannot compile PIPE.VRL (not a regular file); nothing compiled."),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(Exists("QELVIN.ERR"));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(DravokRun, UnknownThirdParameterIsRefusedBeforeAnythingIsCreated) {
   ProcessResult r = RunDravok(dir, {"prog", "out", "x"});
   EXPECT_EQ(r.exitCode, 2);

@@ -264,6 +264,9 @@ TEST(UnixFace, RefusalsExitWithTwo) {
       {"DOS target on a Linux model",
        {"--target=dos", "--model=ZORVIK.MDL", "hello.vrl"},
        "dravok: error: Cannot use ZORVIK.MDL (it is no MZ executable for DOS).\n"},
+      {"source that is a FIFO (its open would block)",
+       {"pipe.vrl"},
+       "dravok: error: Cannot compile pipe.vrl (not a regular file).\n"},
   };
   for (const auto& c : cases) {
     TempDir d;
@@ -271,11 +274,12 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     d.write("hello.vrl", kHello);
     d.write("noext", kHello);
     d.write("short.mdl", StandInDosModel().substr(0, 150));  // its header says 200 bytes
+    ASSERT_EQ(mkfifo(d.file("pipe.vrl").c_str(), 0644), 0);
     ProcessResult r = RunUnix(d, c.args, {{"PATH", "/usr/bin:/bin"}});
     EXPECT_EQ(r.exitCode, 2) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
-    EXPECT_EQ(Entries(d.path()),
-              (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext", "short.mdl"}))
+    EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext",
+                                                           "pipe.vrl", "short.mdl"}))
         << c.name;
   }
 }
