@@ -67,12 +67,17 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
   // DOS runs only names with an extension: a DOS executable gets ".EXE".
   s.outputName =
       !o.output.empty() ? o.output : CutAtExtension(s.sourceName) + (s.targetDos ? ".EXE" : "");
+  // The executable is renamed into place: a device or FIFO there (-o
+  // /dev/null) would be replaced by it.
+  if (!RegularOrMissing(s.outputName))
+    return "Cannot write " + Shown(s.outputName) + " (not a regular file).";
   if (s.outputName == s.sourceName || SameFile(s.outputName, s.sourceName))
     return "the output would replace the source " + Shown(s.sourceName) +
            "; name the output with -o";
   s.mapWanted = o.map;
   s.listingWanted = o.listing;
   s.listingName = o.listingFile.empty() ? FolderOf(s.outputName) + "QELVIN.ERR" : o.listingFile;
+  s.listingNamed = !o.listingFile.empty();
   if (s.listingWanted && (s.listingName == s.sourceName || SameFile(s.listingName, s.sourceName) ||
                           s.listingName == s.outputName || SameFile(s.listingName, s.outputName)))
     return "the listing " + Shown(s.listingName) + " would replace the source or the output";
