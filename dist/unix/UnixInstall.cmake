@@ -13,9 +13,9 @@
 # finds ZORVIK.MDL beside itself through /proc/self/exe, while the name it is
 # started by ("dravok") selects the Unix face.
 #
-# Included from the top CMakeLists.txt before the subdirectories: it sets the
-# product folder before dist/ lays out the 21 files there, and adds the rules
-# that need the targets when the top directory has been read.
+# Included from the top CMakeLists.txt before the subdirectories, so that it
+# sets the product folder before dist/ lays out the 21 files there. The tests
+# of the installed tree are in tests/install/.
 
 set(VARNEL_PRODUCT_DIR "lib/varnel" CACHE STRING
   "Directory under the install prefix for the product files")
@@ -75,11 +75,3 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
-
-# Rules that need the whole tree read: the tests of the installed product.
-function(varnel_unix_install_late)
-  if(VARNEL_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/install/CMakeLists.txt)
-    add_subdirectory(${CMAKE_SOURCE_DIR}/tests/install ${CMAKE_BINARY_DIR}/tests/install)
-  endif()
-endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL varnel_unix_install_late)
