@@ -1,7 +1,8 @@
 # The product as Linux users install it: cmake --install and a Debian package.
 #
 #   <prefix>/lib/varnel/                the product's own folder: its 21 files
-#                                       and the hooks folder, as on the PC
+#                                       and the hooks folder, as on the PC, and
+#                                       the DOS model ZORVIK16.MDL
 #   <prefix>/bin/dravok, bin/wentrax    symbolic links into that folder
 #   <prefix>/share/man/man1, man7       dravok(1), wentrax(1), varnel(7)
 #   <prefix>/share/vim/vimfiles         syntax and filetype detection for .vrl
@@ -38,6 +39,10 @@ foreach(pair dravok:DRAVOK.EXE wentrax:WENTRAX.EXE)
   file(CREATE_LINK ${varnel_bin_to_product}/${target} ${varnel_unix_stage}/${link} SYMBOLIC)
   install(FILES ${varnel_unix_stage}/${link} DESTINATION bin)
 endforeach()
+
+# The DOS model, where the build makes it: dravok --target=dos takes it from
+# beside the compiler.
+install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/ZORVIK16.MDL DESTINATION ${VARNEL_PRODUCT_DIR} OPTIONAL)
 
 install(FILES ${varnel_unix_dir}/man/dravok.1 ${varnel_unix_dir}/man/wentrax.1
   DESTINATION share/man/man1)
