@@ -2,6 +2,7 @@
 // --install lays out, the compiler started through bin/dravok, the manuals,
 // the vim files, bash completion, the CMake package used by a small project,
 // and the Debian package that cpack makes.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "compiler/diagnostics.h"
 #include "tests/support/process.h"
 
@@ -25,11 +24,14 @@ const std::string kProductDir = VARNEL_PRODUCT_DIR;
 // A PATH without the build tree, so that nothing is found there by chance.
 const char* const kSystemPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Runs a shell command line; "$1", "$2", ... are the arguments.
 ProcessResult Shell(const std::string& script, const std::vector<std::string>& args = {},
-                    const std::string& cwd = "", int timeoutSeconds = 120, const char* shell = "/bin/sh") {
+                    const std::string& cwd = "", int timeoutSeconds = 120,
+                    const char* shell = "/bin/sh") {
   ProcessSpec spec;
   spec.program = shell;
   spec.args = {"-c", script, "sh"};
@@ -54,10 +56,10 @@ std::vector<std::string> Keywords() {
 
 bool IsReserved(const std::string& keyword) {
   static const std::set<std::string> reserved = {
-      "?COMSPEC", "?FILEDAT", "?FILETIM", "?PATH", "?PROMPT", "ADD", "CHAIN", "CLOSE", "COPYFILE",
-      "COUNTER", "DIVIDE", "DO", "ERASEFIL", "EXIT", "MAKEDIR", "MOVE", "MULTIPLY", "ONERRORG",
-      "OPEN", "PROCEDUR", "READFILE", "REMOVDIR", "SETFDATE", "SETFTIME", "SUBTRACT", "VALUE",
-      "WRITEFIL"};
+      "?COMSPEC", "?FILEDAT", "?FILETIM", "?PATH",    "?PROMPT", "ADD",      "CHAIN",
+      "CLOSE",    "COPYFILE", "COUNTER",  "DIVIDE",   "DO",      "ERASEFIL", "EXIT",
+      "MAKEDIR",  "MOVE",     "MULTIPLY", "ONERRORG", "OPEN",    "PROCEDUR", "READFILE",
+      "REMOVDIR", "SETFDATE", "SETFTIME", "SUBTRACT", "VALUE",   "WRITEFIL"};
   return reserved.count(keyword) != 0;
 }
 
@@ -66,8 +68,8 @@ class Installed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     prefix_ = new TempDir;
-    const ProcessResult r =
-        Shell("\"$1\" --install \"$2\" --prefix \"$3\"", {VARNEL_CMAKE_COMMAND, VARNEL_BUILD_DIR, prefix_->path()});
+    const ProcessResult r = Shell("\"$1\" --install \"$2\" --prefix \"$3\"",
+                                  {VARNEL_CMAKE_COMMAND, VARNEL_BUILD_DIR, prefix_->path()});
     installOutput_ = r.out + r.err;
     installed_ = r.exitCode == 0;
   }
@@ -144,11 +146,12 @@ TEST_F(Installed, LaysOutTheCommandsAndSupportFilesBesideTheProductFolder) {
 
 TEST_F(Installed, DravokThroughBinCompilesAProgramThatRuns) {
   TempDir work;
-  work.write("hello.vrl", "VARIABLE CLP%1 20 \"nobody\"\nWRITE \"Hello, \"\nWRITELIN CLP%1\nHALT 3\n");
+  work.write("hello.vrl",
+             "VARIABLE CLP%1 20 \"nobody\"\nWRITE \"Hello, \"\nWRITELIN CLP%1\nHALT 3\n");
   work.write("bad.vrl", "WRITELIN \"fine\"\nWRITELIN NAM\n");
   // Started from a folder without a model, by the name in bin/ and through PATH.
-  const ProcessResult r = Shell("PATH=\"$1/bin:$PATH\" && dravok hello.vrl && ./hello Ann", {prefix_->path()},
-                                work.path());
+  const ProcessResult r = Shell("PATH=\"$1/bin:$PATH\" && dravok hello.vrl && ./hello Ann",
+                                {prefix_->path()}, work.path());
   EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "Hello, Ann\n")) << r.out;
   EXPECT_FALSE(work.exists("QELVIN.ERR"));
@@ -160,7 +163,8 @@ TEST_F(Installed, DravokThroughBinCompilesAProgramThatRuns) {
 }
 
 TEST_F(Installed, ManualsRenderWithoutWarnings) {
-  for (const char* page : {"share/man/man1/dravok.1", "share/man/man1/wentrax.1", "share/man/man7/varnel.7"}) {
+  for (const char* page :
+       {"share/man/man1/dravok.1", "share/man/man1/wentrax.1", "share/man/man7/varnel.7"}) {
     SCOPED_TRACE(page);
     // -ww: every warning; -t: the tables, as man runs tbl for them.
     const ProcessResult r = Shell("groff -man -t -ww -Tutf8 -z \"$1\"", {P(page)});
@@ -174,16 +178,20 @@ TEST_F(Installed, ManualsRenderWithoutWarnings) {
 TEST_F(Installed, LanguageManualGivesEveryKeywordAndCompilerMessage) {
   const std::string text = Rendered("share/man/man7/varnel.7");
   for (const std::string& k : Keywords()) {
-    const std::regex word("(^|[^A-Z0-9?])" + std::regex_replace(k, std::regex(R"(\?)"), R"(\?)") + "($|[^A-Z0-9])");
+    const std::regex word("(^|[^A-Z0-9?])" + std::regex_replace(k, std::regex(R"(\?)"), R"(\?)") +
+                          "($|[^A-Z0-9])");
     EXPECT_TRUE(std::regex_search(text, word)) << k;
   }
   for (int m = 1; m <= kMessageCount; m++) {
     // A message may be wrapped across lines in the rendered page.
     std::string pattern = std::to_string(m) + R"(\s+)";
     for (const char c : std::string(ErrorText(m))) {
-      if (c == ' ') pattern += R"(\s+)";
-      else if (std::string(R"(\^$.|?*+()[]{})").find(c) != std::string::npos) pattern += std::string("\\") + c;
-      else pattern += c;
+      if (c == ' ')
+        pattern += R"(\s+)";
+      else if (std::string(R"(\^$.|?*+()[]{})").find(c) != std::string::npos)
+        pattern += std::string("\\") + c;
+      else
+        pattern += c;
     }
     EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << m << " " << ErrorText(m);
   }
@@ -196,7 +204,8 @@ TEST_F(Installed, CompilerManualDescribesEveryOptionOfItsHelp) {
   const std::string text = Rendered("share/man/man1/dravok.1");
   const std::regex option(R"((^|[\s,\[])(--?[a-z][a-z-]*))");
   int seen = 0;
-  for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it, ++seen)
+  for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end;
+       ++it, ++seen)
     EXPECT_TRUE(Contains(text, (*it)[2].str())) << (*it)[2].str();
   EXPECT_GE(seen, 8) << help.out;
   EXPECT_TRUE(Contains(text, "--"));
@@ -233,12 +242,15 @@ TEST_F(Installed, VimDetectsVarnelSourcesAndHighlightsThem) {
              "endfunction\n"
              "let spots = [[1,3],[2,1],[2,12],[2,20],[3,1],[4,1],[5,7],[6,9],[6,15],[7,1],[8,1]]\n"
              "let out = Probe('t.vrl', spots)\n"
-             "let all = map(range(1, " + std::to_string(keywords.size()) + "), '[v:val, 1]')\n"
-             "let out += Probe('ALL.VRL', all)\n"
-             "call writefile(out, 'out.txt')\n"
-             "qall!\n");
+             "let all = map(range(1, " +
+                 std::to_string(keywords.size()) +
+                 "), '[v:val, 1]')\n"
+                 "let out += Probe('ALL.VRL', all)\n"
+                 "call writefile(out, 'out.txt')\n"
+                 "qall!\n");
   const ProcessResult r = Shell(
-      "vim -u NONE -i NONE -N -es --cmd \"set rtp^=$1\" --cmd 'filetype plugin on' --cmd 'syntax on' "
+      "vim -u NONE -i NONE -N -es --cmd \"set rtp^=$1\" --cmd 'filetype plugin on' --cmd 'syntax "
+      "on' "
       "-c 'source probe.vim'",
       {P("share/vim/vimfiles")}, work.path());
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -246,7 +258,7 @@ TEST_F(Installed, VimDetectsVarnelSourcesAndHighlightsThem) {
   std::istringstream lines(work.read("out.txt"));
   for (std::string l; std::getline(lines, l);) got.push_back(l);
   const std::vector<std::string> expectedFirst = {
-      "varnel", "; %s",
+      "varnel",           "; %s",
       "varnelComment",     // ; a comment
       "varnelCommand",     // WRITELINE counts as WRITELIN
       "varnelString",      // the ; inside the literal is no comment
@@ -260,11 +272,14 @@ TEST_F(Installed, VimDetectsVarnelSourcesAndHighlightsThem) {
       "varnelDeclare",     // VARIABLE
   };
   ASSERT_EQ(got.size(), expectedFirst.size() + 2 + keywords.size()) << work.read("out.txt");
-  for (size_t i = 0; i < expectedFirst.size(); i++) EXPECT_EQ(got[i], expectedFirst[i]) << "spot " << i;
+  for (size_t i = 0; i < expectedFirst.size(); i++)
+    EXPECT_EQ(got[i], expectedFirst[i]) << "spot " << i;
   EXPECT_EQ(got[expectedFirst.size()], "varnel") << "ALL.VRL in capitals";
   for (size_t i = 0; i < keywords.size(); i++) {
     const std::string& k = keywords[i];
-    const char* group = k == "VARIABLE" ? "varnelDeclare" : IsReserved(k) ? "varnelReserved" : "varnelCommand";
+    const char* group = k == "VARIABLE" ? "varnelDeclare"
+                        : IsReserved(k) ? "varnelReserved"
+                                        : "varnelCommand";
     EXPECT_EQ(got[expectedFirst.size() + 2 + i], group) << k;
   }
 }
@@ -281,7 +296,8 @@ TEST_F(Installed, BashCompletesOptionsAndSources) {
       {"dravok --ma", "--map"},
       {"dravok --q", "--quiet"},
       {"dravok --t", "--target=dos"},
-      {"dravok -", "-- --help --listing --listing= --map --model= --quiet --target=dos --version -h -m -o -q"},
+      {"dravok -",
+       "-- --help --listing --listing= --map --model= --quiet --target=dos --version -h -m -o -q"},
       {"dravok ", "B.VRL a.vrl sub/"},
       {"dravok -q a", "a.vrl"},
       {"dravok -o ", "B.VRL a.vrl c.txt m.MDL sub/"},
@@ -327,9 +343,9 @@ TEST_F(Installed, CMakePackageBuildsAProgramInAUsersProject) {
                 "varnel_add_executable(mapped greet.vrl OUTPUT_NAME out/MAPPED OPTIONS --map)\n");
   project.write("greet.vrl", "WRITELIN \"Hello from CMake\"\n");
   const std::string build = project.file("build");
-  const ProcessResult configure = Shell(
-      "\"$1\" -S \"$2\" -B \"$3\" -G \"$4\" -DCMAKE_PREFIX_PATH=\"$5\"",
-      {VARNEL_CMAKE_COMMAND, project.path(), build, VARNEL_CMAKE_GENERATOR, prefix_->path()});
+  const ProcessResult configure =
+      Shell("\"$1\" -S \"$2\" -B \"$3\" -G \"$4\" -DCMAKE_PREFIX_PATH=\"$5\"",
+            {VARNEL_CMAKE_COMMAND, project.path(), build, VARNEL_CMAKE_GENERATOR, prefix_->path()});
   ASSERT_EQ(configure.exitCode, 0) << configure.out << configure.err;
   const std::string buildCommand = "\"$1\" --build \"$2\"";
   ProcessResult r = Shell(buildCommand, {VARNEL_CMAKE_COMMAND, build});
@@ -356,8 +372,9 @@ TEST_F(Installed, CMakePackageBuildsAProgramInAUsersProject) {
 // /usr, installed into and removed from a root of its own with dpkg.
 TEST(DebianPackage, HoldsTheProductUnderUsrAndInstallsAndRemovesCleanly) {
   TempDir out;
-  ProcessResult r = Shell("\"$1\" -G DEB --config \"$2/CPackConfig.cmake\" -B \"$3\"",
-                          {VARNEL_CPACK_COMMAND, VARNEL_BUILD_DIR, out.path()}, VARNEL_BUILD_DIR, 280);
+  ProcessResult r =
+      Shell("\"$1\" -G DEB --config \"$2/CPackConfig.cmake\" -B \"$3\"",
+            {VARNEL_CPACK_COMMAND, VARNEL_BUILD_DIR, out.path()}, VARNEL_BUILD_DIR, 280);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   r = Shell("ls \"$1\"/*.deb", {out.path()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -371,12 +388,14 @@ TEST(DebianPackage, HoldsTheProductUnderUsrAndInstallsAndRemovesCleanly) {
     EXPECT_TRUE(e == "./" || e.rfind("./usr/", 0) == 0) << e;
   const std::string product = "./usr/" + kProductDir + "/";
   for (const std::string& e :
-       {"./usr/bin/dravok->../" + kProductDir + "/DRAVOK.EXE", "./usr/bin/wentrax->../" + kProductDir + "/WENTRAX.EXE",
-        product + "DRAVOK.EXE", product + "ZORVIK.MDL", product + "WENTRAX.EXE", product + "VARNEL14.LZH",
+       {"./usr/bin/dravok->../" + kProductDir + "/DRAVOK.EXE",
+        "./usr/bin/wentrax->../" + kProductDir + "/WENTRAX.EXE", product + "DRAVOK.EXE",
+        product + "ZORVIK.MDL", product + "WENTRAX.EXE", product + "VARNEL14.LZH",
         std::string("./usr/share/man/man1/dravok.1"), std::string("./usr/share/man/man7/varnel.7"),
         std::string("./usr/share/vim/vimfiles/syntax/varnel.vim"),
         std::string("./usr/share/bash-completion/completions/dravok"),
-        std::string("./usr/share/varnel/varnel-env.sh"), std::string("./usr/lib/cmake/Varnel/VarnelConfig.cmake")})
+        std::string("./usr/share/varnel/varnel-env.sh"),
+        std::string("./usr/lib/cmake/Varnel/VarnelConfig.cmake")})
     EXPECT_TRUE(Contains(contents, e + "\n")) << e;
   r = Shell("dpkg-deb -f \"$1\" Package Version Architecture", {deb});
   EXPECT_EQ(r.out, "Package: varnel\nVersion: 1.4\nArchitecture: amd64\n");
@@ -384,9 +403,11 @@ TEST(DebianPackage, HoldsTheProductUnderUsrAndInstallsAndRemovesCleanly) {
   // dpkg with a root of its own: the real system is never touched.
   TempDir root;
   const std::string dpkg = "dpkg --root=\"$1\" --force-not-root --force-depends --log=/dev/null ";
-  r = Shell("mkdir -p \"$1/var/lib/dpkg/info\" \"$1/var/lib/dpkg/updates\" && touch \"$1/var/lib/dpkg/status\" && " +
-                dpkg + "-i \"$2\"",
-            {root.path(), deb});
+  r = Shell(
+      "mkdir -p \"$1/var/lib/dpkg/info\" \"$1/var/lib/dpkg/updates\" && touch "
+      "\"$1/var/lib/dpkg/status\" && " +
+          dpkg + "-i \"$2\"",
+      {root.path(), deb});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   TempDir work;
   work.write("hi.vrl", "WRITELIN \"from the package\"\n");
@@ -394,10 +415,12 @@ TEST(DebianPackage, HoldsTheProductUnderUsrAndInstallsAndRemovesCleanly) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "from the package\n");
 
-  r = Shell(dpkg + "-r varnel >/dev/null && { [ ! -e \"$1/usr\" ] || find \"$1/usr\" ! -type d; }", {root.path()});
+  r = Shell(dpkg + "-r varnel >/dev/null && { [ ! -e \"$1/usr\" ] || find \"$1/usr\" ! -type d; }",
+            {root.path()});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "") << "left behind by dpkg -r";
-  r = Shell("dpkg-query --admindir=\"$1/var/lib/dpkg\" -W -f '${db:Status-Status}' varnel", {root.path()});
+  r = Shell("dpkg-query --admindir=\"$1/var/lib/dpkg\" -W -f '${db:Status-Status}' varnel",
+            {root.path()});
   EXPECT_NE(r.out, "installed");
 }
 
