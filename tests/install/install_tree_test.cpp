@@ -138,8 +138,9 @@ TEST_F(Installed, LaysOutTheCommandsAndSupportFilesBesideTheProductFolder) {
               ReadFileBytes(std::string(VARNEL_BIN_DIR) + "/ZORVIK.MDL"));
   // The DOS model too, where the build makes it: --target=dos takes it from there.
   const std::string dosModel = std::string(VARNEL_BIN_DIR) + "/ZORVIK16.MDL";
-  if (access(dosModel.c_str(), F_OK) == 0)
+  if (access(dosModel.c_str(), F_OK) == 0) {
     EXPECT_TRUE(ReadFileBytes(P(kProductDir + "/ZORVIK16.MDL")) == ReadFileBytes(dosModel));
+  }
   EXPECT_TRUE(ReadFileBytes(P("share/varnel/varnel-env.sh")) ==
               ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/dist/hooks/varnel-env.sh"));
 }
