@@ -83,7 +83,7 @@ class Installed : public ::testing::Test {
 
   // The manual page rendered as plain text, or "" with a failure.
   static std::string Rendered(const std::string& page) {
-    const ProcessResult r = Shell("groff -man -t -ww -rHY=0 -Tutf8 -P-cbou \"$1\"", {P(page)});
+    const ProcessResult r = Shell("groff -man -t -ww -Tutf8 -P-cbou \"$1\"", {P(page)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
   }
