@@ -334,39 +334,49 @@ TEST_F(Installed, CompletionScriptIsValidBash) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Under both generators: a program's file and its target share a name,
+// which Ninja refuses when the file is a declared output.
 TEST_F(Installed, CMakePackageBuildsAProgramInAUsersProject) {
-  TempDir project;
-  project.write("CMakeLists.txt",
-                "cmake_minimum_required(VERSION 3.16)\n"
-                "project(Greeter NONE)\n"
-                "find_package(Varnel 1.4 REQUIRED)\n"
-                "varnel_add_executable(greet greet.vrl)\n"
-                "varnel_add_executable(mapped greet.vrl OUTPUT_NAME out/MAPPED OPTIONS --map)\n");
-  project.write("greet.vrl", "WRITELIN \"Hello from CMake\"\n");
-  const std::string build = project.file("build");
-  const ProcessResult configure =
-      Shell("\"$1\" -S \"$2\" -B \"$3\" -G \"$4\" -DCMAKE_PREFIX_PATH=\"$5\"",
-            {VARNEL_CMAKE_COMMAND, project.path(), build, VARNEL_CMAKE_GENERATOR, prefix_->path()});
-  ASSERT_EQ(configure.exitCode, 0) << configure.out << configure.err;
-  const std::string buildCommand = "\"$1\" --build \"$2\"";
-  ProcessResult r = Shell(buildCommand, {VARNEL_CMAKE_COMMAND, build});
-  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  r = Shell("\"$1\"", {build + "/greet"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "Hello from CMake\n");
-  EXPECT_EQ(access((build + "/out/MAPPED").c_str(), X_OK), 0);
-  EXPECT_TRUE(Contains(ReadFileBytes(build + "/out/QELVIN.ERR"), "Varnel Map of"));
+  for (const char* generator : {"Ninja", "Unix Makefiles"}) {
+    SCOPED_TRACE(generator);
+    TempDir project;
+    project.write("CMakeLists.txt",
+                  "cmake_minimum_required(VERSION 3.16)\n"
+                  "project(Greeter NONE)\n"
+                  "find_package(Varnel 1.4 REQUIRED)\n"
+                  "varnel_add_executable(greet greet.vrl)\n"
+                  "varnel_add_executable(mapped greet.vrl OUTPUT_NAME out/MAPPED OPTIONS --map)\n");
+    project.write("greet.vrl", "WRITELIN \"Hello from CMake\"\n");
+    const std::string build = project.file("build");
+    const ProcessResult configure =
+        Shell("\"$1\" -S \"$2\" -B \"$3\" -G \"$4\" -DCMAKE_PREFIX_PATH=\"$5\"",
+              {VARNEL_CMAKE_COMMAND, project.path(), build, generator, prefix_->path()});
+    ASSERT_EQ(configure.exitCode, 0) << configure.out << configure.err;
+    const std::string buildCommand = "\"$1\" --build \"$2\"";
+    ProcessResult r = Shell(buildCommand, {VARNEL_CMAKE_COMMAND, build});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    r = Shell("\"$1\"", {build + "/greet"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "Hello from CMake\n");
+    EXPECT_EQ(access((build + "/out/MAPPED").c_str(), X_OK), 0);
+    EXPECT_TRUE(Contains(ReadFileBytes(build + "/out/QELVIN.ERR"), "Varnel Map of"));
 
-  // A changed source is compiled again; one with an error fails the build
-  // with the diagnostic in its output.
-  project.write("greet.vrl", "WRITELIN \"Hello again\"\n");
-  r = Shell(buildCommand + " --target greet", {VARNEL_CMAKE_COMMAND, build});
-  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(Shell("\"$1\"", {build + "/greet"}).out, "Hello again\n");
-  project.write("greet.vrl", "WRITELIN \"fine\"\nGOTO NOWHERE\n");
-  r = Shell(buildCommand + " --target greet", {VARNEL_CMAKE_COMMAND, build});
-  EXPECT_NE(r.exitCode, 0);
-  EXPECT_TRUE(Contains(r.out + r.err, "greet.vrl:2: error:")) << r.out << r.err;
+    // A changed source is compiled again; one with an error fails the build
+    // with the diagnostic in its output.
+    project.write("greet.vrl", "WRITELIN \"Hello again\"\n");
+    r = Shell(buildCommand + " --target greet", {VARNEL_CMAKE_COMMAND, build});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(Shell("\"$1\"", {build + "/greet"}).out, "Hello again\n");
+    project.write("greet.vrl", "WRITELIN \"fine\"\nGOTO NOWHERE\n");
+    r = Shell(buildCommand + " --target greet", {VARNEL_CMAKE_COMMAND, build});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(Contains(r.out + r.err, "greet.vrl:2: error:")) << r.out << r.err;
+
+    // clean takes the programs away.
+    r = Shell(buildCommand + " --target clean", {VARNEL_CMAKE_COMMAND, build});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(access((build + "/out/MAPPED").c_str(), F_OK), 0);
+  }
 }
 
 // The Debian package: made by cpack in the build folder, everything under
