@@ -420,6 +420,22 @@ TEST(DebianPackage, HoldsTheProductUnderUsrAndInstallsAndRemovesCleanly) {
           dpkg + "-i \"$2\"",
       {root.path(), deb});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  // The programs are the built bytes: a stripped MENU.EXE would lose the
+  // program appended to its model, and the remover knows the product's
+  // files by their bytes.
+  struct Built {
+    const char* name;
+    std::string path;
+  } const built[] = {
+      {"DRAVOK.EXE", std::string(VARNEL_BIN_DIR) + "/DRAVOK.EXE"},
+      {"ZORVIK.MDL", std::string(VARNEL_BIN_DIR) + "/ZORVIK.MDL"},
+      {"WENTRAX.EXE", std::string(VARNEL_BIN_DIR) + "/WENTRAX.EXE"},
+      {"MENU.EXE", std::string(VARNEL_BUILD_DIR) + "/examples/MENU.EXE"},
+  };
+  for (const Built& b : built)
+    EXPECT_TRUE(ReadFileBytes(root.file("usr/" + kProductDir + "/" + b.name)) ==
+                ReadFileBytes(b.path))
+        << b.name;
   TempDir work;
   work.write("hi.vrl", "WRITELIN \"from the package\"\n");
   r = Shell("\"$1/usr/bin/dravok\" -q hi.vrl && ./hi", {root.path()}, work.path());
