@@ -39,6 +39,8 @@ SECTIONS
 
   .data 0 : AT(0x20 + TEXT_BYTES)
   {
+    /* Offset 0 is the null pointer: no object may lie there. */
+    LONG(0) LONG(0) LONG(0) LONG(0)
     *(.rodata .rodata.*)
     *(.data .data.*)
     __init_start = .;

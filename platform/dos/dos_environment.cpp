@@ -31,19 +31,35 @@ uint16_t BlockBytes(uint16_t segment) {
   return static_cast<uint16_t>(bytes > kBlockMax ? kBlockMax : bytes);
 }
 
-// The master environment: the block of the primary command interpreter,
-// whose resident part int 2Eh points into.
-uint16_t FindMasterSegment() {
-  uint16_t c = FarRead16(0, 0xBA);
+// The environment of the command interpreter whose program segment prefix
+// is at `c`: the block its PSP names, or, when that word is 0, the block
+// right behind the interpreter's own memory.
+uint16_t InterpreterEnvironment(uint16_t c) {
   if (c == 0 || !IsControlBlockOf(static_cast<uint16_t>(c - 1), c)) return 0;
   uint16_t e = FarRead16(c, 0x2C);
   if (e == 0) {
-    // The block sits right behind the interpreter's own memory.
     uint16_t next = static_cast<uint16_t>(c + FarRead16(static_cast<uint16_t>(c - 1), 3));
     if (!IsControlBlockOf(next, c)) return 0;
     e = static_cast<uint16_t>(next + 1);
   }
   return e;
+}
+
+// The primary command interpreter is found through int 2Eh, whose vector
+// points into its resident part. Where that vector leads to no program
+// (an emulator's shell may leave it in the BIOS), the interpreter is the
+// first program of the chain of parents: the one that is its own parent.
+uint16_t FindMasterSegment() {
+  uint16_t e = InterpreterEnvironment(FarRead16(0, 0xBA));
+  if (e != 0) return e;
+  uint16_t p = g_dosPsp;
+  for (int depth = 0; depth < 64; depth++) {
+    uint16_t parent = FarRead16(p, 0x16);
+    if (parent == p) return InterpreterEnvironment(p);
+    if (parent == 0) return 0;
+    p = parent;
+  }
+  return 0;
 }
 
 }  // namespace

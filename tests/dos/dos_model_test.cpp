@@ -1,0 +1,221 @@
+// Programs compiled on Linux and run by the DOS model in headless DOSBox:
+// exit codes, output, screens, children, the master environment, drive and
+// file inquiries, and the refusal of damaged files.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/dos/dosbox_session.h"
+#include "tests/support/process.h"
+#include "tests/support/compile.h"
+
+namespace {
+
+class DosModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why = DosTestsUnavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+  TempDir dir;
+};
+
+TEST_F(DosModelTest, HelloAndHaltCodesReachErrorLevel) {
+  const int codes[] = {0, 1, 7, 200, 255};
+  std::vector<std::string> commands;
+  for (int code : codes) {
+    std::string name = "H" + std::to_string(code);
+    ASSERT_FALSE(CompileForDos(dir, name, {"WRITELIN 'Hello from DOS'", "HALT " + std::to_string(code)})
+                     .empty());
+    commands.push_back(name + " > " + name + ".OUT");
+    commands.push_back(RecordErrorLevel(name + ".RC"));
+  }
+  // HALT takes its operand modulo 256.
+  ASSERT_FALSE(CompileForDos(dir, "WRAP", {"HALT 258"}).empty());
+  commands.push_back("WRAP");
+  commands.push_back(RecordErrorLevel("WRAP.RC"));
+  RunDosBox(dir, commands);
+  for (int code : codes) {
+    std::string name = "H" + std::to_string(code);
+    EXPECT_EQ(RecordedErrorLevel(dir, name + ".RC"), code) << name;
+    ASSERT_TRUE(dir.exists(name + ".OUT")) << name;
+    EXPECT_EQ(dir.read(name + ".OUT"), "Hello from DOS\r\n") << name;
+  }
+  EXPECT_EQ(RecordedErrorLevel(dir, "WRAP.RC"), 2);
+}
+
+TEST_F(DosModelTest, ProgramBytesAfterTheModelAreTheLinuxOnes) {
+  std::string linuxExe = CompileForDos(dir, "SAME", {"WRITELIN 'x'"});
+  ASSERT_FALSE(linuxExe.empty());
+  std::string dos = dir.read("SAME.EXE");
+  std::string model = ReadFileBytes(std::string(VARNEL_BIN_DIR) + "/ZORVIK16.MDL");
+  ASSERT_GT(dos.size(), model.size());
+  EXPECT_EQ(dos.substr(0, 2), "MZ");
+  EXPECT_EQ(dos.compare(0, model.size(), model), 0);
+  // The trailer holds the DOS model's size, and the signature stands there.
+  uint32_t trailer = 0;
+  for (int i = 0; i < 4; i++)
+    trailer |= static_cast<uint32_t>(static_cast<uint8_t>(dos[dos.size() - 4 + i])) << (8 * i);
+  EXPECT_EQ(trailer, model.size());
+  EXPECT_EQ(dos.substr(model.size(), 7), std::string("\x06" "062939"));
+}
+
+// The benchmark's nested loops, each counting to 20 instead of 100 so that
+// the emulated run stays short.
+TEST_F(DosModelTest, NestedLoopBenchmarkPrintsWhatLinuxPrints) {
+  std::string source = ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/bench/runtime_loop/loop.vrl");
+  ASSERT_FALSE(source.empty());
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < source.size()) {
+    size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    std::string line = source.substr(at, end - at);
+    for (size_t p = line.find(" 100 "); p != std::string::npos; p = line.find(" 100 "))
+      line.replace(p, 5, " 20 ");
+    lines.push_back(line);
+    at = end + 1;
+  }
+  std::string linuxExe = CompileForDos(dir, "LOOP", lines);
+  ASSERT_FALSE(linuxExe.empty());
+  ProcessSpec spec;
+  spec.program = linuxExe;
+  ProcessResult onLinux = RunProcess(spec);
+  ASSERT_EQ(onLinux.exitCode, 0);
+  ASSERT_EQ(onLinux.out, "21\n");
+  RunDosBox(dir, {"LOOP > LOOP.OUT", RecordErrorLevel("LOOP.RC")});
+  ASSERT_TRUE(dir.exists("LOOP.OUT"));
+  EXPECT_EQ(DosTextToHost(dir.read("LOOP.OUT")), onLinux.out);
+  EXPECT_EQ(RecordedErrorLevel(dir, "LOOP.RC"), 0);
+}
+
+// Frames, colours, CENTER and a line typed from a file: the DOS screen is
+// the Linux screen, cell for cell and attribute for attribute.
+TEST_F(DosModelTest, ScreenMatchesTheLinuxScreen) {
+  std::string linuxExe = CompileForDos(
+      dir, "SCREEN",
+      {"VARIABLE NAME 20", "CLEAR 15 1", "BOX2 10 5 70 15 14 1", "BOX1 20 12 60 14 11 4",
+       "CENTER 'Varnel on DOS' 7", "WRITEAT 12 9 'Your name: \xB0\xB1\xB2' 15 1", "GOTOXY 27 9",
+       "READSTR NAME", "WRITEAT 22 13 NAME 10 4", "COLOR 0 7", "GOTOXY 1 24", "WRITE 'done'",
+       "WRITELIN ' and scrolled'", "WRITELIN 'last'"});
+  ASSERT_FALSE(linuxExe.empty());
+  ProcessSpec spec;
+  spec.program = linuxExe;
+  spec.input = "Ann Lee\n";
+  spec.env["VARNEL_SCREEN_DUMP"] = dir.file("linux.txt");
+  ProcessResult onLinux = RunProcess(spec);
+  ASSERT_EQ(onLinux.exitCode, 0);
+  dir.write("KEYS.TXT", "Ann Lee\r\n");
+  RunDosBox(dir, {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "SCREEN < KEYS.TXT",
+                  RecordErrorLevel("SCREEN.RC")});
+  ASSERT_TRUE(dir.exists("DOS.TXT"));
+  std::string dos = dir.read("DOS.TXT");
+  EXPECT_NE(dos.find("\r\n--\r\n"), std::string::npos);
+  EXPECT_EQ(DosTextToHost(dos), dir.read("linux.txt"));
+  EXPECT_EQ(RecordedErrorLevel(dir, "SCREEN.RC"), 0);
+}
+
+TEST_F(DosModelTest, ExecuteRunsAnotherDosProgramAndTakesItsErrorLevel) {
+  ASSERT_FALSE(CompileForDos(dir, "CHILD", {"WRITELIN 'child ran'", "HALT 42"}).empty());
+  ASSERT_FALSE(CompileForDos(dir, "PARENT",
+                             {"EXECUTE 'CHILD'", "WRITELIN ERRORLEVEL", "WRITELIN DOSERROR",
+                              "EXECUTE 'C:\\CHILD.EXE'", "WRITELIN ERRORLEVEL",
+                              "EXECUTE 'NOSUCH.EXE'", "WRITELIN DOSERROR", "HALT 9"})
+                   .empty());
+  RunDosBox(dir, {"PARENT > OUT.TXT", RecordErrorLevel("PARENT.RC")});
+  ASSERT_TRUE(dir.exists("OUT.TXT"));
+  EXPECT_EQ(dir.read("OUT.TXT"),
+            "child ran\r\n42\r\n0\r\nchild ran\r\n42\r\nIllegal command: NOSUCH.EXE.\r\n0\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "PARENT.RC"), 9);
+}
+
+// SETENV writes into the master environment of the shell that started
+// the program, so its SET shows the variable after the program has ended;
+// the program's own block changes too.
+TEST_F(DosModelTest, SetEnvIsSeenByTheShellAfterwards) {
+  ASSERT_FALSE(CompileForDos(dir, "SETTER",
+                             {"VARIABLE V 40", "SETENV 'VarnelTest' 'seen by the shell'",
+                              "?ENVSTR 'VARNELTEST' V", "WRITELIN V", "SETENV 'GONE' ''"})
+                   .empty());
+  RunDosBox(dir, {"SET GONE=soon", "SETTER > OUT.TXT", "SET > ENV.TXT"});
+  ASSERT_TRUE(dir.exists("ENV.TXT"));
+  EXPECT_EQ(dir.read("OUT.TXT"), "seen by the shell\r\n");
+  std::string env = dir.read("ENV.TXT");
+  EXPECT_NE(env.find("VARNELTEST=seen by the shell\r\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("GONE="), std::string::npos) << env;
+  EXPECT_NE(env.find("COMSPEC="), std::string::npos) << env;
+}
+
+TEST_F(DosModelTest, DriveAndFileInquiriesOnTheMountedDrive) {
+  dir.write("FILE.TXT", "x");
+  ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0755), 0);
+  dir.write("SUB/INNER.TXT", "x");
+  struct {
+    const char* keyword;
+    const char* operand;
+    bool holds;
+  } cases[] = {
+      {"?FILEEXI", "C:\\FILE.TXT", true}, {"?FILEEXI", "file.txt", true},
+      {"?FILEEXI", "C:\\SUB", false},     {"?FILEEXI", "C:\\NONE.TXT", false},
+      {"?DIREXIS", "C:\\SUB", true},      {"?DIREXIS", "c:\\sub\\", true},
+      {"?DIREXIS", "C:\\FILE.TXT", false}, {"?DIREXIS", "C:\\NOPE", false},
+      {"?DIREXIS", "\\", true},           {"?DRIVEEX", "c", true},
+      {"?DRIVEEX", "Q", false},           {"?FILEEXI", "SUB\\INNER.TXT", true},
+  };
+  std::vector<std::string> lines = {"VARIABLE DRV 1", "VARIABLE DIR 64", "VARIABLE T 12",
+                                    "VARIABLE F 12"};
+  std::string expected;
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string tag = "C" + std::to_string(n++);
+    lines.push_back(std::string(c.keyword) + " '" + c.operand + "' Y" + tag + " N" + tag);
+    for (const std::string& l : {"LABEL Y" + tag, "WRITELIN '" + tag + " yes'", "GOTO E" + tag,
+                                 "LABEL N" + tag, "WRITELIN '" + tag + " no'", "LABEL E" + tag})
+      lines.push_back(l);
+    expected += tag + (c.holds ? " yes\r\n" : " no\r\n");
+  }
+  for (const char* l :
+       {"?CURRDIR DRV DIR", "WRITE DRV", "WRITELIN DIR", "CHDIR 'sub'", "?CURRDIR DRV DIR",
+        "WRITE DRV", "WRITELIN DIR", "?FILEEXI 'INNER.TXT' IN OUT", "LABEL OUT",
+        "WRITELIN 'not here'", "LABEL IN", "CHDIR 'C:\\'", "?DISKSPA 'Q' T F",
+        "WRITE T", "WRITELIN F", "?DISKSPA 'c' T F", "WRITE T", "WRITE ' '", "WRITELIN F"})
+    lines.push_back(l);
+  expected += "C\\\r\nC\\SUB\r\n00\r\n";
+  ASSERT_FALSE(CompileForDos(dir, "INQUIRE", lines).empty());
+  RunDosBox(dir, {"INQUIRE > OUT.TXT"});
+  ASSERT_TRUE(dir.exists("OUT.TXT"));
+  std::string out = dir.read("OUT.TXT");
+  ASSERT_EQ(out.substr(0, expected.size()), expected);
+  // The size and the free room of drive C: in bytes, as DOS counts them.
+  long long total = -1, free = -1;
+  ASSERT_EQ(sscanf(out.c_str() + expected.size(), "%lld %lld", &total, &free), 2) << out;
+  EXPECT_GT(free, 0);
+  EXPECT_GE(total, free);
+  EXPECT_LE(total, 0x7FFFFFFFLL);
+}
+
+// A file whose signature is damaged, and one cut short so that its trailer
+// points nowhere: both are refused with the loader's message.
+TEST_F(DosModelTest, DamagedProgramIsRefused) {
+  ASSERT_FALSE(CompileForDos(dir, "GOOD", {"WRITELIN 'should not run'", "HALT 5"}).empty());
+  std::string good = dir.read("GOOD.EXE");
+  size_t model = ReadFileBytes(std::string(VARNEL_BIN_DIR) + "/ZORVIK16.MDL").size();
+  std::string damaged = good;
+  damaged[model + 3] = 'X';
+  dir.write("DAMAGED.EXE", damaged, 0755);
+  dir.write("CUT.EXE", good.substr(0, good.size() - 9), 0755);
+  RunDosBox(dir, {"DAMAGED > DAMAGED.OUT", RecordErrorLevel("DAMAGED.RC"), "CUT > CUT.OUT",
+                  RecordErrorLevel("CUT.RC")});
+  EXPECT_EQ(dir.read("DAMAGED.OUT"),
+            "C:\\DAMAGED.EXE is not a valid Varnel executable file.\r\nterminating...[06X939]\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "DAMAGED.RC"), 0);
+  std::string cut = dir.read("CUT.OUT");
+  EXPECT_EQ(cut.rfind("C:\\CUT.EXE is not a valid Varnel executable file.\r\n", 0), 0u) << cut;
+  EXPECT_EQ(cut.find("should not run"), std::string::npos);
+  EXPECT_EQ(RecordedErrorLevel(dir, "CUT.RC"), 0);
+}
+
+}  // namespace
