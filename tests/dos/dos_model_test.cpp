@@ -114,7 +114,7 @@ TEST_F(DosModelTest, ScreenMatchesTheLinuxScreen) {
   ASSERT_TRUE(dir.exists("DOS.TXT"));
   std::string dos = dir.read("DOS.TXT");
   EXPECT_NE(dos.find("\r\n--\r\n"), std::string::npos);
-  EXPECT_EQ(DosTextToHost(dos), dir.read("linux.txt"));
+  EXPECT_EQ(DosScreenDumpToHost(dos), dir.read("linux.txt"));
   EXPECT_EQ(RecordedErrorLevel(dir, "SCREEN.RC"), 0);
 }
 
@@ -216,6 +216,78 @@ TEST_F(DosModelTest, DamagedProgramIsRefused) {
   EXPECT_EQ(cut.rfind("C:\\CUT.EXE is not a valid Varnel executable file.\r\n", 0), 0u) << cut;
   EXPECT_EQ(cut.find("should not run"), std::string::npos);
   EXPECT_EQ(RecordedErrorLevel(dir, "CUT.RC"), 0);
+}
+
+// Keys from a redirected file: characters, a key without a character (0
+// and its scan code), the upper-case read, READYN's refusal of other keys,
+// the line editing, Ctrl-C as a key with break checking off and as
+// Ctrl-Break with it on. The DOS screen is the Linux screen.
+TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
+  std::string linuxExe = CompileForDos(
+      dir, "KEYS",
+      {"VARIABLE S 6", "VARIABLE K 1", "CLEAR", "READKEY K", "READUPKE K", "READKEY K", "READKEY K",
+       "READYN ' ok? ' K", "WRITELIN ''", "READSTR S", "READSTR S", "WRITEAT 1 10 S",
+       "BREAKOFF", "READKEY K", "BREAKON", "WRITELIN ' on'", "READKEY K", "WRITELIN 'not here'"});
+  ASSERT_FALSE(linuxExe.empty());
+  const std::string keys = std::string("ab") + '\0' + ";qy" + "abc\bX\n\x06Z\n" + "\x03\x03" + "!";
+  ProcessSpec spec;
+  spec.program = linuxExe;
+  spec.input = keys;
+  spec.env["VARNEL_SCREEN_DUMP"] = dir.file("linux.txt");
+  ProcessResult onLinux = RunProcess(spec);
+  ASSERT_EQ(onLinux.exitCode, 255);
+  std::string dosKeys;
+  for (char c : keys) dosKeys += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  dir.write("KEYS.TXT", dosKeys);
+  RunDosBox(dir, {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "KEYS < KEYS.TXT",
+                  RecordErrorLevel("KEYS.RC")});
+  ASSERT_TRUE(dir.exists("DOS.TXT"));
+  std::string screen = DosScreenDumpToHost(dir.read("DOS.TXT"));
+  EXPECT_EQ(screen, dir.read("linux.txt"));
+  EXPECT_NE(screen.find("abXZ"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("not here"), std::string::npos) << screen;
+  EXPECT_EQ(RecordedErrorLevel(dir, "KEYS.RC"), 255);
+}
+
+// At the end of the redirected input a key read ends the program as
+// Ctrl-Break does, so that a scripted run never waits for ever.
+TEST_F(DosModelTest, EndOfRedirectedInputEndsAsCtrlBreak) {
+  ASSERT_FALSE(CompileForDos(dir, "WAITKEY", {"VARIABLE K 1", "BREAKOFF", "READKEY K", "READKEY K",
+                                              "WRITELIN 'not here'"})
+                   .empty());
+  dir.write("ONE.TXT", "x");
+  RunDosBox(dir, {"WAITKEY < ONE.TXT > OUT.TXT", RecordErrorLevel("WAITKEY.RC")}, 30);
+  EXPECT_EQ(dir.read("OUT.TXT"), "x^C\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "WAITKEY.RC"), 255);
+}
+
+// The areas live in the model's data segment: a program whose variables
+// need more room than is left there ends with the runtime's message.
+TEST_F(DosModelTest, ProgramTooLargeForMemoryEndsWithError203) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 200; i++) lines.push_back("VARIABLE V" + std::to_string(i) + " 255");
+  lines.push_back("WRITELIN 'ran'");
+  std::string linuxExe = CompileForDos(dir, "BIG", lines);
+  ASSERT_FALSE(linuxExe.empty());
+  ProcessSpec spec;
+  spec.program = linuxExe;
+  EXPECT_EQ(RunProcess(spec).out, "ran\n");
+  RunDosBox(dir, {"BIG > OUT.TXT", RecordErrorLevel("BIG.RC")});
+  EXPECT_EQ(dir.read("OUT.TXT"), "Run time error 203...not enough memory for the program\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "BIG.RC"), 203);
+}
+
+// BOOT stores the warm-restart flag and jumps to the reset entry; DOSBox
+// answers a restart by quitting, so the batch never goes on.
+TEST_F(DosModelTest, BootRestartsTheMachine) {
+  ASSERT_FALSE(CompileForDos(dir, "REBOOT", {"WRITELIN 'before'", "BOOT", "WRITELIN 'after'",
+                                             "HALT 3"})
+                   .empty());
+  ProcessResult r = RunDosBox(dir, {"ECHO start> LOG.TXT", "REBOOT > OUT.TXT",
+                                    "ECHO went on>> LOG.TXT"});
+  EXPECT_EQ(dir.read("OUT.TXT"), "before\r\n");
+  EXPECT_EQ(dir.read("LOG.TXT"), "start\r\n");
+  EXPECT_NE((r.out + r.err).find("Reboot requested"), std::string::npos) << r.out << r.err;
 }
 
 }  // namespace

@@ -116,12 +116,14 @@ int RecordedErrorLevel(const TempDir& dir, const std::string& name) {
   return atoi(dir.read(name).c_str());
 }
 
-std::string DosTextToHost(const std::string& dos) {
+namespace {
+
+std::string ToHost(const std::string& dos, uint8_t firstGlyph) {
   std::string out;
   for (size_t i = 0; i < dos.size(); i++) {
     uint8_t c = static_cast<uint8_t>(dos[i]);
     if (c == '\r' && i + 1 < dos.size() && dos[i + 1] == '\n') continue;
-    if (c < 0x80 || c == '\n') {
+    if ((c >= firstGlyph && c < 0x80) || c == '\n') {
       out.push_back(static_cast<char>(c));
     } else {
       char utf[4];
@@ -130,3 +132,8 @@ std::string DosTextToHost(const std::string& dos) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string DosTextToHost(const std::string& dos) { return ToHost(dos, 0); }
+std::string DosScreenDumpToHost(const std::string& dos) { return ToHost(dos, 32); }

@@ -34,3 +34,6 @@ int RecordedErrorLevel(const TempDir& dir, const std::string& name);
 
 // DOS text as the host writes it: CR LF as LF, code page 437 as UTF-8.
 std::string DosTextToHost(const std::string& dos);
+// A DOS screen dump in the host's form: CR LF as LF, every other byte as
+// the UTF-8 of its glyph (the control codes as the PC's pictures).
+std::string DosScreenDumpToHost(const std::string& dos);
