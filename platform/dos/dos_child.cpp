@@ -66,7 +66,7 @@ int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) 
   DosRegs r = DosRegsFor(0x4B00);
   r.dx = Near(path);
   r.bx = Near(&block);
-  int carry = DosExec(&r);
+  int carry = DosInt21(&r);
   DosBreakVectorsTake();
   DosScreenAfterChild();
   if (carry) return static_cast<int>(r.ax & 0xFFFF);

@@ -39,6 +39,16 @@ struct FindArea {
 
 FindArea g_find;
 
+// Hands a name that DOS wrote into `from` to the caller; 8 when the
+// caller's room is too small.
+int CopyOut(const char* from, size_t fromSize, char* out, size_t size) {
+  size_t n = strnlen(from, fromSize - 1);
+  if (n + 1 > size) return 8;
+  memcpy(out, from, n);
+  out[n] = 0;
+  return 0;
+}
+
 void SetFindArea() {
   DosRegs r = DosRegsFor(0x1A00);
   r.dx = Near(&g_find);
@@ -200,12 +210,7 @@ int PlatGetCurrentDirectory(int drive, char* out, size_t size) {
   r.dx = static_cast<uint32_t>(drive);
   r.si = Near(dir);
   int e = DosCall(&r);
-  if (e != 0) return e;
-  size_t n = strnlen(dir, sizeof dir - 1);
-  if (n + 1 > size) return 8;
-  memcpy(out, dir, n);
-  out[n] = 0;
-  return 0;
+  return e != 0 ? e : CopyOut(dir, sizeof dir, out, size);
 }
 
 int PlatChangeDirectory(const char* name) {
@@ -236,12 +241,7 @@ int PlatFullDosName(const char* name, char* out, size_t size) {
   r.si = Near(n);
   r.di = Near(full);
   int e = DosCall(&r);
-  if (e != 0) return e;
-  size_t len = strnlen(full, sizeof full - 1);
-  if (len + 1 > size) return 8;
-  memcpy(out, full, len);
-  out[len] = 0;
-  return 0;
+  return e != 0 ? e : CopyOut(full, sizeof full, out, size);
 }
 
 // On DOS the host name is the DOS name.

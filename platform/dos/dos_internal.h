@@ -15,12 +15,11 @@ struct DosRegs {
 
 extern "C" {
 // Raise the interrupt with the record's registers; they come back in the
-// record. The result is the carry flag.
+// record. The result is the carry flag. The stack survives even a load and
+// execute on DOS versions that lose it.
 int DosInt21(DosRegs* r);
 int DosInt10(DosRegs* r);
 int DosInt16(DosRegs* r);
-// Load and execute (function 4Bh), which may lose the stack on old DOS.
-int DosExec(DosRegs* r);
 void DosBreakHandler();
 [[noreturn]] void DosReset();
 

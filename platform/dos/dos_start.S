@@ -53,9 +53,12 @@ _start:
 dataSegInCode:
 	.word	0
 
-// int DosInt21(DosRegs* r), int DosInt10(DosRegs* r): loads eax, ebx,
-// ecx, edx, esi, edi, ds and es from the record, raises the interrupt,
-// stores them back with the flags; returns the carry flag.
+// int DosInt21(DosRegs* r), int DosInt10(DosRegs* r), int DosInt16(DosRegs* r):
+// loads eax, ebx, ecx, edx, esi, edi, ds and es from
+// the record, raises the interrupt, stores them back with the flags;
+// returns the carry flag. SS:ESP are kept in the code segment across the
+// interrupt, because load and execute (int 21h function 4Bh) on older DOS
+// versions comes back with them lost.
 // Record offsets: ax 0, bx 4, cx 8, dx 12, si 16, di 20, ds 24, es 26,
 // flags 28.
 .macro INTCALL name, vector
@@ -68,6 +71,7 @@ dataSegInCode:
 	pushl	%esi
 	pushl	%edi
 	pushw	%es
+	pushw	%ds
 	movl	8(%ebp), %edi
 	pushl	%edi
 	movw	26(%edi), %ax
@@ -79,8 +83,16 @@ dataSegInCode:
 	movl	12(%edi), %edx
 	movl	16(%edi), %esi
 	movl	20(%edi), %edi
+	movw	%ss, %cs:\name\()Ss
+	movl	%esp, %cs:\name\()Esp
 	popw	%ds
 	int	$\vector
+	cli
+	movw	%cs:\name\()Ss, %ss
+	movl	%cs:\name\()Esp, %esp
+	sti
+	// Nothing between the interrupt and pushfw may change the flags.
+	leal	2(%esp), %esp
 	pushfw
 	pushw	%ds
 	pushl	%edi
@@ -102,53 +114,6 @@ dataSegInCode:
 	movw	%ax, 28(%edi)
 	popl	%edi
 	andl	$1, %eax
-	popw	%es
-	popl	%edi
-	popl	%esi
-	popl	%ebx
-	popl	%ebp
-	retl
-.endm
-
-	INTCALL DosInt21, 0x21
-	INTCALL DosInt10, 0x10
-
-// int DosExec(DosRegs* r): int 21h function 4Bh. Older DOS versions come
-// back with SS:SP lost, so both are kept in the code segment.
-	.section .text.DosExec, "ax"
-	.globl DosExec
-DosExec:
-	pushl	%ebp
-	movl	%esp, %ebp
-	pushl	%ebx
-	pushl	%esi
-	pushl	%edi
-	pushw	%es
-	pushw	%ds
-	movl	8(%ebp), %edi
-	pushl	%edi
-	movw	26(%edi), %ax
-	movw	%ax, %es
-	movl	0(%edi), %eax
-	movl	4(%edi), %ebx
-	movl	12(%edi), %edx
-	movw	%ss, %cs:execSs
-	movl	%esp, %cs:execEsp
-	int	$0x21
-	cli
-	movw	%cs:execSs, %ss
-	movl	%cs:execEsp, %esp
-	sti
-	pushfw
-	movw	%ss, %di
-	movw	%di, %ds
-	movw	%di, %es
-	movl	2(%esp), %edi
-	movl	%eax, 0(%edi)
-	popw	%ax
-	movw	%ax, 28(%edi)
-	popl	%edi
-	andl	$1, %eax
 	popw	%ds
 	popw	%es
 	popl	%edi
@@ -156,10 +121,15 @@ DosExec:
 	popl	%ebx
 	popl	%ebp
 	retl
-execSs:
+\name\()Ss:
 	.word	0
-execEsp:
+\name\()Esp:
 	.long	0
+.endm
+
+	INTCALL DosInt21, 0x21
+	INTCALL DosInt10, 0x10
+	INTCALL DosInt16, 0x16
 
 // The Ctrl-C (int 23h) and Ctrl-Break (int 1Bh) handler: records the
 // break for the next console write or key read and returns, so that DOS
@@ -182,5 +152,3 @@ DosBreakHandler:
 DosReset:
 	cli
 	ljmp	$0xFFFF, $0x0000
-
-	INTCALL DosInt16, 0x16
