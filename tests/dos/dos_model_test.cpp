@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <string>
 #include <vector>
@@ -288,6 +289,38 @@ TEST_F(DosModelTest, BootRestartsTheMachine) {
   EXPECT_EQ(dir.read("OUT.TXT"), "before\r\n");
   EXPECT_EQ(dir.read("LOG.TXT"), "start\r\n");
   EXPECT_NE((r.out + r.err).find("Reboot requested"), std::string::npos) << r.out << r.err;
+}
+
+// The tone starts and stops through the timer and the speaker port, and
+// the pauses are real waits counted in BIOS timer ticks: two beeps of
+// 0.2 s, each with its 0.3 s of silence, and a wait of 0.5 s take 1.5 s,
+// so the clock moves on by a second at least. The date is the machine's,
+// which DOSBox takes from the host.
+TEST_F(DosModelTest, ToneWaitAndDate) {
+  ASSERT_FALSE(CompileForDos(dir, "TIMING",
+                             {"VARIABLE N 9", "VARIABLE M 2", "VARIABLE D 2", "VARIABLE Y 4",
+                              "VARIABLE T 11", "?TIME T", "WRITELIN T", "BEEP 440 2 2", "WAIT 5",
+                              "?DATE N M D Y", "WRITE Y", "WRITE '-'", "WRITE M", "WRITE '-'",
+                              "WRITELIN D", "?TIME T", "WRITELIN T"})
+                   .empty());
+  char before[16], after[16];
+  time_t start = time(nullptr);
+  strftime(before, sizeof before, "%Y-%m-%d", localtime(&start));
+  RunDosBox(dir, {"TIMING > OUT.TXT"});
+  time_t end = time(nullptr);
+  strftime(after, sizeof after, "%Y-%m-%d", localtime(&end));
+  std::string out = dir.read("OUT.TXT");
+  ASSERT_EQ(out.size(), 13u + 12u + 13u) << out;
+  std::string date = out.substr(13, 10);
+  EXPECT_TRUE(date == before || date == after) << out;
+  // hh:mm:ss on the 12-hour clock, before and after.
+  auto seconds = [](const std::string& t) {
+    int h = std::stoi(t.substr(0, 2)) % 12, m = std::stoi(t.substr(3, 2)), sec = std::stoi(t.substr(6, 2));
+    return (t.substr(9, 2) == "pm" ? 12 * 3600 : 0) + h * 3600 + m * 60 + sec;
+  };
+  int waited = (seconds(out.substr(25, 11)) - seconds(out.substr(0, 11)) + 86400) % 86400;
+  EXPECT_GE(waited, 1) << out;
+  EXPECT_LE(waited, 30) << out;
 }
 
 }  // namespace

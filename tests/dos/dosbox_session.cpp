@@ -35,7 +35,7 @@ void PutLe32(std::string* s, uint32_t v) {
 const char* const kDosBoxConf =
     "[sdl]\nnosound=true\n"
     "[dosbox]\nmemsize=16\n"
-    "[cpu]\ncycles=max\n"
+    "[cpu]\ncore=dynamic\ncycles=max\n"
     "[mixer]\nnosound=true\n"
     "[sblaster]\nsbtype=none\n"
     "[gus]\ngus=false\n"
