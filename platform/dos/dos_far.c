@@ -2,9 +2,9 @@
 // interrupt table, memory control blocks and other programs' environment
 // blocks. C rather than C++, because only the C front end knows GCC's
 // named address spaces; FS is loaded with the segment for each access.
-#include <stdint.h>
-
 #include "platform/dos/dos_far.h"
+
+#include <stdint.h>
 
 static inline void LoadFs(uint16_t segment) {
   __asm__ volatile("movw %0, %%fs" : : "r"(segment) : "memory");

@@ -245,4 +245,6 @@ int PlatFullDosName(const char* name, char* out, size_t size) {
 }
 
 // On DOS the host name is the DOS name.
-int PlatHostName(const char* name, char* out, size_t size) { return PlatFullDosName(name, out, size); }
+int PlatHostName(const char* name, char* out, size_t size) {
+  return PlatFullDosName(name, out, size);
+}

@@ -44,7 +44,9 @@ inline DosRegs DosRegsFor(uint16_t ax) {
 }
 
 // The offset of a data-segment object, for DX, SI, DI and BX.
-inline uint32_t Near(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+inline uint32_t Near(const void* p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 // int 21h with the data segment in DS and ES; the DOS error code (AX)
 // when the carry flag is set, otherwise 0.

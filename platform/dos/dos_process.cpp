@@ -19,10 +19,10 @@ namespace {
 // Room kept below the top of the data segment for the stack.
 constexpr uint32_t kStackRoom = 0x2000;
 
-char g_tail[128];        // the command tail as DOS gave it
-char g_ownPath[128];     // the program's own file, behind the environment strings
-uint8_t* g_heapNext;     // the first free byte of the heap
-uint32_t g_heapEnd;      // the offset where the stack's room begins
+char g_tail[128];     // the command tail as DOS gave it
+char g_ownPath[128];  // the program's own file, behind the environment strings
+uint8_t* g_heapNext;  // the first free byte of the heap
+uint32_t g_heapEnd;   // the offset where the stack's room begins
 void (*g_exitHook)(int) = nullptr;
 const uint8_t* g_ownImage = nullptr;
 

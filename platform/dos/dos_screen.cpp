@@ -97,8 +97,12 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
   if (g_redirected) OutByte(c);
   Area a = CursorArea();
   switch (c) {
-    case 13: g_col = a.left; return;
-    case 10: LineFeed(a, attr); return;
+    case 13:
+      g_col = a.left;
+      return;
+    case 10:
+      LineFeed(a, attr);
+      return;
     case 8:
       if (g_col > a.left) g_col--;
       return;
@@ -108,7 +112,8 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
         DosInt10(&r);
       }
       return;
-    default: break;
+    default:
+      break;
   }
   PutCell(g_row, g_col, c, attr);
   if (++g_col > a.right) {
@@ -207,7 +212,8 @@ int PlatScreenHeight() { return g_rows; }
 uint8_t PlatStartAttribute() { return g_startAttr; }
 
 uint8_t PlatCellAttribute(int row, int col) {
-  return OnScreen(row, col) ? FarRead8(g_video, static_cast<uint16_t>(CellOffset(row, col) + 1)) : 0;
+  return OnScreen(row, col) ? FarRead8(g_video, static_cast<uint16_t>(CellOffset(row, col) + 1))
+                            : 0;
 }
 
 uint8_t PlatCellChar(int row, int col) {

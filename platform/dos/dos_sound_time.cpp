@@ -19,8 +19,8 @@ inline uint8_t InPort(uint16_t port) {
 }
 
 uint32_t Ticks() {
-  return static_cast<uint32_t>(FarRead16(0x40, 0x6C)) |
-         static_cast<uint32_t>(FarRead16(0x40, 0x6E)) << 16;
+  return static_cast<uint32_t>(FarRead16(0x40, 0x6C)) | static_cast<uint32_t>(FarRead16(0x40, 0x6E))
+                                                            << 16;
 }
 
 }  // namespace

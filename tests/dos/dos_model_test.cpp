@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tests/dos/dosbox_session.h"
-#include "tests/support/process.h"
 #include "tests/support/compile.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -29,8 +29,9 @@ TEST_F(DosModelTest, HelloAndHaltCodesReachErrorLevel) {
   std::vector<std::string> commands;
   for (int code : codes) {
     std::string name = "H" + std::to_string(code);
-    ASSERT_FALSE(CompileForDos(dir, name, {"WRITELIN 'Hello from DOS'", "HALT " + std::to_string(code)})
-                     .empty());
+    ASSERT_FALSE(
+        CompileForDos(dir, name, {"WRITELIN 'Hello from DOS'", "HALT " + std::to_string(code)})
+            .empty());
     commands.push_back(name + " > " + name + ".OUT");
     commands.push_back(RecordErrorLevel(name + ".RC"));
   }
@@ -61,13 +62,15 @@ TEST_F(DosModelTest, ProgramBytesAfterTheModelAreTheLinuxOnes) {
   for (int i = 0; i < 4; i++)
     trailer |= static_cast<uint32_t>(static_cast<uint8_t>(dos[dos.size() - 4 + i])) << (8 * i);
   EXPECT_EQ(trailer, model.size());
-  EXPECT_EQ(dos.substr(model.size(), 7), std::string("\x06" "062939"));
+  EXPECT_EQ(dos.substr(model.size(), 7), std::string("\x06"
+                                                     "062939"));
 }
 
 // The benchmark's nested loops, each counting to 20 instead of 100 so that
 // the emulated run stays short.
 TEST_F(DosModelTest, NestedLoopBenchmarkPrintsWhatLinuxPrints) {
-  std::string source = ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/bench/runtime_loop/loop.vrl");
+  std::string source =
+      ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/bench/runtime_loop/loop.vrl");
   ASSERT_FALSE(source.empty());
   std::vector<std::string> lines;
   size_t at = 0;
@@ -159,12 +162,18 @@ TEST_F(DosModelTest, DriveAndFileInquiriesOnTheMountedDrive) {
     const char* operand;
     bool holds;
   } cases[] = {
-      {"?FILEEXI", "C:\\FILE.TXT", true}, {"?FILEEXI", "file.txt", true},
-      {"?FILEEXI", "C:\\SUB", false},     {"?FILEEXI", "C:\\NONE.TXT", false},
-      {"?DIREXIS", "C:\\SUB", true},      {"?DIREXIS", "c:\\sub\\", true},
-      {"?DIREXIS", "C:\\FILE.TXT", false}, {"?DIREXIS", "C:\\NOPE", false},
-      {"?DIREXIS", "\\", true},           {"?DRIVEEX", "c", true},
-      {"?DRIVEEX", "Q", false},           {"?FILEEXI", "SUB\\INNER.TXT", true},
+      {"?FILEEXI", "C:\\FILE.TXT", true},
+      {"?FILEEXI", "file.txt", true},
+      {"?FILEEXI", "C:\\SUB", false},
+      {"?FILEEXI", "C:\\NONE.TXT", false},
+      {"?DIREXIS", "C:\\SUB", true},
+      {"?DIREXIS", "c:\\sub\\", true},
+      {"?DIREXIS", "C:\\FILE.TXT", false},
+      {"?DIREXIS", "C:\\NOPE", false},
+      {"?DIREXIS", "\\", true},
+      {"?DRIVEEX", "c", true},
+      {"?DRIVEEX", "Q", false},
+      {"?FILEEXI", "SUB\\INNER.TXT", true},
   };
   std::vector<std::string> lines = {"VARIABLE DRV 1", "VARIABLE DIR 64", "VARIABLE T 12",
                                     "VARIABLE F 12"};
@@ -181,8 +190,8 @@ TEST_F(DosModelTest, DriveAndFileInquiriesOnTheMountedDrive) {
   for (const char* l :
        {"?CURRDIR DRV DIR", "WRITE DRV", "WRITELIN DIR", "CHDIR 'sub'", "?CURRDIR DRV DIR",
         "WRITE DRV", "WRITELIN DIR", "?FILEEXI 'INNER.TXT' IN OUT", "LABEL OUT",
-        "WRITELIN 'not here'", "LABEL IN", "CHDIR 'C:\\'", "?DISKSPA 'Q' T F",
-        "WRITE T", "WRITELIN F", "?DISKSPA 'c' T F", "WRITE T", "WRITE ' '", "WRITELIN F"})
+        "WRITELIN 'not here'", "LABEL IN", "CHDIR 'C:\\'", "?DISKSPA 'Q' T F", "WRITE T",
+        "WRITELIN F", "?DISKSPA 'c' T F", "WRITE T", "WRITE ' '", "WRITELIN F"})
     lines.push_back(l);
   expected += "C\\\r\nC\\SUB\r\n00\r\n";
   ASSERT_FALSE(CompileForDos(dir, "INQUIRE", lines).empty());
@@ -227,8 +236,8 @@ TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
   std::string linuxExe = CompileForDos(
       dir, "KEYS",
       {"VARIABLE S 6", "VARIABLE K 1", "CLEAR", "READKEY K", "READUPKE K", "READKEY K", "READKEY K",
-       "READYN ' ok? ' K", "WRITELIN ''", "READSTR S", "READSTR S", "WRITEAT 1 10 S",
-       "BREAKOFF", "READKEY K", "BREAKON", "WRITELIN ' on'", "READKEY K", "WRITELIN 'not here'"});
+       "READYN ' ok? ' K", "WRITELIN ''", "READSTR S", "READSTR S", "WRITEAT 1 10 S", "BREAKOFF",
+       "READKEY K", "BREAKON", "WRITELIN ' on'", "READKEY K", "WRITELIN 'not here'"});
   ASSERT_FALSE(linuxExe.empty());
   const std::string keys = std::string("ab") + '\0' + ";qy" + "abc\bX\n\x06Z\n" + "\x03\x03" + "!";
   ProcessSpec spec;
@@ -240,8 +249,8 @@ TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
   std::string dosKeys;
   for (char c : keys) dosKeys += c == '\n' ? std::string("\r\n") : std::string(1, c);
   dir.write("KEYS.TXT", dosKeys);
-  RunDosBox(dir, {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "KEYS < KEYS.TXT",
-                  RecordErrorLevel("KEYS.RC")});
+  RunDosBox(dir,
+            {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "KEYS < KEYS.TXT", RecordErrorLevel("KEYS.RC")});
   ASSERT_TRUE(dir.exists("DOS.TXT"));
   std::string screen = DosScreenDumpToHost(dir.read("DOS.TXT"));
   EXPECT_EQ(screen, dir.read("linux.txt"));
@@ -253,9 +262,10 @@ TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
 // At the end of the redirected input a key read ends the program as
 // Ctrl-Break does, so that a scripted run never waits for ever.
 TEST_F(DosModelTest, EndOfRedirectedInputEndsAsCtrlBreak) {
-  ASSERT_FALSE(CompileForDos(dir, "WAITKEY", {"VARIABLE K 1", "BREAKOFF", "READKEY K", "READKEY K",
-                                              "WRITELIN 'not here'"})
-                   .empty());
+  ASSERT_FALSE(
+      CompileForDos(dir, "WAITKEY",
+                    {"VARIABLE K 1", "BREAKOFF", "READKEY K", "READKEY K", "WRITELIN 'not here'"})
+          .empty());
   dir.write("ONE.TXT", "x");
   RunDosBox(dir, {"WAITKEY < ONE.TXT > OUT.TXT", RecordErrorLevel("WAITKEY.RC")}, 30);
   EXPECT_EQ(dir.read("OUT.TXT"), "x^C\r\n");
@@ -281,11 +291,11 @@ TEST_F(DosModelTest, ProgramTooLargeForMemoryEndsWithError203) {
 // BOOT stores the warm-restart flag and jumps to the reset entry; DOSBox
 // answers a restart by quitting, so the batch never goes on.
 TEST_F(DosModelTest, BootRestartsTheMachine) {
-  ASSERT_FALSE(CompileForDos(dir, "REBOOT", {"WRITELIN 'before'", "BOOT", "WRITELIN 'after'",
-                                             "HALT 3"})
-                   .empty());
-  ProcessResult r = RunDosBox(dir, {"ECHO start> LOG.TXT", "REBOOT > OUT.TXT",
-                                    "ECHO went on>> LOG.TXT"});
+  ASSERT_FALSE(
+      CompileForDos(dir, "REBOOT", {"WRITELIN 'before'", "BOOT", "WRITELIN 'after'", "HALT 3"})
+          .empty());
+  ProcessResult r =
+      RunDosBox(dir, {"ECHO start> LOG.TXT", "REBOOT > OUT.TXT", "ECHO went on>> LOG.TXT"});
   EXPECT_EQ(dir.read("OUT.TXT"), "before\r\n");
   EXPECT_EQ(dir.read("LOG.TXT"), "start\r\n");
   EXPECT_NE((r.out + r.err).find("Reboot requested"), std::string::npos) << r.out << r.err;
@@ -297,11 +307,11 @@ TEST_F(DosModelTest, BootRestartsTheMachine) {
 // so the clock moves on by a second at least. The date is the machine's,
 // which DOSBox takes from the host.
 TEST_F(DosModelTest, ToneWaitAndDate) {
-  ASSERT_FALSE(CompileForDos(dir, "TIMING",
-                             {"VARIABLE N 9", "VARIABLE M 2", "VARIABLE D 2", "VARIABLE Y 4",
-                              "VARIABLE T 11", "?TIME T", "WRITELIN T", "BEEP 440 2 2", "WAIT 5",
-                              "?DATE N M D Y", "WRITE Y", "WRITE '-'", "WRITE M", "WRITE '-'",
-                              "WRITELIN D", "?TIME T", "WRITELIN T"})
+  ASSERT_FALSE(CompileForDos(
+                   dir, "TIMING",
+                   {"VARIABLE N 9", "VARIABLE M 2", "VARIABLE D 2", "VARIABLE Y 4", "VARIABLE T 11",
+                    "?TIME T", "WRITELIN T", "BEEP 440 2 2", "WAIT 5", "?DATE N M D Y", "WRITE Y",
+                    "WRITE '-'", "WRITE M", "WRITE '-'", "WRITELIN D", "?TIME T", "WRITELIN T"})
                    .empty());
   char before[16], after[16];
   time_t start = time(nullptr);
@@ -315,12 +325,60 @@ TEST_F(DosModelTest, ToneWaitAndDate) {
   EXPECT_TRUE(date == before || date == after) << out;
   // hh:mm:ss on the 12-hour clock, before and after.
   auto seconds = [](const std::string& t) {
-    int h = std::stoi(t.substr(0, 2)) % 12, m = std::stoi(t.substr(3, 2)), sec = std::stoi(t.substr(6, 2));
+    int h = std::stoi(t.substr(0, 2)) % 12, m = std::stoi(t.substr(3, 2)),
+        sec = std::stoi(t.substr(6, 2));
     return (t.substr(9, 2) == "pm" ? 12 * 3600 : 0) + h * 3600 + m * 60 + sec;
   };
   int waited = (seconds(out.substr(25, 11)) - seconds(out.substr(0, 11)) + 86400) % 86400;
   EXPECT_GE(waited, 1) << out;
   EXPECT_LE(waited, 30) << out;
+}
+
+// Examples of the distribution with scripted keys, after CLS: the screen
+// in DOSBox is the screen on Linux.
+TEST_F(DosModelTest, ExamplesShowTheLinuxScreens) {
+  struct {
+    const char* name;
+    const char* keys;
+    const char* shows;  // a text that the screen must hold
+  } cases[] = {{"WORDS", "hello\n123\n99x\n\n", "comes 9x"},
+               {"MENU", "q", "Goodbye from the Varnel menu."}};
+  std::vector<std::string> commands;
+  for (const auto& c : cases) {
+    std::string source =
+        ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/examples/" + c.name + ".VRL");
+    ASSERT_FALSE(source.empty()) << c.name;
+    dir.write(std::string(c.name) + ".VRL", source);
+    ProcessSpec compile;
+    compile.program = DravokExe();
+    compile.args = {c.name};
+    compile.cwd = dir.path();
+    RunProcess(compile);
+    ASSERT_TRUE(dir.exists(std::string(c.name) + ".EXE")) << c.name;
+    std::string linuxExe = dir.file(std::string(c.name) + ".ELF");
+    ASSERT_EQ(rename(dir.file(std::string(c.name) + ".EXE").c_str(), linuxExe.c_str()), 0);
+    dir.write(std::string(c.name) + ".EXE", DosExecutableFrom(ReadFileBytes(linuxExe)), 0755);
+    ProcessSpec spec;
+    spec.program = linuxExe;
+    spec.input = c.keys;
+    spec.cwd = dir.path();
+    spec.env["VARNEL_SCREEN_DUMP"] = dir.file(std::string(c.name) + ".LNX");
+    RunProcess(spec);
+    std::string keys;
+    for (const char* k = c.keys; *k != 0; k++)
+      keys += *k == '\n' ? std::string("\r\n") : std::string(1, *k);
+    dir.write(std::string(c.name) + ".KEY", keys);
+    commands.push_back("CLS");
+    commands.push_back(std::string("SET VARNEL_SCREEN_DUMP=C:\\") + c.name + ".SCR");
+    commands.push_back(std::string(c.name) + " < " + c.name + ".KEY");
+  }
+  RunDosBox(dir, commands);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(dir.exists(std::string(c.name) + ".SCR")) << c.name;
+    std::string screen = DosScreenDumpToHost(dir.read(std::string(c.name) + ".SCR"));
+    EXPECT_NE(screen.find(c.shows), std::string::npos) << screen;
+    EXPECT_EQ(screen, dir.read(std::string(c.name) + ".LNX")) << c.name;
+  }
 }
 
 }  // namespace

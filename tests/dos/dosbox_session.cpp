@@ -96,8 +96,11 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
   dir.write(kLadderName, Ladder());
   ProcessSpec spec;
   spec.program = FindOnPath("dosbox");
-  spec.args = {"-conf", home.file("dosbox.conf"), "-c", "mount c \"" + dir.path() + "\"",
-               "-c", "c:", "-c", "CALL RUN.BAT", "-c", "exit"};
+  spec.args = {"-conf", home.file("dosbox.conf"),
+               "-c",    "mount c \"" + dir.path() + "\"",
+               "-c",    "c:",
+               "-c",    "CALL RUN.BAT",
+               "-c",    "exit"};
   spec.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", home.path()}};
   spec.unsetEnv = {"DISPLAY"};
   spec.cwd = home.path();
