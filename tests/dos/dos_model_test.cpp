@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -49,7 +50,11 @@ TEST_F(DosModelTest, HelloAndHaltCodesReachErrorLevel) {
   EXPECT_EQ(RecordedErrorLevel(dir, "WRAP.RC"), 2);
 }
 
-TEST_F(DosModelTest, ProgramBytesAfterTheModelAreTheLinuxOnes) {
+// The program format needs no emulator to check.
+TEST(DosExecutable, ProgramBytesAfterTheModelAreTheLinuxOnes) {
+  if (access((std::string(VARNEL_BIN_DIR) + "/ZORVIK16.MDL").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "ZORVIK16.MDL was not built (no g++ -m16)";
+  TempDir dir;
   std::string linuxExe = CompileForDos(dir, "SAME", {"WRITELIN 'x'"});
   ASSERT_FALSE(linuxExe.empty());
   std::string dos = dir.read("SAME.EXE");
