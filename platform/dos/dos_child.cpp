@@ -11,7 +11,6 @@
 namespace {
 
 uint16_t g_lastReturnCode = 0;
-bool g_childrenBlocked = false;
 
 struct ExecBlock {
   uint16_t environment;
@@ -34,7 +33,6 @@ void ParseWord(uint32_t* at, uint8_t* fcb) {
 
 int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) {
   *returnCode = 0;
-  if (g_childrenBlocked) return 5;
   char path[128];
   size_t n = strnlen(program, sizeof path);
   if (n >= sizeof path) return 3;
@@ -78,8 +76,6 @@ int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) 
 }
 
 uint16_t PlatLastReturnCode() { return g_lastReturnCode; }
-
-void PlatSetChildrenBlocked(bool on) { g_childrenBlocked = on; }
 
 // The warm restart: the BIOS reset flag 1234h skips the memory test, and
 // the processor's reset entry starts the machine again.

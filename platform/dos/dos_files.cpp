@@ -243,8 +243,3 @@ int PlatFullDosName(const char* name, char* out, size_t size) {
   int e = DosCall(&r);
   return e != 0 ? e : CopyOut(full, sizeof full, out, size);
 }
-
-// On DOS the host name is the DOS name.
-int PlatHostName(const char* name, char* out, size_t size) {
-  return PlatFullDosName(name, out, size);
-}

@@ -52,16 +52,9 @@ inline uint32_t Near(const void* p) {
 // when the carry flag is set, otherwise 0.
 int DosCall(DosRegs* r);
 
-// dos_process.cpp
-// The byte offset behind the strings of the own environment where DOS
-// keeps the program's path; the path as a C string (empty when none).
-void DosOwnPath(char* out, size_t size);
+// dos_environment.cpp
 // The value of a variable in the own environment block, "" when missing.
 bool DosGetEnv(const char* name, char* out, size_t size);
-// The program's memory: the heap's end, for the child launcher.
-uint32_t DosHeapTop();
-
-// dos_environment.cpp
 void DosEnvironmentStart();
 // Copies the own block back where DOS keeps it (before a child starts);
 // its segment.

@@ -23,8 +23,19 @@ char g_tail[128];     // the command tail as DOS gave it
 char g_ownPath[128];  // the program's own file, behind the environment strings
 uint8_t* g_heapNext;  // the first free byte of the heap
 uint32_t g_heapEnd;   // the offset where the stack's room begins
-void (*g_exitHook)(int) = nullptr;
-const uint8_t* g_ownImage = nullptr;
+
+bool IsWordStart(int i) {
+  return static_cast<uint8_t>(g_tail[i]) > ' ' &&
+         (i == 0 || static_cast<uint8_t>(g_tail[i - 1]) <= ' ');
+}
+
+// The offset of word i (from 1) of the tail, or -1.
+int WordStart(int i) {
+  int n = 0;
+  for (int at = 0; g_tail[at] != 0; at++)
+    if (IsWordStart(at) && ++n == i) return at;
+  return -1;
+}
 
 }  // namespace
 
@@ -37,14 +48,6 @@ extern "C" int DosMain() {
 int DosCall(DosRegs* r) {
   int carry = DosInt21(r);
   return carry ? static_cast<int>(r->ax & 0xFFFF) : 0;
-}
-
-uint32_t DosHeapTop() { return Near(g_heapNext); }
-
-void DosOwnPath(char* out, size_t size) {
-  size_t n = strnlen(g_ownPath, size - 1);
-  memcpy(out, g_ownPath, n);
-  out[n] = 0;
 }
 
 // The path DOS keeps behind the strings of the environment block at
@@ -98,20 +101,41 @@ void PlatStart(int, char**) {
   if (DosGetEnv("VARNEL_SCREEN_DUMP", dump, sizeof dump) && dump[0] != 0) DosScreenDump(dump);
   DosScreenFinish();
   DosKeyboardFinish();
-  if (g_exitHook != nullptr) g_exitHook(code);
   DosRegs r = DosRegsFor(static_cast<uint16_t>(0x4C00 | (code & 0xFF)));
   DosCall(&r);
   for (;;) {
   }
 }
 
-int PlatArgCount() { return g_tail[0] != 0 ? 1 : 0; }
-const char* PlatArg(int i) { return i == 1 ? g_tail : ""; }
+// DOS gives one command tail; its words are the arguments, cut at every
+// run of blanks and control codes, as DOS programs cut their tails.
+int PlatArgCount() {
+  int n = 0;
+  for (int i = 0; g_tail[i] != 0; i++)
+    if (IsWordStart(i)) n++;
+  return n;
+}
 
-bool PlatOwnHostPath(char* out, size_t size) {
-  if (g_ownPath[0] == 0 || size == 0) return false;
-  DosOwnPath(out, size);
-  return true;
+const char* PlatArg(int i) {
+  static char word[128];
+  int start = WordStart(i);
+  int n = 0;
+  if (start >= 0)
+    while (static_cast<uint8_t>(g_tail[start + n]) > ' ') n++;
+  if (n > 0) memcpy(word, g_tail + start, static_cast<size_t>(n));
+  word[n] = 0;
+  return word;
+}
+
+// The tail is already code page 437.
+int PlatArgText(int i, uint8_t* out, int room) {
+  const char* word = PlatArg(i);
+  int n = 0;
+  while (n < room && word[n] != 0) {
+    out[n] = static_cast<uint8_t>(word[n]);
+    n++;
+  }
+  return n;
 }
 
 void* PlatAllocate(uint32_t size) {
@@ -121,24 +145,18 @@ void* PlatAllocate(uint32_t size) {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(at));
 }
 
-// The heap only grows: every block lives until the program ends.
-void PlatFree(void*) {}
-
 int PlatOpenOwnFile(int* handle) {
-  if (g_ownImage != nullptr) return 5;
   if (g_ownPath[0] == 0) return 2;
   return PlatOpen(g_ownPath, kOpenRead, handle);
 }
 
-void PlatSetExitHook(void (*hook)(int code)) { g_exitHook = hook; }
-void PlatSetOwnFileImage(const uint8_t* bytes, uint32_t) { g_ownImage = bytes; }
-
-// An MZ header gives the size of its load image, which must lie inside
-// the file.
-bool PlatExecutableFits(const uint8_t* head, uint32_t headLength, uint32_t fileSize) {
-  if (headLength < 6 || head[0] != 'M' || head[1] != 'Z') return true;
+// An MZ header gives the size of its load image: what lies behind it was
+// appended.
+bool PlatExecutableEnd(const uint8_t* head, uint32_t headLength, uint32_t* end) {
+  if (headLength < 6 || head[0] != 'M' || head[1] != 'Z') return false;
   uint32_t last = static_cast<uint32_t>(head[2] | head[3] << 8);
   uint32_t pages = static_cast<uint32_t>(head[4] | head[5] << 8);
-  uint32_t image = last == 0 ? pages * 512u : (pages - 1u) * 512u + last;
-  return pages > 0 && image <= fileSize;
+  if (pages == 0) return false;
+  *end = last == 0 ? pages * 512u : (pages - 1u) * 512u + last;
+  return true;
 }

@@ -212,25 +212,40 @@ TEST_F(DosModelTest, DriveAndFileInquiriesOnTheMountedDrive) {
   EXPECT_LE(total, 0x7FFFFFFFLL);
 }
 
-// A file whose signature is damaged, and one cut short so that its trailer
-// points nowhere: both are refused with the loader's message.
+// A file whose signature is damaged, one cut short so that its trailer
+// points nowhere, and the model with nothing appended: each is refused with
+// the loader's message and the exit code of a refusal on Linux.
 TEST_F(DosModelTest, DamagedProgramIsRefused) {
-  ASSERT_FALSE(CompileForDos(dir, "GOOD", {"WRITELIN 'should not run'", "HALT 5"}).empty());
+  std::string linuxExe = CompileForDos(dir, "GOOD", {"WRITELIN 'should not run'", "HALT 5"});
+  ASSERT_FALSE(linuxExe.empty());
   std::string good = dir.read("GOOD.EXE");
-  size_t model = ReadFileBytes(std::string(VARNEL_BIN_DIR) + "/ZORVIK16.MDL").size();
+  std::string model = ReadFileBytes(std::string(VARNEL_BIN_DIR) + "/ZORVIK16.MDL");
   std::string damaged = good;
-  damaged[model + 3] = 'X';
+  damaged[model.size() + 3] = 'X';
   dir.write("DAMAGED.EXE", damaged, 0755);
   dir.write("CUT.EXE", good.substr(0, good.size() - 9), 0755);
+  dir.write("MODEL.EXE", model, 0755);
+  // The same damage to the Linux executable.
+  std::string linuxDamaged = ReadFileBytes(linuxExe);
+  linuxDamaged[ReadFileBytes(ZorvikModel()).size() + 3] = 'X';
+  dir.write("damaged.elf", linuxDamaged, 0755);
+  ProcessSpec spec;
+  spec.program = dir.file("damaged.elf");
+  int refused = RunProcess(spec).exitCode;
+  ASSERT_NE(refused, 0);
   RunDosBox(dir, {"DAMAGED > DAMAGED.OUT", RecordErrorLevel("DAMAGED.RC"), "CUT > CUT.OUT",
-                  RecordErrorLevel("CUT.RC")});
+                  RecordErrorLevel("CUT.RC"), "MODEL > MODEL.OUT", RecordErrorLevel("MODEL.RC")});
   EXPECT_EQ(dir.read("DAMAGED.OUT"),
             "C:\\DAMAGED.EXE is not a valid Varnel executable file.\r\nterminating...[06X939]\r\n");
-  EXPECT_EQ(RecordedErrorLevel(dir, "DAMAGED.RC"), 0);
   std::string cut = dir.read("CUT.OUT");
   EXPECT_EQ(cut.rfind("C:\\CUT.EXE is not a valid Varnel executable file.\r\n", 0), 0u) << cut;
   EXPECT_EQ(cut.find("should not run"), std::string::npos);
-  EXPECT_EQ(RecordedErrorLevel(dir, "CUT.RC"), 0);
+  std::string alone = dir.read("MODEL.OUT");
+  EXPECT_EQ(alone.rfind("C:\\MODEL.EXE is not a valid Varnel executable file.\r\n", 0), 0u)
+      << alone;
+  EXPECT_NE(alone.find("terminating...[no program]\r\n"), std::string::npos) << alone;
+  for (const char* rc : {"DAMAGED.RC", "CUT.RC", "MODEL.RC"})
+    EXPECT_EQ(RecordedErrorLevel(dir, rc), refused) << rc;
 }
 
 // Keys from a redirected file: characters, a key without a character (0
