@@ -127,17 +127,32 @@ TEST_F(DosModelTest, ScreenMatchesTheLinuxScreen) {
   EXPECT_EQ(RecordedErrorLevel(dir, "SCREEN.RC"), 0);
 }
 
-TEST_F(DosModelTest, ExecuteRunsAnotherDosProgramAndTakesItsErrorLevel) {
+// EXECUTE of compiled DOS programs (found by name, with parameters, and
+// seeing the parent's SETENV in the environment they inherit), of a batch
+// file and of a command of the shell, which run through COMSPEC.
+TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
   ASSERT_FALSE(CompileForDos(dir, "CHILD", {"WRITELIN 'child ran'", "HALT 42"}).empty());
-  ASSERT_FALSE(CompileForDos(dir, "PARENT",
-                             {"EXECUTE 'CHILD'", "WRITELIN ERRORLEVEL", "WRITELIN DOSERROR",
-                              "EXECUTE 'C:\\CHILD.EXE'", "WRITELIN ERRORLEVEL",
-                              "EXECUTE 'NOSUCH.EXE'", "WRITELIN DOSERROR", "HALT 9"})
-                   .empty());
+  ASSERT_FALSE(
+      CompileForDos(dir, "ARGS",
+                    {"VARIABLE CLP%1 9", "VARIABLE CLP%2 9", "VARIABLE V 9", "WRITELIN CLP%1",
+                     "WRITELIN CLP%2", "?ENVSTR 'FORKID' V", "WRITELIN V"})
+          .empty());
+  dir.write("BATCH.BAT", "@ECHO from the batch file\r\n");
+  ASSERT_FALSE(
+      CompileForDos(
+          dir, "PARENT",
+          {"EXECUTE 'CHILD'", "WRITELIN ERRORLEVEL", "WRITELIN DOSERROR", "EXECUTE 'C:\\CHILD.EXE'",
+           "WRITELIN ERRORLEVEL", "SETENV 'FORKID' 'inherited'", "EXECUTE 'ARGS' 'one' 'two'",
+           "WRITELIN ERRORLEVEL", "EXECUTE 'BATCH'", "EXECUTE 'ECHO' 'through' 'the shell'",
+           "EXECUTE 'NOSUCH.EXE'", "WRITELIN DOSERROR", "HALT 9"})
+          .empty());
   RunDosBox(dir, {"PARENT > OUT.TXT", RecordErrorLevel("PARENT.RC")});
   ASSERT_TRUE(dir.exists("OUT.TXT"));
   EXPECT_EQ(dir.read("OUT.TXT"),
-            "child ran\r\n42\r\n0\r\nchild ran\r\n42\r\nIllegal command: NOSUCH.EXE.\r\n0\r\n");
+            "child ran\r\n42\r\n0\r\nchild ran\r\n42\r\n"
+            "one\r\ntwo\r\ninherited\r\n0\r\n"
+            "from the batch file\r\nthrough the shell\r\n"
+            "Illegal command: NOSUCH.EXE.\r\n0\r\n");
   EXPECT_EQ(RecordedErrorLevel(dir, "PARENT.RC"), 9);
 }
 
@@ -179,6 +194,8 @@ TEST_F(DosModelTest, DriveAndFileInquiriesOnTheMountedDrive) {
       {"?DRIVEEX", "c", true},
       {"?DRIVEEX", "Q", false},
       {"?FILEEXI", "SUB\\INNER.TXT", true},
+      {"?INPATH", "z:\\", true},
+      {"?INPATH", "C:\\NOWHERE", false},
   };
   std::vector<std::string> lines = {"VARIABLE DRV 1", "VARIABLE DIR 64", "VARIABLE T 12",
                                     "VARIABLE F 12"};
