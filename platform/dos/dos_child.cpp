@@ -66,6 +66,7 @@ int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) 
   r.bx = Near(&block);
   int carry = DosInt21(&r);
   DosBreakVectorsTake();
+  DosCheckStack();
   DosScreenAfterChild();
   if (carry) return static_cast<int>(r.ax & 0xFFFF);
   DosRegs rc = DosRegsFor(0x4D00);

@@ -52,6 +52,11 @@ inline uint32_t Near(const void* p) {
 // when the carry flag is set, otherwise 0.
 int DosCall(DosRegs* r);
 
+// dos_process.cpp
+// Ends the program with a run-time error when the stack has grown past its
+// room (into the heap).
+void DosCheckStack();
+
 // dos_environment.cpp
 // The value of a variable in the own environment block, "" when missing.
 bool DosGetEnv(const char* name, char* out, size_t size);

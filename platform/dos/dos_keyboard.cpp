@@ -141,6 +141,7 @@ void DosKeyboardFinish() {
 
 void DosCheckBreak() {
   if (g_ending) return;
+  DosCheckStack();
   // A Ctrl-C typed at the console waits in the BIOS buffer.
   if (g_breakChecking && !g_inputFromFile) {
     DosRegs r = DosRegsFor(0x0100);

@@ -16,13 +16,25 @@ int main(int argc, char** argv);
 
 namespace {
 
-// Room kept below the top of the data segment for the stack.
-constexpr uint32_t kStackRoom = 0x2000;
+// Room kept below the top of the data segment for the stack. The deepest
+// path measured (EXECUTE of a program found on the PATH, below the
+// loader's frame) takes about 8 KiB.
+constexpr uint32_t kStackRoom = 0x3000;
+// The bottom of the stack's room holds a known pattern: a stack that has
+// grown into it has also reached the heap.
+constexpr uint8_t kStackMark = 0xA5;
+constexpr uint32_t kStackMarkBytes = 16;
+// The exit code of a run-time error.
+constexpr int kExitRunTimeError = 254;
 
 char g_tail[128];     // the command tail as DOS gave it
 char g_ownPath[128];  // the program's own file, behind the environment strings
 uint8_t* g_heapNext;  // the first free byte of the heap
 uint32_t g_heapEnd;   // the offset where the stack's room begins
+
+volatile uint8_t* StackMark() {
+  return reinterpret_cast<volatile uint8_t*>(static_cast<uintptr_t>(g_heapEnd));
+}
 
 bool IsWordStart(int i) {
   return static_cast<uint8_t>(g_tail[i]) > ' ' &&
@@ -90,10 +102,22 @@ void PlatStart(int, char**) {
   uint32_t top = static_cast<uint32_t>(g_dosDataParagraphs) * 16u;
   g_heapEnd = top > kStackRoom ? top - kStackRoom : 0;
 
+  for (uint32_t i = 0; i < kStackMarkBytes; i++) StackMark()[i] = kStackMark;
   ReadOwnPath(FarRead16(g_dosPsp, 0x2C));
   DosEnvironmentStart();
   DosScreenStart();
   DosKeyboardStart();
+}
+
+void DosCheckStack() {
+  if (g_heapEnd == 0) return;
+  for (uint32_t i = 0; i < kStackMarkBytes; i++) {
+    if (StackMark()[i] != kStackMark) {
+      for (uint32_t k = 0; k < kStackMarkBytes; k++) StackMark()[k] = kStackMark;
+      PlatConsoleWriteC("Run time error...stack overflow\r\n", 0x07);
+      PlatExit(kExitRunTimeError);
+    }
+  }
 }
 
 [[noreturn]] void PlatExit(int code) {
