@@ -20,11 +20,6 @@ uint16_t FarRead16(uint16_t segment, uint16_t offset) {
   return *(const volatile uint16_t __seg_fs*)(uintptr_t)offset;
 }
 
-void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value) {
-  LoadFs(segment);
-  *(volatile uint8_t __seg_fs*)(uintptr_t)offset = value;
-}
-
 void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value) {
   LoadFs(segment);
   *(volatile uint16_t __seg_fs*)(uintptr_t)offset = value;
@@ -34,17 +29,6 @@ void FarFill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count
   LoadFs(segment);
   volatile uint16_t __seg_fs* p = (volatile uint16_t __seg_fs*)(uintptr_t)offset;
   for (uint16_t i = 0; i < count; i++) p[i] = value;
-}
-
-void FarCopy16(uint16_t segment, uint16_t to, uint16_t from, uint16_t count) {
-  LoadFs(segment);
-  volatile uint16_t __seg_fs* d = (volatile uint16_t __seg_fs*)(uintptr_t)to;
-  volatile uint16_t __seg_fs* s = (volatile uint16_t __seg_fs*)(uintptr_t)from;
-  if (to < from) {
-    for (uint16_t i = 0; i < count; i++) d[i] = s[i];
-  } else {
-    while (count-- > 0) d[count] = s[count];
-  }
 }
 
 void FarGet(void* to, uint16_t segment, uint16_t offset, uint16_t count) {

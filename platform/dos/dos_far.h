@@ -7,12 +7,9 @@ extern "C" {
 #endif
 uint8_t FarRead8(uint16_t segment, uint16_t offset);
 uint16_t FarRead16(uint16_t segment, uint16_t offset);
-void FarWrite8(uint16_t segment, uint16_t offset, uint8_t value);
 void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value);
 // `count` words of `value` from segment:offset on.
 void FarFill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
-// Moves `count` words inside one segment; the areas may overlap.
-void FarCopy16(uint16_t segment, uint16_t to, uint16_t from, uint16_t count);
 // Copies between the data segment and segment:offset.
 void FarGet(void* to, uint16_t segment, uint16_t offset, uint16_t count);
 void FarPut(uint16_t segment, uint16_t offset, const void* from, uint16_t count);

@@ -71,8 +71,6 @@ void DosScreenFinish();
 bool DosScreenDump(const char* name);
 // The cursor as the BIOS has it, after a child has run.
 void DosScreenAfterChild();
-// Whether standard output goes to a file or device other than the console.
-bool DosOutputRedirected();
 
 // dos_keyboard.cpp
 void DosKeyboardStart();

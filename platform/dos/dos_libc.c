@@ -47,14 +47,6 @@ size_t strnlen(const char* s, size_t limit) {
   return n;
 }
 
-int strcmp(const char* a, const char* b) {
-  while (*a != 0 && *a == *b) {
-    a++;
-    b++;
-  }
-  return (uint8_t)*a - (uint8_t)*b;
-}
-
 // Shift-and-subtract division of 64-bit values.
 uint64_t __udivmoddi4(uint64_t n, uint64_t d, uint64_t* rem) {
   uint64_t q = 0, r = 0;

@@ -144,8 +144,6 @@ char HexDigit(int v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10)
 
 }  // namespace
 
-bool DosOutputRedirected() { return g_redirected; }
-
 void DosScreenStart() {
   uint8_t mode = FarRead8(kBiosData, 0x49);
   g_video = mode == 7 ? 0xB000 : 0xB800;
