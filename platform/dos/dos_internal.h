@@ -69,6 +69,8 @@ uint16_t DosOwnEnvironmentSegment();
 void DosScreenStart();
 void DosScreenFinish();
 bool DosScreenDump(const char* name);
+// The attribute of the last console write.
+uint8_t DosScreenLastAttribute();
 // The cursor as the BIOS has it, after a child has run.
 void DosScreenAfterChild();
 

@@ -18,7 +18,6 @@ bool g_ending = false;
 bool g_inputFromFile = false;  // standard input is no console device
 bool g_afterCr = false;        // a line feed right after CR is part of Enter
 int g_pendingScan = -1;
-uint8_t g_lastAttr = 0x07;
 uint8_t g_dosBreakSetting = 0;
 
 uint8_t g_lastLine[kLineMax];
@@ -41,7 +40,7 @@ void SetVector(uint8_t vector, uint16_t segment, uint16_t offset) {
     g_ending = true;
     g_dosBreak = 0;
     static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};
-    PlatConsoleWrite(kCaretC, 4, g_lastAttr);
+    PlatConsoleWrite(kCaretC, 4, DosScreenLastAttribute());
   }
   PlatExit(255);
 }
@@ -176,7 +175,6 @@ uint8_t PlatReadKey() {
 // character of the previous line, Ctrl-F the rest of it.
 int PlatReadLine(uint8_t* out, int limit, uint8_t attr) {
   if (limit <= 0 || limit > kLineMax) limit = kLineMax;
-  g_lastAttr = attr;
   g_pendingScan = -1;
   uint8_t line[kLineMax];
   int len = 0;

@@ -24,6 +24,7 @@ int g_col = 1;
 Area g_window = {1, 1, 80, 25};
 uint8_t g_startAttr = 0x07;
 bool g_redirected = false;
+uint8_t g_lastAttr = 0x07;  // of the last console write
 
 uint8_t g_out[256];
 uint16_t g_outLen = 0;
@@ -202,6 +203,8 @@ bool DosScreenDump(const char* name) {
   return PlatClose(h) == 0 && ok;
 }
 
+uint8_t DosScreenLastAttribute() { return g_lastAttr; }
+
 // After a child the cursor is where the child left it.
 void DosScreenAfterChild() { ReadBiosCursor(); }
 
@@ -219,6 +222,7 @@ uint8_t PlatCellChar(int row, int col) {
 }
 
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
+  g_lastAttr = attr;
   for (int i = 0; s != nullptr && i < n; i++) ConsoleChar(s[i], attr);
   FlushOut();
   BiosCursor();

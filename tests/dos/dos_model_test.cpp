@@ -274,7 +274,7 @@ TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
       dir, "KEYS",
       {"VARIABLE S 6", "VARIABLE K 1", "CLEAR", "READKEY K", "READUPKE K", "READKEY K", "READKEY K",
        "READYN ' ok? ' K", "WRITELIN ''", "READSTR S", "READSTR S", "WRITEAT 1 10 S", "BREAKOFF",
-       "READKEY K", "BREAKON", "WRITELIN ' on'", "READKEY K", "WRITELIN 'not here'"});
+       "READKEY K", "BREAKON", "COLOR 14 1", "WRITELIN ' on'", "READKEY K", "WRITELIN 'not here'"});
   ASSERT_FALSE(linuxExe.empty());
   const std::string keys = std::string("ab") + '\0' + ";qy" + "abc\bX\n\x06Z\n" + "\x03\x03" + "!";
   ProcessSpec spec;
