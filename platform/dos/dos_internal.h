@@ -21,6 +21,7 @@ int DosInt21(DosRegs* r);
 int DosInt10(DosRegs* r);
 int DosInt16(DosRegs* r);
 void DosBreakHandler();
+void DosCriticalHandler();
 [[noreturn]] void DosReset();
 
 // Set by the start-up code.

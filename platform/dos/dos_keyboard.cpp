@@ -23,9 +23,11 @@ uint8_t g_dosBreakSetting = 0;
 uint8_t g_lastLine[kLineMax];
 int g_lastLen = 0;
 
-// The vectors our handler takes, and what they held before.
-const uint8_t kBreakVectors[2] = {0x1B, 0x23};
-uint32_t g_oldVectors[2];
+// The vectors our handlers take (Ctrl-Break, Ctrl-C, critical error), and
+// what they held before.
+constexpr int kVectors = 3;
+const uint8_t kTakenVectors[kVectors] = {0x1B, 0x23, 0x24};
+uint32_t g_oldVectors[kVectors];
 bool g_vectorsTaken = false;
 
 void SetVector(uint8_t vector, uint16_t segment, uint16_t offset) {
@@ -109,8 +111,8 @@ void DosKeyboardStart() {
   DosRegs off = DosRegsFor(0x3301);
   off.dx = 0;
   DosInt21(&off);
-  for (int i = 0; i < 2; i++) {
-    DosRegs r = DosRegsFor(static_cast<uint16_t>(0x3500 | kBreakVectors[i]));
+  for (int i = 0; i < kVectors; i++) {
+    DosRegs r = DosRegsFor(static_cast<uint16_t>(0x3500 | kTakenVectors[i]));
     DosInt21(&r);
     g_oldVectors[i] = static_cast<uint32_t>(r.es) << 16 | (r.bx & 0xFFFF);
   }
@@ -119,14 +121,16 @@ void DosKeyboardStart() {
 
 void DosBreakVectorsTake() {
   uint16_t handler = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&DosBreakHandler));
-  for (int i = 0; i < 2; i++) SetVector(kBreakVectors[i], g_dosCodeSeg, handler);
+  uint16_t critical = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&DosCriticalHandler));
+  for (int i = 0; i < kVectors; i++)
+    SetVector(kTakenVectors[i], g_dosCodeSeg, kTakenVectors[i] == 0x24 ? critical : handler);
   g_vectorsTaken = true;
 }
 
 void DosBreakVectorsGiveBack() {
   if (!g_vectorsTaken) return;
-  for (int i = 0; i < 2; i++)
-    SetVector(kBreakVectors[i], static_cast<uint16_t>(g_oldVectors[i] >> 16),
+  for (int i = 0; i < kVectors; i++)
+    SetVector(kTakenVectors[i], static_cast<uint16_t>(g_oldVectors[i] >> 16),
               static_cast<uint16_t>(g_oldVectors[i]));
   g_vectorsTaken = false;
 }

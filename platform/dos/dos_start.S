@@ -146,6 +146,15 @@ DosBreakHandler:
 	popw	%ds
 	iret
 
+// The critical-error (int 24h) handler: answers "fail", so that a drive
+// without a disk gives its DOS error to the caller instead of asking the
+// user to abort, retry or fail.
+	.section .text.DosCriticalHandler, "ax"
+	.globl DosCriticalHandler
+DosCriticalHandler:
+	movb	$3, %al
+	iret
+
 // void DosReset(void): the warm restart through the reset entry.
 	.section .text.DosReset, "ax"
 	.globl DosReset
