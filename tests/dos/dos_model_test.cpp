@@ -69,6 +69,9 @@ TEST(DosExecutable, ProgramBytesAfterTheModelAreTheLinuxOnes) {
   EXPECT_EQ(trailer, model.size());
   EXPECT_EQ(dos.substr(model.size(), 7), std::string("\x06"
                                                      "062939"));
+  // Behind the model stand the bytes that follow the Linux model.
+  EXPECT_TRUE(dos == DosExecutableFrom(ReadFileBytes(linuxExe)))
+      << (CompilerTargetsDos() ? "DRAVOK --target=dos" : "the test's own splice");
 }
 
 // The benchmark's nested loops, each counting to 20 instead of 100 so that

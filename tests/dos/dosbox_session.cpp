@@ -75,6 +75,17 @@ std::string DosExecutableFrom(const std::string& linuxExe) {
   return out;
 }
 
+bool CompilerTargetsDos() {
+  static int known = -1;
+  if (known < 0) {
+    ProcessSpec spec;
+    spec.program = DravokExe();
+    spec.args = {"--help"};
+    known = RunProcess(spec).out.find("--target=dos") != std::string::npos ? 1 : 0;
+  }
+  return known == 1;
+}
+
 std::string CompileForDos(const TempDir& dir, const std::string& name,
                           const std::vector<std::string>& lines) {
   std::string exe = CompileProgram(dir, name, lines);
@@ -82,7 +93,20 @@ std::string CompileForDos(const TempDir& dir, const std::string& name,
   // The Linux executable stays beside it under a name DOS does not run.
   std::string linuxExe = dir.file(name + ".ELF");
   if (rename(exe.c_str(), linuxExe.c_str()) != 0) return "";
-  dir.write(name + ".EXE", DosExecutableFrom(ReadFileBytes(linuxExe)), 0755);
+  if (!CompilerTargetsDos()) {
+    dir.write(name + ".EXE", DosExecutableFrom(ReadFileBytes(linuxExe)), 0755);
+    return linuxExe;
+  }
+  ProcessSpec spec;
+  spec.program = DravokExe();
+  spec.args = {name, name, "--target=dos"};
+  spec.cwd = dir.path();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
+  ProcessResult r = RunProcess(spec);
+  if (r.exitCode != 0 || !dir.exists(name + ".EXE")) {
+    ADD_FAILURE() << "compile of " << name << " for DOS failed:\n" << CompileReport(dir, r);
+    return "";
+  }
   return linuxExe;
 }
 

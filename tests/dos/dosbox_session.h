@@ -10,10 +10,13 @@
 // PATH, or no ZORVIK16.MDL in the build.
 std::string DosTestsUnavailable();
 
+// Whether DRAVOK.EXE builds DOS executables itself (--target=dos).
+bool CompilerTargetsDos();
 // Compiles NAME.VRL from the lines (each ended by CR LF) in the folder and
-// leaves the DOS executable NAME.EXE there; returns the host path of the
-// Linux executable (NAME.ELF beside it), or "" and a test failure when the
-// compile fails.
+// leaves the DOS executable NAME.EXE there (built by DRAVOK.EXE
+// --target=dos where it can, otherwise by DosExecutableFrom); returns the
+// host path of the Linux executable (NAME.ELF beside it), or "" and a test
+// failure when the compile fails.
 std::string CompileForDos(const TempDir& dir, const std::string& name,
                           const std::vector<std::string>& lines);
 // The DOS executable for the same program as a Linux executable of the
