@@ -1,8 +1,8 @@
 // Children through load and execute (function 4Bh 00h). The model gave
 // back all memory above its data segment at start (function 4Ah), so the
 // child gets the rest of conventional memory; the return code comes from
-// function 4Dh. While the child runs, Ctrl-C and Ctrl-Break are handled as
-// before the program started.
+// function 4Dh. While the child runs, Ctrl-C, Ctrl-Break and critical
+// errors are handled as before the program started.
 #include <string.h>
 
 #include "platform/dos/dos_internal.h"

@@ -90,8 +90,9 @@ bool DosGetEnv(const char* name, char* out, size_t size) {
     while (pos < g_ownSize && g_own[pos] != 0) pos++;
     uint32_t len = pos - start;
     if (len > n && g_own[start + n] == '=' && memcmp(g_own + start, name, n) == 0) {
+      // A value cut short could name another file: it counts as missing.
       uint32_t v = len - n - 1;
-      if (v + 1 > size) v = static_cast<uint32_t>(size - 1);
+      if (v + 1 > size) return false;
       memcpy(out, g_own + start + n + 1, v);
       out[v] = 0;
       return true;

@@ -59,7 +59,8 @@ int DosCall(DosRegs* r);
 void DosCheckStack();
 
 // dos_environment.cpp
-// The value of a variable in the own environment block, "" when missing.
+// The value of a variable in the own environment block; false (and "")
+// when it is missing or longer than `size` - 1.
 bool DosGetEnv(const char* name, char* out, size_t size);
 void DosEnvironmentStart();
 // Copies the own block back where DOS keeps it (before a child starts);

@@ -121,7 +121,7 @@ void DosCheckStack() {
 }
 
 [[noreturn]] void PlatExit(int code) {
-  char dump[80];
+  char dump[128];  // the longest name DOS takes
   if (DosGetEnv("VARNEL_SCREEN_DUMP", dump, sizeof dump) && dump[0] != 0) DosScreenDump(dump);
   DosScreenFinish();
   DosKeyboardFinish();

@@ -271,6 +271,25 @@ TEST_F(DosModelTest, DamagedProgramIsRefused) {
 // Keys from a redirected file: characters, a key without a character (0
 // and its scan code), the upper-case read, READYN's refusal of other keys,
 // the line editing, Ctrl-C as a key with break checking off and as
+// A dump name is never cut short, which could name another file: one
+// whose first 79 characters name a file CUT is not taken as that name.
+TEST_F(DosModelTest, ScreenDumpNameIsNeverCutShort) {
+  ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0755), 0);
+  ASSERT_FALSE(CompileForDos(dir, "SHOW", {"CLEAR", "WRITELIN 'on the screen'"}).empty());
+  std::string name = "C:";
+  for (int i = 0; i < 9; i++) name += "\\SUB\\..";
+  for (int i = 0; i < 5; i++) name += "\\.";
+  name += "\\CUT";
+  ASSERT_EQ(name.size(), 79u);
+  name += "X.TXT";
+  RunDosBox(dir, {"SET VARNEL_SCREEN_DUMP=" + name, "SHOW > OUT.TXT",
+                  "SET VARNEL_SCREEN_DUMP=C:\\SUB\\..\\SHORT.TXT", "SHOW > OUT.TXT"});
+  EXPECT_EQ(dir.read("OUT.TXT"), "on the screen\r\n");
+  EXPECT_FALSE(dir.exists("CUT"));
+  ASSERT_TRUE(dir.exists("SHORT.TXT"));
+  EXPECT_EQ(dir.read("SHORT.TXT").rfind("on the screen\r\n", 0), 0u);
+}
+
 // Ctrl-Break with it on. The DOS screen is the Linux screen.
 TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
   std::string linuxExe = CompileForDos(
