@@ -76,7 +76,11 @@ static void ReadOwnPath(uint16_t segment) {
   if (FarRead16(segment, at) < 1) return;
   at = static_cast<uint16_t>(at + 2);
   size_t n = 0;
-  while (n + 1 < sizeof g_ownPath && FarRead8(segment, at) != 0) {
+  while (FarRead8(segment, at) != 0) {
+    if (n + 1 == sizeof g_ownPath) {  // cut short, it could name another file
+      n = 0;
+      break;
+    }
     g_ownPath[n++] = static_cast<char>(FarRead8(segment, at));
     at++;
   }
