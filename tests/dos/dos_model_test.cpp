@@ -165,15 +165,42 @@ TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
 TEST_F(DosModelTest, SetEnvIsSeenByTheShellAfterwards) {
   ASSERT_FALSE(CompileForDos(dir, "SETTER",
                              {"VARIABLE V 40", "SETENV 'VarnelTest' 'seen by the shell'",
-                              "?ENVSTR 'VARNELTEST' V", "WRITELIN V", "SETENV 'GONE' ''"})
+                              "?ENVSTR 'VARNELTEST' V", "WRITELIN V", "SETENV 'GONE' ''",
+                              "SETPATH 'C:\\BIN;Z:\\'", "PROMPT '$N$G'"})
                    .empty());
   RunDosBox(dir, {"SET GONE=soon", "SETTER > OUT.TXT", "SET > ENV.TXT"});
   ASSERT_TRUE(dir.exists("ENV.TXT"));
   EXPECT_EQ(dir.read("OUT.TXT"), "seen by the shell\r\n");
   std::string env = dir.read("ENV.TXT");
-  EXPECT_NE(env.find("VARNELTEST=seen by the shell\r\n"), std::string::npos) << env;
+  for (const char* line : {"VARNELTEST=seen by the shell\r\n", "PATH=C:\\BIN;Z:\\\r\n",
+                           "PROMPT=$N$G\r\n", "COMSPEC=Z:\\COMMAND.COM\r\n"})
+    EXPECT_NE(env.find(line), std::string::npos) << line << " in\n" << env;
   EXPECT_EQ(env.find("GONE="), std::string::npos) << env;
-  EXPECT_NE(env.find("COMSPEC="), std::string::npos) << env;
+}
+
+// The shell's environment has room for about a kilobyte: the SETENV that
+// does not fit says so and leaves the block as it was.
+TEST_F(DosModelTest, SetEnvWithoutRoomInTheShellSaysSo) {
+  std::string value(250, 'v');
+  // Source lines hold at most 255 characters: the value is put together.
+  std::vector<std::string> lines = {"VARIABLE V 250", "SETVAR V '" + value.substr(0, 50) + "'"};
+  for (int i = 0; i < 4; i++) lines.push_back("CONCAT V '" + value.substr(0, 50) + "'");
+  for (int i = 1; i <= 6; i++) lines.push_back("SETENV 'BIG" + std::to_string(i) + "' V");
+  ASSERT_FALSE(CompileForDos(dir, "FILLER", lines).empty());
+  RunDosBox(dir, {"FILLER > OUT.TXT", "SET > ENV.TXT"});
+  std::string out = dir.read("OUT.TXT");
+  std::string env = dir.read("ENV.TXT");
+  const std::string refusal = "Insufficient environment space to set BIG";
+  size_t at = out.find(refusal);
+  ASSERT_NE(at, std::string::npos) << out;
+  int first = out[at + refusal.size()] - '0';
+  EXPECT_GT(first, 1);
+  for (int i = 1; i <= 6; i++)
+    EXPECT_EQ(env.find("BIG" + std::to_string(i) + "=" + value + "\r\n") != std::string::npos,
+              i < first)
+        << i << "\n"
+        << env;
+  EXPECT_NE(env.find("COMSPEC=Z:\\COMMAND.COM\r\n"), std::string::npos) << env;
 }
 
 TEST_F(DosModelTest, DriveAndFileInquiriesOnTheMountedDrive) {
