@@ -345,6 +345,39 @@ TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
   EXPECT_EQ(RecordedErrorLevel(dir, "KEYS.RC"), 255);
 }
 
+// Keys typed at the console: a small program puts them into the BIOS
+// keyboard buffer (int 16h function 05h) before the compiled program runs
+// with standard input at the console. A key without a character reads as 0
+// and its scan code, the line read edits, and a Ctrl-C typed ahead ends the
+// program at the next console write (the echo of Enter), as DOS does.
+TEST_F(DosModelTest, KeysTypedAtTheConsole) {
+  ASSERT_FALSE(CompileForDos(dir, "TYPED",
+                             {"VARIABLE K 1", "VARIABLE S 9", "CLEAR", "READKEY K", "READKEY K",
+                              "READKEY K", "READSTR S", "WRITELIN 'not here'"})
+                   .empty());
+  struct Key {
+    uint8_t ascii, scan;
+  };
+  const Key keys[] = {{'a', 0x1E}, {0, 0x3B},   {'x', 0x2D}, {'y', 0x15},
+                      {8, 0x0E},   {'z', 0x2C}, {13, 0x1C},  {3, 0x2E}};
+  std::string stuff;
+  for (const Key& k : keys) {
+    const char code[] = {
+        '\xB4', '\x05', '\xB9', static_cast<char>(k.ascii), static_cast<char>(k.scan),
+        '\xCD', '\x16'};
+    stuff.append(code, sizeof code);
+  }
+  stuff += std::string("\xB8\x00\x4C\xCD\x21", 5);  // exit 0
+  dir.write("STUFF.COM", stuff);
+  RunDosBox(dir,
+            {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "STUFF", "TYPED", RecordErrorLevel("TYPED.RC")});
+  ASSERT_TRUE(dir.exists("DOS.TXT"));
+  std::string screen = DosScreenDumpToHost(dir.read("DOS.TXT"));
+  // READKEY echoes the 0 of F1 as a blank and its scan code 59 as ';'.
+  EXPECT_EQ(screen.substr(0, screen.find("\n--\n")), "a ;xz\n^C" + std::string(23, '\n'));
+  EXPECT_EQ(RecordedErrorLevel(dir, "TYPED.RC"), 255);
+}
+
 // At the end of the redirected input a key read ends the program as
 // Ctrl-Break does, so that a scripted run never waits for ever.
 TEST_F(DosModelTest, EndOfRedirectedInputEndsAsCtrlBreak) {
