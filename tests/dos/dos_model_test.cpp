@@ -453,6 +453,72 @@ TEST_F(DosModelTest, ToneWaitAndDate) {
   EXPECT_LE(waited, 30) << out;
 }
 
+// The same source gives the same output and screen as on Linux where the
+// 16-bit build could differ: 32-bit numbers and their edges, the 64-bit
+// arithmetic of the screen commands, overlapping moves of texts, cursor
+// and frame positions off the screen.
+TEST_F(DosModelTest, SameResultsAsOnLinux) {
+  const std::vector<std::vector<std::string>> programs = {
+      {"VARIABLE N 12",
+       "VARIABLE T 12",
+       "SETVAR T '2147483647'",
+       "COMPARE T '-2147483647' G L E",
+       "LABEL G",
+       "WRITELIN 'greater'",
+       "LABEL L",
+       "LABEL E",
+       "SETVAR N '$FFFFFFFF'",
+       "COMPARE N '-1' X X EQ",
+       "LABEL X",
+       "WRITELIN 'not equal'",
+       "LABEL EQ",
+       "WRITELIN N",
+       "COMPARE '$7FFFFFFF' T A B C",
+       "LABEL A",
+       "LABEL B",
+       "WRITELIN 'wrong'",
+       "LABEL C",
+       "WRITELIN 'hex max equals'",
+       "COMPARE '2147483648' '0' D D D",
+       "LABEL D",
+       "WRITELIN 'after a number too large'",
+       "LENGTH N '12345678901'",
+       "WRITELIN N"},
+      {"VARIABLE X 20 'abcdef'", "VARIABLE Y 20", "CONCAT X X", "WRITELIN X", "CONCAT X X X",
+       "WRITELIN X", "MIDSTRIN Y X 3 4", "WRITELIN Y", "MIDSTRIN Y X -5 99", "WRITELIN Y",
+       "MIDSTRIN Y X 70000 2", "WRITELIN Y", "SETVAR Y X", "CONCAT Y 'XYZ' Y", "WRITELIN Y",
+       "UPPER Y", "WRITELIN Y", "LOWER Y", "WRITELIN Y"},
+      {"CLEAR 7 1", "BOX1 1 1 80 25 15 1", "BOX2 70 20 90 30 14 4", "BOX3 -5 -5 3 3 12 2",
+       "CLEARBOX 2147483000 1 2147483647 25 7 0", "CLEARBOX 5 5 2147483647 7 10 3",
+       "WRITEAT 79 2 'wraps to the next row' 11 0", "WRITEAT 300 3 'off' 11 0", "GOTOXY 258 4",
+       "WRITE 'col 2'", "GOTOXY 0 0", "WRITE '!'", "CENTER 'middle' 12", "CENTER 'cursor row' 0",
+       "CLEARLIN 24 0 6", "WRITELIN 'last' 25", "WRITE 'scrolled'"},
+  };
+  std::vector<std::string> commands;
+  std::vector<ProcessResult> onLinux;
+  for (size_t i = 0; i < programs.size(); i++) {
+    std::string name = "P" + std::to_string(i);
+    std::string linuxExe = CompileForDos(dir, name, programs[i]);
+    ASSERT_FALSE(linuxExe.empty()) << name;
+    ProcessSpec spec;
+    spec.program = linuxExe;
+    spec.env["VARNEL_SCREEN_DUMP"] = dir.file(name + ".LNX");
+    onLinux.push_back(RunProcess(spec));
+    commands.push_back("SET VARNEL_SCREEN_DUMP=C:\\" + name + ".SCR");
+    commands.push_back("CLS");
+    commands.push_back(name + " > " + name + ".OUT");
+    commands.push_back(RecordErrorLevel(name + ".RC"));
+  }
+  RunDosBox(dir, commands);
+  for (size_t i = 0; i < programs.size(); i++) {
+    std::string name = "P" + std::to_string(i);
+    ASSERT_TRUE(dir.exists(name + ".OUT")) << name;
+    EXPECT_EQ(DosTextToHost(dir.read(name + ".OUT")), onLinux[i].out) << name;
+    EXPECT_EQ(RecordedErrorLevel(dir, name + ".RC"), onLinux[i].exitCode) << name;
+    EXPECT_EQ(DosScreenDumpToHost(dir.read(name + ".SCR")), dir.read(name + ".LNX")) << name;
+  }
+}
+
 // Examples of the distribution with scripted keys, after CLS: the screen
 // in DOSBox is the screen on Linux.
 TEST_F(DosModelTest, ExamplesShowTheLinuxScreens) {
