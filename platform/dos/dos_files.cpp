@@ -171,7 +171,8 @@ int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec) {
   int e = DosCall(&r);
   rec->search = 0;
   if (e == 0) FillRecord(rec);
-  return e;
+  // Some DOS versions say "file not found" where nothing matches.
+  return e == 2 ? 18 : e;
 }
 
 // DOS keeps the search in the transfer area, so one search runs at a time.

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,46 @@ TEST_F(DosModelTest, HelloAndHaltCodesReachErrorLevel) {
   }
   EXPECT_EQ(RecordedErrorLevel(dir, "WRAP.RC"), 2);
 }
+
+#ifdef VARNEL_DOS_PROBE
+// The file, search, drive and directory services of the DOS platform,
+// called by PROBE.EXE on a drive laid out here. The search finds in DOS's
+// order, so its lines are compared as a set.
+TEST_F(DosModelTest, PlatformServicesOnTheMountedDrive) {
+  ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("SUB/DIR").c_str(), 0755), 0);
+  dir.write("SUB/A.TXT", "12345");
+  dir.write("SUB/B.TXT", "1");
+  dir.write("PROBE.EXE", ReadFileBytes(VARNEL_DOS_PROBE), 0755);
+  RunDosBox(dir, {"PROBE > OUT.TXT"});
+  std::string out = dir.read("OUT.TXT");
+  std::vector<std::string> lines, found;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find("\r\n", at);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(at, end - at);
+    (line.rfind("found ", 0) == 0 ? found : lines).push_back(line);
+    at = end + 2;
+  }
+  std::sort(found.begin(), found.end());
+  const std::vector<std::string> expectedFound = {"found . 16 4096", "found .. 16 4096",
+                                                  "found A.TXT 32 5", "found B.TXT 32 1",
+                                                  "found DIR 16 4096"};
+  // DOSBox gives its directories a size of 4096.
+  EXPECT_EQ(found, expectedFound) << out;
+  const std::vector<std::string> expected = {
+      "create 0", "write 0", "wrote 5", "open 0", "size 5", "seek 0", "read ell", "at end 5",
+      "read at end 0", "rename 0", "attributes of the renamed file 32",
+      // DOSBox marks directories with the archive bit as well.
+      "attributes of a directory 48", "attributes of a missing file 2", "open a missing file 2",
+      "open in a missing directory 3", "search ends 18", "file A.TXT", "file B.TXT", "no match 18",
+      "missing directory 3", "delete 0", "delete again 2", "change directory 0",
+      "current directory SUB", "room too small 8", "full name C:\\SUB\\A.TXT",
+      "full name with dots C:\\SUB\\B.TXT", "change to a missing directory 3", "current drive 3",
+      "drive C 1", "drive Q 0", "disk space of C 0", "bytes per sector 512", "disk space of Q 15"};
+  EXPECT_EQ(lines, expected) << out;
+}
+#endif
 
 // The program format needs no emulator to check.
 TEST(DosExecutable, ProgramBytesAfterTheModelAreTheLinuxOnes) {
