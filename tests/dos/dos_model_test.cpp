@@ -1,6 +1,7 @@
 // Programs compiled on Linux and run by the DOS model in headless DOSBox:
-// exit codes, output, screens, children, the master environment, drive and
-// file inquiries, and the refusal of damaged files.
+// exit codes, output, screens, keys, children, the master environment,
+// drive and file inquiries, memory, the refusal of damaged files, and the
+// DOS platform's services called directly.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -244,6 +245,8 @@ TEST_F(DosModelTest, SetEnvWithoutRoomInTheShellSaysSo) {
   EXPECT_NE(env.find("COMSPEC=Z:\\COMMAND.COM\r\n"), std::string::npos) << env;
 }
 
+// The branching inquiries, ?CURRDIR, CHDIR and ?DISKSPA on the mounted
+// drive.
 TEST_F(DosModelTest, DriveAndFileInquiriesOnTheMountedDrive) {
   dir.write("FILE.TXT", "x");
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0755), 0);
@@ -336,9 +339,6 @@ TEST_F(DosModelTest, DamagedProgramIsRefused) {
     EXPECT_EQ(RecordedErrorLevel(dir, rc), refused) << rc;
 }
 
-// Keys from a redirected file: characters, a key without a character (0
-// and its scan code), the upper-case read, READYN's refusal of other keys,
-// the line editing, Ctrl-C as a key with break checking off and as
 // A dump name is never cut short, which could name another file: one
 // whose first 79 characters name a file CUT is not taken as that name.
 TEST_F(DosModelTest, ScreenDumpNameIsNeverCutShort) {
@@ -358,6 +358,9 @@ TEST_F(DosModelTest, ScreenDumpNameIsNeverCutShort) {
   EXPECT_EQ(dir.read("SHORT.TXT").rfind("on the screen\r\n", 0), 0u);
 }
 
+// Keys from a redirected file: characters, a key without a character (0
+// and its scan code), the upper-case read, READYN's refusal of other keys,
+// the line editing, Ctrl-C as a key with break checking off and as
 // Ctrl-Break with it on. The DOS screen is the Linux screen.
 TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
   std::string linuxExe = CompileForDos(
