@@ -11,6 +11,7 @@
 #include "platform/host/host_internal.h"
 #include "platform/host/host_terminal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void OnInterrupt(int) {
 // Termination and fatal signals: the terminal back, then die of the signal.
 void OnDeadly(int sig) {
   if (sig == SIGTERM || sig == SIGHUP) HostEndChild(sig);
+  HostDeleteUnfinishedFiles();
   HostTerminalRestore();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -125,21 +127,30 @@ struct TerminalGuard {
   ~TerminalGuard() { HostTerminalRestore(); }
 } g_guard;
 
+// Started by PlatStartPlain: no screen, so no screen dump either.
+bool g_plain = false;
+
 void Finish() {
   HostScreenFinish();
   const char* dump = getenv("VARNEL_SCREEN_DUMP");
-  if (dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
+  if (!g_plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
   HostTerminalRestore();
 }
 
 }  // namespace
 
-void PlatStart(int argc, char** argv) {
+// What both starts do first: standard descriptors, the signals the parent
+// ignored, the arguments and the system half of the layer.
+static void StartSystem(int argc, char** argv) {
   OpenMissingStandardFiles();
   ReadIgnoredSignals();
   g_argc = argc;
   g_argv = argv;
   HostSystemStart(argc, argv);
+}
+
+void PlatStart(int argc, char** argv) {
+  StartSystem(argc, argv);
   HostTerminalStart();
   InstallSignals();
   static bool atExitSet = false;  // a fuzz target starts many programs
@@ -147,6 +158,14 @@ void PlatStart(int argc, char** argv) {
   atExitSet = true;
   HostTerminalEnterRaw();
   HostScreenStart();
+}
+
+void PlatStartPlain(int argc, char** argv) {
+  g_plain = true;
+  StartSystem(argc, argv);
+  InstallSignals();
+  Install(SIGINT, OnDeadly, false);
+  g_breakChecking = 0;
 }
 
 [[noreturn]] void PlatExit(int code) {
@@ -201,5 +220,6 @@ void HostBreakCheck() {
     static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};
     PlatConsoleWrite(kCaretC, 4, HostScreenLastAttribute());
   }
+  HostDeleteUnfinishedFiles();
   PlatExit(255);
 }

@@ -46,7 +46,7 @@ TEST(ModelFaults, AnEmptyOrUnreadableModelGivesNoExecutable) {
     // A model in the working folder is found before the one beside DRAVOK.
     d.write("ZORVIK.MDL", c.mode == 0 ? "MODEL" : "", c.mode);
     ProcessResult r = RunDravok(d, "PROG", kProgram);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(Has(r.out, c.message)) << r.out;
     EXPECT_FALSE(d.exists("PROG.EXE"));
   }
@@ -60,7 +60,7 @@ TEST(ModelFaults, AModelCutShortGivesNoExecutable) {
     TempDir d;
     d.write("ZORVIK.MDL", model.substr(0, length));
     ProcessResult r = RunDravok(d, "PROG", kProgram);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(Has(r.out, "Cannot use ZORVIK.MDL (the file is cut short or damaged).")) << r.out;
     EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"PROG.VRL", "QELVIN.ERR", "ZORVIK.MDL"}));
   }
