@@ -159,6 +159,10 @@ void DosCheckBreak() {
   g_dosBreak = 0;
 }
 
+// Loops that neither write nor read look at the keyboard this way: a
+// Ctrl-C or Ctrl-Break ends them as it ends a console write.
+void PlatBreakPoll() { DosCheckBreak(); }
+
 void PlatSetBreakChecking(bool on) { g_breakChecking = on; }
 bool PlatBreakChecking() { return g_breakChecking; }
 

@@ -389,6 +389,23 @@ TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
   EXPECT_EQ(RecordedErrorLevel(dir, "KEYS.RC"), 255);
 }
 
+struct TypedKey {
+  uint8_t ascii, scan;
+};
+
+// A .COM program that puts the keys into the BIOS keyboard buffer (int 16h
+// function 05h), as if they had been typed, and ends.
+std::string KeyStuffer(const std::vector<TypedKey>& keys) {
+  std::string code;
+  for (const TypedKey& k : keys) {
+    const char store[] = {
+        '\xB4', '\x05', '\xB9', static_cast<char>(k.ascii), static_cast<char>(k.scan),
+        '\xCD', '\x16'};
+    code.append(store, sizeof store);
+  }
+  return code + std::string("\xB8\x00\x4C\xCD\x21", 5);  // exit 0
+}
+
 // Keys typed at the console: a small program puts them into the BIOS
 // keyboard buffer (int 16h function 05h) before the compiled program runs
 // with standard input at the console. A key without a character reads as 0
@@ -399,20 +416,14 @@ TEST_F(DosModelTest, KeysTypedAtTheConsole) {
                              {"VARIABLE K 1", "VARIABLE S 9", "CLEAR", "READKEY K", "READKEY K",
                               "READKEY K", "READSTR S", "WRITELIN 'not here'"})
                    .empty());
-  struct Key {
-    uint8_t ascii, scan;
-  };
-  const Key keys[] = {{'a', 0x1E}, {0, 0x3B},   {'x', 0x2D}, {'y', 0x15},
-                      {8, 0x0E},   {'z', 0x2C}, {13, 0x1C},  {3, 0x2E}};
-  std::string stuff;
-  for (const Key& k : keys) {
-    const char code[] = {
-        '\xB4', '\x05', '\xB9', static_cast<char>(k.ascii), static_cast<char>(k.scan),
-        '\xCD', '\x16'};
-    stuff.append(code, sizeof code);
-  }
-  stuff += std::string("\xB8\x00\x4C\xCD\x21", 5);  // exit 0
-  dir.write("STUFF.COM", stuff);
+  dir.write("STUFF.COM", KeyStuffer({{'a', 0x1E},
+                                     {0, 0x3B},
+                                     {'x', 0x2D},
+                                     {'y', 0x15},
+                                     {8, 0x0E},
+                                     {'z', 0x2C},
+                                     {13, 0x1C},
+                                     {3, 0x2E}}));
   RunDosBox(dir,
             {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "STUFF", "TYPED", RecordErrorLevel("TYPED.RC")});
   ASSERT_TRUE(dir.exists("DOS.TXT"));
@@ -420,6 +431,16 @@ TEST_F(DosModelTest, KeysTypedAtTheConsole) {
   // READKEY echoes the 0 of F1 as a blank and its scan code 59 as ';'.
   EXPECT_EQ(screen.substr(0, screen.find("\n--\n")), "a ;xz\n^C" + std::string(23, '\n'));
   EXPECT_EQ(RecordedErrorLevel(dir, "TYPED.RC"), 255);
+}
+
+// A loop that neither writes nor reads still ends on a Ctrl-C typed at the
+// console.
+TEST_F(DosModelTest, SilentLoopEndsOnCtrlC) {
+  ASSERT_FALSE(CompileForDos(dir, "SPIN", {"LABEL L", "GOTO L"}).empty());
+  dir.write("STUFF.COM", KeyStuffer({{3, 0x2E}}));
+  RunDosBox(dir, {"STUFF", "SPIN > OUT.TXT", RecordErrorLevel("SPIN.RC")}, 30);
+  EXPECT_EQ(dir.read("OUT.TXT"), "^C\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "SPIN.RC"), 255);
 }
 
 // At the end of the redirected input a key read ends the program as
