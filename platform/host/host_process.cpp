@@ -22,10 +22,25 @@ volatile sig_atomic_t g_breakChecking = 1;
 volatile sig_atomic_t g_breakPending = 0;
 volatile sig_atomic_t g_ending = 0;
 
-// The signals that were ignored when the program started (read once: a
-// fuzz target starts many programs in one process).
+// The signals the program handles itself, and which of them were ignored
+// when it started (read once: a fuzz target starts many programs in one
+// process). Every other signal keeps the disposition it was started with,
+// so a child reads it where it stands instead of at every start.
+const int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
+                               SIGILL,  SIGABRT, SIGXFSZ, SIGTSTP, SIGCONT};
 bool g_ignoredAtStart[_NSIG];
 bool g_signalsRead = false;
+
+bool Handled(int sig) {
+  for (int handled : kHandledSignals)
+    if (handled == sig) return true;
+  return false;
+}
+
+bool IgnoredNow(int sig) {
+  struct sigaction old = {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
 
 // Descriptors 0 to 2 that are closed at start are opened on /dev/null, so
 // that no file the program opens later is taken for standard input or
@@ -41,10 +56,7 @@ void OpenMissingStandardFiles() {
 void ReadIgnoredSignals() {
   if (g_signalsRead) return;
   g_signalsRead = true;
-  for (int sig = 1; sig < _NSIG; ++sig) {
-    struct sigaction old = {};
-    g_ignoredAtStart[sig] = sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-  }
+  for (int sig : kHandledSignals) g_ignoredAtStart[sig] = IgnoredNow(sig);
 }
 
 void OnInterrupt(int) {
@@ -198,7 +210,7 @@ void HostChildDefaultSignals(sigset_t* set) {
   // sigfillset leaves them out, and its spawn would then ignore them).
   memset(set, 0xFF, sizeof *set);
   for (int sig = 1; sig < _NSIG; ++sig)
-    if (g_ignoredAtStart[sig]) sigdelset(set, sig);
+    if (Handled(sig) ? g_ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
 }
 
 void PlatSetBreakChecking(bool on) {
