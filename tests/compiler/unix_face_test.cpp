@@ -19,9 +19,10 @@ namespace {
 std::string UnixDravok() { return std::string(VARNEL_BIN_DIR) + "/dravok"; }
 
 ProcessResult RunUnix(const TempDir& dir, const std::vector<std::string>& args,
-                      const std::map<std::string, std::string>& env = {}) {
+                      const std::map<std::string, std::string>& env = {},
+                      const std::string& program = UnixDravok()) {
   ProcessSpec spec;
-  spec.program = UnixDravok();
+  spec.program = program;
   spec.args = args;
   spec.cwd = dir.path();
   spec.env = env;
@@ -278,7 +279,15 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     d.write("noext", kHello);
     d.write("short.mdl", StandInDosModel().substr(0, 150));  // its header says 200 bytes
     ASSERT_EQ(mkfifo(d.file("pipe.vrl").c_str(), 0644), 0);
-    ProcessResult r = RunUnix(d, c.args, {{"PATH", "/usr/bin:/bin"}});
+    // The build puts ZORVIK16.MDL beside the compiler; a copy of the
+    // compiler in a folder of its own has no DOS model beside it.
+    TempDir alone;
+    std::string program = UnixDravok();
+    if (std::string(c.name) == "DOS target without its model") {
+      alone.write("dravok", ReadFileBytes(UnixDravok()), 0755);
+      program = alone.file("dravok");
+    }
+    ProcessResult r = RunUnix(d, c.args, {{"PATH", "/usr/bin:/bin"}}, program);
     EXPECT_EQ(r.exitCode, 2) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext",

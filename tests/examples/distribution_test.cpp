@@ -208,12 +208,12 @@ TEST(Distribution, InstallLaysOutTheTwentyOneProductFiles) {
   ASSERT_EQ(names.size(), 21u);
   for (const std::string& n : names) {
     struct stat st;
-    ASSERT_EQ(stat(prefix.file(n).c_str(), &st), 0) << n;
+    ASSERT_EQ(stat(prefix.file(std::string(VARNEL_PRODUCT_DIR) + "/" + n).c_str(), &st), 0) << n;
     const bool program =
         n.size() > 4 && (n.substr(n.size() - 4) == ".EXE" || n.substr(n.size() - 4) == ".MDL");
     EXPECT_EQ((st.st_mode & 0111) != 0, program) << n;
   }
-  EXPECT_TRUE(ReadFileBytes(prefix.file("VARNEL14.LZH")) ==
+  EXPECT_TRUE(ReadFileBytes(prefix.file(std::string(VARNEL_PRODUCT_DIR) + "/VARNEL14.LZH")) ==
               ReadFileBytes(DistFile("VARNEL14.LZH")));
 }
 

@@ -1,0 +1,18 @@
+// Reads and writes of memory in any real-mode segment (dos_far.c).
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+uint8_t FarRead8(uint16_t segment, uint16_t offset);
+uint16_t FarRead16(uint16_t segment, uint16_t offset);
+void FarWrite16(uint16_t segment, uint16_t offset, uint16_t value);
+// `count` words of `value` from segment:offset on.
+void FarFill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
+// Copies between the data segment and segment:offset.
+void FarGet(void* to, uint16_t segment, uint16_t offset, uint16_t count);
+void FarPut(uint16_t segment, uint16_t offset, const void* from, uint16_t count);
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,87 @@
+// What the files of the DOS platform share: the register record of the
+// interrupt calls, the segments found at start-up and the helpers of each
+// service family.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/dos/dos_far.h"
+
+struct DosRegs {
+  uint32_t ax, bx, cx, dx, si, di;
+  uint16_t ds, es;
+  uint16_t flags;
+};
+
+extern "C" {
+// Raise the interrupt with the record's registers; they come back in the
+// record. The result is the carry flag. The stack survives even a load and
+// execute on DOS versions that lose it.
+int DosInt21(DosRegs* r);
+int DosInt10(DosRegs* r);
+int DosInt16(DosRegs* r);
+void DosBreakHandler();
+void DosCriticalHandler();
+[[noreturn]] void DosReset();
+
+// Set by the start-up code.
+extern uint16_t g_dosPsp;
+extern uint16_t g_dosDataSeg;
+extern uint16_t g_dosCodeSeg;
+extern uint16_t g_dosDataParagraphs;  // the data segment's size, at most 1000h
+// Set by the break handler.
+extern volatile uint8_t g_dosBreak;
+// The first byte after the bss (from the linker script).
+extern uint8_t __heap_start[];
+}
+
+// A register record with DS and ES at the data segment.
+inline DosRegs DosRegsFor(uint16_t ax) {
+  DosRegs r{};
+  r.ax = ax;
+  r.ds = g_dosDataSeg;
+  r.es = g_dosDataSeg;
+  return r;
+}
+
+// The offset of a data-segment object, for DX, SI, DI and BX.
+inline uint32_t Near(const void* p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// int 21h with the data segment in DS and ES; the DOS error code (AX)
+// when the carry flag is set, otherwise 0.
+int DosCall(DosRegs* r);
+
+// dos_process.cpp
+// Ends the program with a run-time error when the stack has grown past its
+// room (into the heap).
+void DosCheckStack();
+
+// dos_environment.cpp
+// The value of a variable in the own environment block; false (and "")
+// when it is missing or longer than `size` - 1.
+bool DosGetEnv(const char* name, char* out, size_t size);
+void DosEnvironmentStart();
+// Copies the own block back where DOS keeps it (before a child starts);
+// its segment.
+uint16_t DosOwnEnvironmentSegment();
+
+// dos_screen.cpp
+void DosScreenStart();
+void DosScreenFinish();
+bool DosScreenDump(const char* name);
+// The attribute of the last console write.
+uint8_t DosScreenLastAttribute();
+// The cursor as the BIOS has it, after a child has run.
+void DosScreenAfterChild();
+
+// dos_keyboard.cpp
+void DosKeyboardStart();
+void DosBreakVectorsTake();
+void DosBreakVectorsGiveBack();
+// Gives the vectors and DOS's own break checking back, at the end.
+void DosKeyboardFinish();
+// Ends the program as Ctrl-Break does when a break is pending and break
+// checking is on.
+void DosCheckBreak();

@@ -1,0 +1,222 @@
+// Keys through DOS (function 08h, or 07h while break checking is off), so
+// that `< FILE` works: an extended key reads as 0 and then its scan code.
+// Ctrl-C and Ctrl-Break are recorded by our own handler and end the
+// program at the next console write or key read.
+#include "platform/dos/dos_internal.h"
+#include "platform/platform.h"
+
+extern "C" {
+volatile uint8_t g_dosBreak = 0;
+}
+
+namespace {
+
+constexpr int kLineMax = 126;
+
+bool g_breakChecking = true;
+bool g_ending = false;
+bool g_inputFromFile = false;  // standard input is no console device
+bool g_afterCr = false;        // a line feed right after CR is part of Enter
+int g_pendingScan = -1;
+uint8_t g_dosBreakSetting = 0;
+
+uint8_t g_lastLine[kLineMax];
+int g_lastLen = 0;
+
+// The vectors our handlers take (Ctrl-Break, Ctrl-C, critical error), and
+// what they held before.
+constexpr int kVectors = 3;
+const uint8_t kTakenVectors[kVectors] = {0x1B, 0x23, 0x24};
+uint32_t g_oldVectors[kVectors];
+bool g_vectorsTaken = false;
+
+void SetVector(uint8_t vector, uint16_t segment, uint16_t offset) {
+  DosRegs r = DosRegsFor(static_cast<uint16_t>(0x2500 | vector));
+  r.ds = segment;
+  r.dx = offset;
+  DosInt21(&r);
+}
+
+[[noreturn]] void BreakEnd() {
+  if (!g_ending) {
+    g_ending = true;
+    g_dosBreak = 0;
+    static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};
+    PlatConsoleWrite(kCaretC, 4, DosScreenLastAttribute());
+  }
+  PlatExit(255);
+}
+
+// One byte of redirected input, with the same rules as a scripted run on
+// the host: LF or CR LF is Enter, and the end of the input ends the program
+// as Ctrl-Break does.
+uint8_t FileKey() {
+  for (;;) {
+    DosRegs s = DosRegsFor(0x4406);
+    s.bx = 0;
+    if (DosCall(&s) != 0 || (s.ax & 0xFF) == 0) BreakEnd();
+    DosRegs r = DosRegsFor(g_breakChecking ? 0x0800 : 0x0700);
+    DosInt21(&r);
+    uint8_t c = static_cast<uint8_t>(r.ax);
+    bool afterCr = g_afterCr;
+    g_afterCr = c == 13;
+    if (c == 10 && afterCr) continue;
+    return c == 10 ? 13 : c;
+  }
+}
+
+// One key from the console. With break checking on, the wait polls the
+// input status (which lets DOS see Ctrl-C) so that a break ends the wait.
+uint8_t ConsoleKey() {
+  if (!g_breakChecking) {
+    DosRegs r = DosRegsFor(0x0700);
+    DosInt21(&r);
+    return static_cast<uint8_t>(r.ax);
+  }
+  for (;;) {
+    DosCheckBreak();
+    DosRegs s = DosRegsFor(0x0B00);
+    DosInt21(&s);
+    if ((s.ax & 0xFF) == 0) continue;
+    DosRegs r = DosRegsFor(0x0800);
+    DosInt21(&r);
+    return static_cast<uint8_t>(r.ax);
+  }
+}
+
+uint8_t NextKey() {
+  DosCheckBreak();
+  uint8_t c = g_inputFromFile ? FileKey() : ConsoleKey();
+  if (c == 3 && g_breakChecking) BreakEnd();
+  return c;
+}
+
+void Echo(uint8_t c, uint8_t attr) { PlatConsoleWrite(&c, 1, attr); }
+
+void EchoRubOut(uint8_t attr) {
+  static const uint8_t kRubOut[3] = {8, ' ', 8};
+  PlatConsoleWrite(kRubOut, 3, attr);
+}
+
+}  // namespace
+
+void DosKeyboardStart() {
+  DosRegs q = DosRegsFor(0x4400);
+  q.bx = 0;
+  g_inputFromFile = DosCall(&q) == 0 && (q.dx & 0x81) != 0x81;
+  // DOS's own break checking goes off while the program runs.
+  DosRegs b = DosRegsFor(0x3300);
+  DosInt21(&b);
+  g_dosBreakSetting = static_cast<uint8_t>(b.dx);
+  DosRegs off = DosRegsFor(0x3301);
+  off.dx = 0;
+  DosInt21(&off);
+  for (int i = 0; i < kVectors; i++) {
+    DosRegs r = DosRegsFor(static_cast<uint16_t>(0x3500 | kTakenVectors[i]));
+    DosInt21(&r);
+    g_oldVectors[i] = static_cast<uint32_t>(r.es) << 16 | (r.bx & 0xFFFF);
+  }
+  DosBreakVectorsTake();
+}
+
+void DosBreakVectorsTake() {
+  uint16_t handler = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&DosBreakHandler));
+  uint16_t critical = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&DosCriticalHandler));
+  for (int i = 0; i < kVectors; i++)
+    SetVector(kTakenVectors[i], g_dosCodeSeg, kTakenVectors[i] == 0x24 ? critical : handler);
+  g_vectorsTaken = true;
+}
+
+void DosBreakVectorsGiveBack() {
+  if (!g_vectorsTaken) return;
+  for (int i = 0; i < kVectors; i++)
+    SetVector(kTakenVectors[i], static_cast<uint16_t>(g_oldVectors[i] >> 16),
+              static_cast<uint16_t>(g_oldVectors[i]));
+  g_vectorsTaken = false;
+}
+
+void DosKeyboardFinish() {
+  DosBreakVectorsGiveBack();
+  DosRegs on = DosRegsFor(0x3301);
+  on.dx = g_dosBreakSetting;
+  DosInt21(&on);
+}
+
+void DosCheckBreak() {
+  if (g_ending) return;
+  DosCheckStack();
+  // A Ctrl-C typed at the console waits in the BIOS buffer.
+  if (g_breakChecking && !g_inputFromFile) {
+    DosRegs r = DosRegsFor(0x0100);
+    if ((DosInt16(&r), (r.flags & 0x40) == 0) && (r.ax & 0xFF) == 3) {
+      DosRegs take = DosRegsFor(0x0000);
+      DosInt16(&take);
+      g_dosBreak = 1;
+    }
+  }
+  if (g_dosBreak == 0) return;
+  if (g_breakChecking) BreakEnd();
+  g_dosBreak = 0;
+}
+
+// Loops that neither write nor read look at the keyboard this way: a
+// Ctrl-C or Ctrl-Break ends them as it ends a console write.
+void PlatBreakPoll() { DosCheckBreak(); }
+
+void PlatSetBreakChecking(bool on) { g_breakChecking = on; }
+bool PlatBreakChecking() { return g_breakChecking; }
+
+uint8_t PlatReadKey() {
+  DosCheckBreak();
+  if (g_pendingScan >= 0) {
+    uint8_t scan = static_cast<uint8_t>(g_pendingScan);
+    g_pendingScan = -1;
+    return scan;
+  }
+  uint8_t c = NextKey();
+  if (c == 0) g_pendingScan = NextKey();
+  return c;
+}
+
+// The editing keys of DOS's line input: Backspace and Ctrl-S rub out one
+// character, Esc, Ctrl-A and Del the whole line; Ctrl-D recalls one
+// character of the previous line, Ctrl-F the rest of it.
+int PlatReadLine(uint8_t* out, int limit, uint8_t attr) {
+  if (limit <= 0 || limit > kLineMax) limit = kLineMax;
+  g_pendingScan = -1;
+  uint8_t line[kLineMax];
+  int len = 0;
+  for (;;) {
+    uint8_t c = NextKey();
+    if (c == 0) {
+      NextKey();  // the scan code of a key without a character
+      continue;
+    }
+    if (c == 13) break;
+    if (c == 8 || c == 19) {
+      if (len > 0) {
+        len--;
+        EchoRubOut(attr);
+      }
+    } else if (c == 27 || c == 1 || c == 127) {
+      for (; len > 0; len--) EchoRubOut(attr);
+    } else if (c == 4 || c == 6) {
+      do {
+        if (len >= g_lastLen || len >= limit) break;
+        line[len] = g_lastLine[len];
+        Echo(line[len], attr);
+        len++;
+      } while (c == 6);
+    } else if (c >= 32) {
+      if (len < limit) {
+        line[len++] = c;
+        Echo(c, attr);
+      }
+    }
+  }
+  static const uint8_t kEnter[2] = {13, 10};
+  PlatConsoleWrite(kEnter, 2, attr);
+  for (int i = 0; i < len; i++) out[i] = g_lastLine[i] = line[i];
+  g_lastLen = len;
+  return len;
+}

@@ -1,0 +1,190 @@
+// Start and end of a DOS program: the segments, the memory block, the
+// command tail, the heap of PlatAllocate and the program's own file.
+#include <string.h>
+
+#include "platform/dos/dos_internal.h"
+#include "platform/platform.h"
+
+extern "C" {
+uint16_t g_dosPsp;
+uint16_t g_dosDataSeg;
+uint16_t g_dosCodeSeg;
+uint16_t g_dosDataParagraphs;
+}
+
+int main(int argc, char** argv);
+
+namespace {
+
+// Room kept below the top of the data segment for the stack. The deepest
+// path measured (EXECUTE of a program found on the PATH, below the
+// loader's frame) takes about 8 KiB.
+constexpr uint32_t kStackRoom = 0x3000;
+// The bottom of the stack's room holds a known pattern: a stack that has
+// grown into it has also reached the heap.
+constexpr uint8_t kStackMark = 0xA5;
+constexpr uint32_t kStackMarkBytes = 16;
+// The exit code of a run-time error.
+constexpr int kExitRunTimeError = 254;
+
+char g_tail[128];     // the command tail as DOS gave it
+char g_ownPath[128];  // the program's own file, behind the environment strings
+uint8_t* g_heapNext;  // the first free byte of the heap
+uint32_t g_heapEnd;   // the offset where the stack's room begins
+
+volatile uint8_t* StackMark() {
+  return reinterpret_cast<volatile uint8_t*>(static_cast<uintptr_t>(g_heapEnd));
+}
+
+bool IsWordStart(int i) {
+  return static_cast<uint8_t>(g_tail[i]) > ' ' &&
+         (i == 0 || static_cast<uint8_t>(g_tail[i - 1]) <= ' ');
+}
+
+// The offset of word i (from 1) of the tail, or -1.
+int WordStart(int i) {
+  int n = 0;
+  for (int at = 0; g_tail[at] != 0; at++)
+    if (IsWordStart(at) && ++n == i) return at;
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int DosMain() {
+  static char program[] = "";
+  char* argv[2] = {program, nullptr};
+  return main(1, argv);
+}
+
+int DosCall(DosRegs* r) {
+  int carry = DosInt21(r);
+  return carry ? static_cast<int>(r->ax & 0xFFFF) : 0;
+}
+
+// The path DOS keeps behind the strings of the environment block at
+// `segment`: the empty string, the count word, the path.
+static void ReadOwnPath(uint16_t segment) {
+  g_ownPath[0] = 0;
+  if (segment == 0) return;
+  uint16_t at = 0;
+  while (at < 0x7FF0 && FarRead8(segment, at) != 0) {
+    while (at < 0x7FF0 && FarRead8(segment, at) != 0) at++;
+    at++;
+  }
+  at = static_cast<uint16_t>(at + 1);
+  if (FarRead16(segment, at) < 1) return;
+  at = static_cast<uint16_t>(at + 2);
+  size_t n = 0;
+  while (FarRead8(segment, at) != 0) {
+    if (n + 1 == sizeof g_ownPath) {  // cut short, it could name another file
+      n = 0;
+      break;
+    }
+    g_ownPath[n++] = static_cast<char>(FarRead8(segment, at));
+    at++;
+  }
+  g_ownPath[n] = 0;
+}
+
+void PlatStart(int, char**) {
+  // The command tail: a length byte at 80h, the characters from 81h.
+  uint8_t length = FarRead8(g_dosPsp, 0x80);
+  if (length > 126) length = 126;
+  FarGet(g_tail, g_dosPsp, 0x81, length);
+  g_tail[length] = 0;
+  for (uint8_t i = 0; i < length; i++)
+    if (g_tail[i] == '\r') g_tail[i] = 0;
+
+  // Keep only the code and the data segment, so that children get the rest.
+  DosRegs r = DosRegsFor(0x4A00);
+  r.es = g_dosPsp;
+  r.bx = static_cast<uint16_t>(g_dosDataSeg - g_dosPsp + g_dosDataParagraphs);
+  DosCall(&r);
+
+  g_heapNext = __heap_start;
+  uint32_t top = static_cast<uint32_t>(g_dosDataParagraphs) * 16u;
+  g_heapEnd = top > kStackRoom ? top - kStackRoom : 0;
+
+  for (uint32_t i = 0; i < kStackMarkBytes; i++) StackMark()[i] = kStackMark;
+  ReadOwnPath(FarRead16(g_dosPsp, 0x2C));
+  DosEnvironmentStart();
+  DosScreenStart();
+  DosKeyboardStart();
+}
+
+void DosCheckStack() {
+  if (g_heapEnd == 0) return;
+  for (uint32_t i = 0; i < kStackMarkBytes; i++) {
+    if (StackMark()[i] != kStackMark) {
+      for (uint32_t k = 0; k < kStackMarkBytes; k++) StackMark()[k] = kStackMark;
+      PlatConsoleWriteC("Run time error...stack overflow\r\n", 0x07);
+      PlatExit(kExitRunTimeError);
+    }
+  }
+}
+
+[[noreturn]] void PlatExit(int code) {
+  char dump[128];  // the longest name DOS takes
+  if (DosGetEnv("VARNEL_SCREEN_DUMP", dump, sizeof dump) && dump[0] != 0) DosScreenDump(dump);
+  DosScreenFinish();
+  DosKeyboardFinish();
+  DosRegs r = DosRegsFor(static_cast<uint16_t>(0x4C00 | (code & 0xFF)));
+  DosCall(&r);
+  for (;;) {
+  }
+}
+
+// DOS gives one command tail; its words are the arguments, cut at every
+// run of blanks and control codes, as DOS programs cut their tails.
+int PlatArgCount() {
+  int n = 0;
+  for (int i = 0; g_tail[i] != 0; i++)
+    if (IsWordStart(i)) n++;
+  return n;
+}
+
+const char* PlatArg(int i) {
+  static char word[128];
+  int start = WordStart(i);
+  int n = 0;
+  if (start >= 0)
+    while (static_cast<uint8_t>(g_tail[start + n]) > ' ') n++;
+  if (n > 0) memcpy(word, g_tail + start, static_cast<size_t>(n));
+  word[n] = 0;
+  return word;
+}
+
+// The tail is already code page 437.
+int PlatArgText(int i, uint8_t* out, int room) {
+  const char* word = PlatArg(i);
+  int n = 0;
+  while (n < room && word[n] != 0) {
+    out[n] = static_cast<uint8_t>(word[n]);
+    n++;
+  }
+  return n;
+}
+
+void* PlatAllocate(uint32_t size) {
+  uint32_t at = (Near(g_heapNext) + 1u) & ~1u;
+  if (size > g_heapEnd || at > g_heapEnd - size) return nullptr;
+  g_heapNext = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(at + size));
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(at));
+}
+
+int PlatOpenOwnFile(int* handle) {
+  if (g_ownPath[0] == 0) return 2;
+  return PlatOpen(g_ownPath, kOpenRead, handle);
+}
+
+// An MZ header gives the size of its load image: what lies behind it was
+// appended.
+bool PlatExecutableEnd(const uint8_t* head, uint32_t headLength, uint32_t* end) {
+  if (headLength < 6 || head[0] != 'M' || head[1] != 'Z') return false;
+  uint32_t last = static_cast<uint32_t>(head[2] | head[3] << 8);
+  uint32_t pages = static_cast<uint32_t>(head[4] | head[5] << 8);
+  if (pages == 0) return false;
+  *end = last == 0 ? pages * 512u : (pages - 1u) * 512u + last;
+  return true;
+}

@@ -1,0 +1,279 @@
+// The PC text screen: cells are read and written in video memory, the
+// cursor is placed and the window scrolled through the video BIOS. When
+// standard output is redirected, console writes also go there as text, so
+// that `PROG > FILE` catches what the program wrote.
+#include <string.h>
+
+#include "platform/dos/dos_internal.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint16_t kBiosData = 0x40;
+
+struct Area {
+  int left, top, right, bottom;
+};
+
+uint16_t g_video = 0xB800;
+uint16_t g_pageOffset = 0;
+int g_rows = 25;
+int g_cols = 80;
+int g_row = 1;
+int g_col = 1;
+Area g_window = {1, 1, 80, 25};
+uint8_t g_startAttr = 0x07;
+bool g_redirected = false;
+uint8_t g_lastAttr = 0x07;  // of the last console write
+
+uint8_t g_out[256];
+uint16_t g_outLen = 0;
+
+bool OnScreen(int row, int col) { return row >= 1 && row <= g_rows && col >= 1 && col <= g_cols; }
+
+uint16_t CellOffset(int row, int col) {
+  return static_cast<uint16_t>(g_pageOffset + ((row - 1) * g_cols + (col - 1)) * 2);
+}
+
+void PutCell(int row, int col, uint8_t ch, uint8_t attr) {
+  FarWrite16(g_video, CellOffset(row, col), static_cast<uint16_t>(ch | attr << 8));
+}
+
+void FlushOut() {
+  if (g_outLen == 0) return;
+  uint32_t wrote = 0;
+  PlatWrite(1, g_out, g_outLen, &wrote);
+  g_outLen = 0;
+}
+
+void OutByte(uint8_t c) {
+  if (g_outLen == sizeof g_out) FlushOut();
+  g_out[g_outLen++] = c;
+}
+
+void BiosCursor() {
+  DosRegs r = DosRegsFor(0x0200);
+  r.bx = static_cast<uint32_t>(FarRead8(kBiosData, 0x62)) << 8;
+  r.dx = static_cast<uint32_t>((g_row - 1) << 8 | (g_col - 1));
+  DosInt10(&r);
+}
+
+void ReadBiosCursor() {
+  DosRegs r = DosRegsFor(0x0300);
+  r.bx = static_cast<uint32_t>(FarRead8(kBiosData, 0x62)) << 8;
+  DosInt10(&r);
+  int row = static_cast<int>((r.dx >> 8) & 0xFF) + 1;
+  int col = static_cast<int>(r.dx & 0xFF) + 1;
+  if (OnScreen(row, col)) {
+    g_row = row;
+    g_col = col;
+  }
+}
+
+// Console writes wrap and scroll inside the window while the cursor is in
+// it, and inside the whole screen otherwise.
+Area CursorArea() {
+  const Area& w = g_window;
+  if (g_row >= w.top && g_row <= w.bottom && g_col >= w.left && g_col <= w.right) return w;
+  return Area{1, 1, g_cols, g_rows};
+}
+
+void ScrollUp(const Area& a, uint8_t attr) {
+  DosRegs r = DosRegsFor(0x0601);
+  r.bx = static_cast<uint32_t>(attr) << 8;
+  r.cx = static_cast<uint32_t>((a.top - 1) << 8 | (a.left - 1));
+  r.dx = static_cast<uint32_t>((a.bottom - 1) << 8 | (a.right - 1));
+  DosInt10(&r);
+}
+
+void LineFeed(const Area& a, uint8_t attr) {
+  if (g_row == a.bottom) {
+    ScrollUp(a, attr);
+  } else if (g_row < g_rows) {
+    g_row++;
+  }
+}
+
+void ConsoleChar(uint8_t c, uint8_t attr) {
+  if (g_redirected) OutByte(c);
+  Area a = CursorArea();
+  switch (c) {
+    case 13:
+      g_col = a.left;
+      return;
+    case 10:
+      LineFeed(a, attr);
+      return;
+    case 8:
+      if (g_col > a.left) g_col--;
+      return;
+    case 7:
+      if (!g_redirected) {
+        DosRegs r = DosRegsFor(0x0E07);
+        DosInt10(&r);
+      }
+      return;
+    default:
+      break;
+  }
+  PutCell(g_row, g_col, c, attr);
+  if (++g_col > a.right) {
+    g_col = a.left;
+    LineFeed(a, attr);
+  }
+}
+
+void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
+  for (int i = 0; i < n; i++) {
+    if (OnScreen(row, col)) PutCell(row, col, s != nullptr ? s[i] : repeated, attr);
+    if (col == g_cols) {
+      col = 1;
+      row++;
+    } else {
+      col++;
+    }
+    if (row > g_rows) break;
+  }
+}
+
+void BlankCells(int row, int col, int count, uint8_t attr) {
+  FarFill16(g_video, CellOffset(row, col), static_cast<uint16_t>(' ' | attr << 8),
+            static_cast<uint16_t>(count));
+}
+
+char HexDigit(int v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10); }
+
+}  // namespace
+
+void DosScreenStart() {
+  uint8_t mode = FarRead8(kBiosData, 0x49);
+  g_video = mode == 7 ? 0xB000 : 0xB800;
+  g_cols = FarRead16(kBiosData, 0x4A);
+  if (g_cols < 1 || g_cols > 255) g_cols = 80;
+  int lastRow = FarRead8(kBiosData, 0x84);
+  g_rows = lastRow >= 1 && lastRow < 255 ? lastRow + 1 : 25;
+  g_pageOffset = FarRead16(kBiosData, 0x4E);
+  g_window = Area{1, 1, g_cols, g_rows};
+  ReadBiosCursor();
+  DosRegs r = DosRegsFor(0x0800);
+  r.bx = static_cast<uint32_t>(FarRead8(kBiosData, 0x62)) << 8;
+  DosInt10(&r);
+  g_startAttr = static_cast<uint8_t>(r.ax >> 8);
+  // Standard output is the console when it is a device with the console
+  // output bit (IOCTL get device information).
+  DosRegs q = DosRegsFor(0x4400);
+  q.bx = 1;
+  g_redirected = DosCall(&q) == 0 && (q.dx & 0x82) != 0x82;
+}
+
+void DosScreenFinish() {
+  FlushOut();
+  BiosCursor();
+}
+
+// The layout of the host's dump: the rows without trailing blanks, a line
+// "--", the attributes as two hex digits a cell; code page 437, CR LF.
+bool DosScreenDump(const char* name) {
+  int h = -1;
+  if (PlatCreate(name, &h) != 0) return false;
+  uint8_t line[2 * 255 + 2];
+  uint32_t wrote = 0;
+  bool ok = true;
+  for (int r = 1; r <= g_rows; r++) {
+    int end = g_cols;
+    while (end > 0 && (PlatCellChar(r, end) == ' ' || PlatCellChar(r, end) == 0)) end--;
+    int n = 0;
+    for (int c = 1; c <= end; c++) line[n++] = PlatCellChar(r, c);
+    line[n++] = '\r';
+    line[n++] = '\n';
+    ok = PlatWrite(h, line, static_cast<uint32_t>(n), &wrote) == 0 && ok;
+  }
+  ok = PlatWrite(h, "--\r\n", 4, &wrote) == 0 && ok;
+  for (int r = 1; r <= g_rows; r++) {
+    int n = 0;
+    for (int c = 1; c <= g_cols; c++) {
+      uint8_t a = PlatCellAttribute(r, c);
+      line[n++] = static_cast<uint8_t>(HexDigit(a >> 4));
+      line[n++] = static_cast<uint8_t>(HexDigit(a & 15));
+    }
+    line[n++] = '\r';
+    line[n++] = '\n';
+    ok = PlatWrite(h, line, static_cast<uint32_t>(n), &wrote) == 0 && ok;
+  }
+  return PlatClose(h) == 0 && ok;
+}
+
+uint8_t DosScreenLastAttribute() { return g_lastAttr; }
+
+// After a child the cursor is where the child left it.
+void DosScreenAfterChild() { ReadBiosCursor(); }
+
+int PlatScreenWidth() { return g_cols; }
+int PlatScreenHeight() { return g_rows; }
+uint8_t PlatStartAttribute() { return g_startAttr; }
+
+uint8_t PlatCellAttribute(int row, int col) {
+  return OnScreen(row, col) ? FarRead8(g_video, static_cast<uint16_t>(CellOffset(row, col) + 1))
+                            : 0;
+}
+
+uint8_t PlatCellChar(int row, int col) {
+  return OnScreen(row, col) ? FarRead8(g_video, CellOffset(row, col)) : 0;
+}
+
+void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
+  g_lastAttr = attr;
+  for (int i = 0; s != nullptr && i < n; i++) ConsoleChar(s[i], attr);
+  FlushOut();
+  BiosCursor();
+  DosCheckBreak();
+}
+
+void PlatConsoleWriteC(const char* s, uint8_t attr) {
+  PlatConsoleWrite(reinterpret_cast<const uint8_t*>(s), static_cast<int>(strlen(s)), attr);
+}
+
+void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr) {
+  if (s == nullptr) return;
+  PutRun(s, 0, n, row, col, attr);
+}
+
+void PlatFill(int count, uint8_t ch, int row, int col, uint8_t attr) {
+  PutRun(nullptr, ch, count, row, col, attr);
+}
+
+void PlatClearScreen(uint8_t attr) {
+  const Area& w = g_window;
+  for (int r = w.top; r <= w.bottom; r++) BlankCells(r, w.left, w.right - w.left + 1, attr);
+  g_row = w.top;
+  g_col = w.left;
+  BiosCursor();
+}
+
+void PlatSetWindow(int left, int top, int right, int bottom) {
+  left = left < 1 ? 1 : left;
+  top = top < 1 ? 1 : top;
+  right = right > g_cols ? g_cols : right;
+  bottom = bottom > g_rows ? g_rows : bottom;
+  if (left > right || top > bottom) return;
+  g_window = Area{left, top, right, bottom};
+  g_row = top;
+  g_col = left;
+  BiosCursor();
+}
+
+void PlatGotoXY(int col, int row) {
+  if (!OnScreen(row, col)) return;
+  g_row = row;
+  g_col = col;
+  BiosCursor();
+}
+
+int PlatCursorRow() { return g_row; }
+int PlatCursorCol() { return g_col; }
+
+void PlatClearToEndOfLine(uint8_t attr) {
+  Area a = CursorArea();
+  int count = a.right - g_col + 1;
+  if (count > 0) BlankCells(g_row, g_col, count, attr);
+}

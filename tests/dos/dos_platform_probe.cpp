@@ -1,0 +1,111 @@
+// PROBE.EXE: a DOS program on the DOS platform alone, without the runtime.
+// It calls the file, search, drive and directory services on the drive the
+// test has laid out and writes one line for each result to standard output,
+// where the test reads them.
+#include <string.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+void Out(const char* s) {
+  uint32_t wrote = 0;
+  PlatWrite(1, s, static_cast<uint32_t>(strlen(s)), &wrote);
+}
+
+void OutNumber(uint32_t v) {
+  char digits[12];
+  int n = sizeof digits;
+  digits[--n] = 0;
+  do {
+    digits[--n] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  Out(digits + n);
+}
+
+void Line(const char* what, uint32_t value) {
+  Out(what);
+  Out(" ");
+  OutNumber(value);
+  Out("\r\n");
+}
+
+void LineText(const char* what, const char* text) {
+  Out(what);
+  Out(" ");
+  Out(text);
+  Out("\r\n");
+}
+
+}  // namespace
+
+int main(int, char**) {
+  PlatStart(0, nullptr);
+  int h = -1;
+  uint32_t n = 0, at = 0, size = 0;
+  Line("create", static_cast<uint32_t>(PlatCreate("C:\\NEW.TXT", &h)));
+  Line("write", static_cast<uint32_t>(PlatWrite(h, "hello", 5, &n)));
+  Line("wrote", n);
+  PlatClose(h);
+  Line("open", static_cast<uint32_t>(PlatOpen("new.txt", kOpenRead, &h)));
+  Line("size", (PlatFileSize(h, &size), size));
+  Line("seek", static_cast<uint32_t>(PlatSeek(h, 1, kSeekStart, &at)));
+  char three[4] = {0, 0, 0, 0};
+  PlatRead(h, three, 3, &n);
+  LineText("read", three);
+  Line("at end", (PlatSeek(h, 0, kSeekEnd, &at), at));
+  Line("read at end", (PlatRead(h, three, 3, &n), n));
+  PlatClose(h);
+  Line("rename", static_cast<uint32_t>(PlatRename("C:\\NEW.TXT", "C:\\REN.TXT")));
+  uint8_t attributes = 0;
+  Line("attributes of the renamed file", (PlatGetAttributes("REN.TXT", &attributes), attributes));
+  Line("attributes of a directory", (PlatGetAttributes("C:\\SUB", &attributes), attributes));
+  Line("attributes of a missing file",
+       static_cast<uint32_t>(PlatGetAttributes("NONE", &attributes)));
+  Line("open a missing file", static_cast<uint32_t>(PlatOpen("NONE.TXT", kOpenRead, &h)));
+  Line("open in a missing directory",
+       static_cast<uint32_t>(PlatOpen("C:\\NODIR\\X.TXT", kOpenRead, &h)));
+
+  PlatFindRecord rec;
+  int e = PlatFindFirst("C:\\SUB\\*.*", kAttrDirectory, &rec);
+  while (e == 0) {
+    Out("found ");
+    Out(rec.name);
+    Out(" ");
+    OutNumber(rec.attributes);
+    Out(" ");
+    OutNumber(rec.size);
+    Out("\r\n");
+    e = PlatFindNext(&rec);
+  }
+  Line("search ends", static_cast<uint32_t>(e));
+  e = PlatFindFirst("C:\\SUB\\*.*", 0, &rec);
+  while (e == 0) {
+    LineText("file", rec.name);
+    e = PlatFindNext(&rec);
+  }
+  Line("no match", static_cast<uint32_t>(PlatFindFirst("C:\\SUB\\*.XYZ", 0, &rec)));
+  Line("missing directory", static_cast<uint32_t>(PlatFindFirst("C:\\NODIR\\*.*", 0, &rec)));
+
+  Line("delete", static_cast<uint32_t>(PlatDelete("C:\\REN.TXT")));
+  Line("delete again", static_cast<uint32_t>(PlatDelete("C:\\REN.TXT")));
+  Line("change directory", static_cast<uint32_t>(PlatChangeDirectory("sub")));
+  char text[128];
+  PlatGetCurrentDirectory(0, text, sizeof text);
+  LineText("current directory", text);
+  Line("room too small", static_cast<uint32_t>(PlatGetCurrentDirectory(0, text, 3)));
+  PlatFullDosName("a.txt", text, sizeof text);
+  LineText("full name", text);
+  PlatFullDosName("..\\sub\\.\\b.txt", text, sizeof text);
+  LineText("full name with dots", text);
+  Line("change to a missing directory", static_cast<uint32_t>(PlatChangeDirectory("C:\\NODIR")));
+  Line("current drive", static_cast<uint32_t>(PlatCurrentDrive()));
+  Line("drive C", PlatDriveMapped(3) ? 1u : 0u);
+  Line("drive Q", PlatDriveMapped(17) ? 1u : 0u);
+  PlatDiskSpace space;
+  Line("disk space of C", static_cast<uint32_t>(PlatGetDiskSpace(0, &space)));
+  Line("bytes per sector", space.bytesPerSector);
+  Line("disk space of Q", static_cast<uint32_t>(PlatGetDiskSpace(17, &space)));
+  PlatExit(0);
+}

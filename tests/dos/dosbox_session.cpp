@@ -1,0 +1,166 @@
+#include "tests/dos/dosbox_session.h"
+
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/host/glyph_table.h"
+#include "tests/support/compile.h"
+
+namespace {
+
+std::string DosModel() { return std::string(VARNEL_BIN_DIR) + "/ZORVIK16.MDL"; }
+
+std::string FindOnPath(const std::string& program) {
+  const char* path = getenv("PATH");
+  std::string p = path != nullptr ? path : "";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    std::string candidate = p.substr(start, end - start) + "/" + program;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+void PutLe32(std::string* s, uint32_t v) {
+  for (int i = 0; i < 4; i++) s->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A quiet machine: no sound devices, no expanded or extended memory
+// managers, and the fastest emulation.
+const char* const kDosBoxConf =
+    "[sdl]\nnosound=true\n"
+    "[dosbox]\nmemsize=16\n"
+    "[cpu]\ncore=dynamic\ncycles=max\n"
+    "[mixer]\nnosound=true\n"
+    "[sblaster]\nsbtype=none\n"
+    "[gus]\ngus=false\n"
+    "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+    "[midi]\nmpu401=none\n"
+    "[dos]\nems=false\nxms=false\numb=false\n";
+
+// The ERRORLEVEL ladder: IF ERRORLEVEL n is true for n and every code above.
+const char* const kLadderName = "ERRLEVEL.BAT";
+
+std::string Ladder() {
+  std::string b = "@ECHO OFF\r\n";
+  for (int n = 255; n >= 1; n--)
+    b += "IF ERRORLEVEL " + std::to_string(n) + " GOTO L" + std::to_string(n) + "\r\n";
+  b += "ECHO 0> %1\r\nGOTO END\r\n";
+  for (int n = 255; n >= 1; n--)
+    b += ":L" + std::to_string(n) + "\r\nECHO " + std::to_string(n) + "> %1\r\nGOTO END\r\n";
+  b += ":END\r\n";
+  return b;
+}
+
+}  // namespace
+
+std::string DosTestsUnavailable() {
+  if (FindOnPath("dosbox").empty()) return "dosbox is not installed (the DOS tests need it)";
+  if (access(DosModel().c_str(), R_OK) != 0) return "ZORVIK16.MDL was not built (no g++ -m16)";
+  return "";
+}
+
+std::string DosExecutableFrom(const std::string& linuxExe) {
+  std::string linuxModel = ReadFileBytes(ZorvikModel());
+  std::string dosModel = ReadFileBytes(DosModel());
+  if (linuxExe.size() < linuxModel.size() + 4) return "";
+  std::string out = dosModel;
+  out += linuxExe.substr(linuxModel.size(), linuxExe.size() - linuxModel.size() - 4);
+  PutLe32(&out, static_cast<uint32_t>(dosModel.size()));
+  return out;
+}
+
+bool CompilerTargetsDos() {
+  static int known = -1;
+  if (known < 0) {
+    ProcessSpec spec;
+    spec.program = DravokExe();
+    spec.args = {"--help"};
+    known = RunProcess(spec).out.find("--target=dos") != std::string::npos ? 1 : 0;
+  }
+  return known == 1;
+}
+
+std::string CompileForDos(const TempDir& dir, const std::string& name,
+                          const std::vector<std::string>& lines) {
+  std::string exe = CompileProgram(dir, name, lines);
+  if (exe.empty()) return "";
+  // The Linux executable stays beside it under a name DOS does not run.
+  std::string linuxExe = dir.file(name + ".ELF");
+  if (rename(exe.c_str(), linuxExe.c_str()) != 0) return "";
+  if (!CompilerTargetsDos()) {
+    dir.write(name + ".EXE", DosExecutableFrom(ReadFileBytes(linuxExe)), 0755);
+    return linuxExe;
+  }
+  ProcessSpec spec;
+  spec.program = DravokExe();
+  spec.args = {name, name, "--target=dos"};
+  spec.cwd = dir.path();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
+  ProcessResult r = RunProcess(spec);
+  if (r.exitCode != 0 || !dir.exists(name + ".EXE")) {
+    ADD_FAILURE() << "compile of " << name << " for DOS failed:\n" << CompileReport(dir, r);
+    return "";
+  }
+  return linuxExe;
+}
+
+ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& commands,
+                        int timeoutSeconds) {
+  TempDir home;  // DOSBox keeps its own settings file in HOME
+  home.write("dosbox.conf", kDosBoxConf);
+  std::string batch = "@ECHO OFF\r\n";
+  for (const std::string& c : commands) batch += c + "\r\n";
+  dir.write("RUN.BAT", batch);
+  dir.write(kLadderName, Ladder());
+  ProcessSpec spec;
+  spec.program = FindOnPath("dosbox");
+  spec.args = {"-conf", home.file("dosbox.conf"),
+               "-c",    "mount c \"" + dir.path() + "\"",
+               "-c",    "c:",
+               "-c",    "CALL RUN.BAT",
+               "-c",    "exit"};
+  spec.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", home.path()}};
+  spec.unsetEnv = {"DISPLAY"};
+  spec.cwd = home.path();
+  spec.timeoutSeconds = timeoutSeconds;
+  ProcessResult r = RunProcess(spec);
+  if (r.exitCode != 0) ADD_FAILURE() << "dosbox did not end normally:\n" << r.out << r.err;
+  return r;
+}
+
+std::string RecordErrorLevel(const std::string& name) {
+  return std::string("CALL ") + kLadderName + " " + name;
+}
+
+int RecordedErrorLevel(const TempDir& dir, const std::string& name) {
+  if (!dir.exists(name)) return -1;
+  return atoi(dir.read(name).c_str());
+}
+
+namespace {
+
+std::string ToHost(const std::string& dos, uint8_t firstGlyph) {
+  std::string out;
+  for (size_t i = 0; i < dos.size(); i++) {
+    uint8_t c = static_cast<uint8_t>(dos[i]);
+    if (c == '\r' && i + 1 < dos.size() && dos[i + 1] == '\n') continue;
+    if ((c >= firstGlyph && c < 0x80) || c == '\n') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char utf[4];
+      out.append(utf, static_cast<size_t>(GlyphUtf8(c, utf)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DosTextToHost(const std::string& dos) { return ToHost(dos, 0); }
+std::string DosScreenDumpToHost(const std::string& dos) { return ToHost(dos, 32); }
