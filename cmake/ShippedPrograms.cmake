@@ -14,7 +14,7 @@
 #
 # makes the executable <target> from its own sources and from a shipped
 # build of each library named (and of the project libraries those link),
-# called <library>_shipped. With VARNEL_STATIC_MODEL off (the sanitizer and
+# called <library>_program. With VARNEL_STATIC_MODEL off (the sanitizer and
 # fuzz builds) the program is an ordinary one, built and linked like the
 # tests, so that the sanitizers see it too.
 
@@ -157,15 +157,25 @@ else()
   set(VARNEL_SHIPPED_LIBC none)
 endif()
 
-# The shipped build of a project library: the same sources, include
-# folders and definitions, with the shipped options; the project libraries
-# it links get their shipped builds too.
+# The shipped build of a project library, <library>_program: the same
+# sources, include folders and definitions, with the shipped options; the
+# project libraries it links get their shipped builds too. A library that
+# is only an interface choosing between <library>_shipped and a test build
+# (the platform) is built from <library>_shipped.
 function(_varnel_shipped_library lib)
-  if(TARGET ${lib}_shipped)
+  if(TARGET ${lib}_program)
     return()
   endif()
-  get_target_property(dir ${lib} SOURCE_DIR)
-  get_target_property(sources ${lib} SOURCES)
+  set(from ${lib})
+  get_target_property(type ${lib} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    if(NOT TARGET ${lib}_shipped)
+      message(FATAL_ERROR "${lib} is an interface without ${lib}_shipped to build the programs from")
+    endif()
+    set(from ${lib}_shipped)
+  endif()
+  get_target_property(dir ${from} SOURCE_DIR)
+  get_target_property(sources ${from} SOURCES)
   set(files "")
   foreach(source ${sources})
     if(NOT IS_ABSOLUTE ${source})
@@ -173,28 +183,28 @@ function(_varnel_shipped_library lib)
     endif()
     list(APPEND files ${source})
   endforeach()
-  add_library(${lib}_shipped STATIC ${files})
+  add_library(${lib}_program STATIC ${files})
   foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
-    get_target_property(value ${lib} ${property})
+    get_target_property(value ${from} ${property})
     if(value)
-      set_property(TARGET ${lib}_shipped PROPERTY ${property} ${value})
+      set_property(TARGET ${lib}_program PROPERTY ${property} ${value})
     endif()
   endforeach()
-  target_compile_options(${lib}_shipped PRIVATE
+  target_compile_options(${lib}_program PRIVATE
     ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${VARNEL_SHIPPED_LIBC_COMPILE})
-  get_target_property(links ${lib} LINK_LIBRARIES)
+  get_target_property(links ${from} LINK_LIBRARIES)
   if(links)
     foreach(link ${links})
+      set(type "")
       if(TARGET ${link})
         get_target_property(type ${link} TYPE)
-      else()
-        set(type "")
       endif()
-      if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+      if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY" OR
+         (type STREQUAL "INTERFACE_LIBRARY" AND TARGET ${link}_shipped))
         _varnel_shipped_library(${link})
-        target_link_libraries(${lib}_shipped PUBLIC ${link}_shipped)
+        target_link_libraries(${lib}_program PUBLIC ${link}_program)
       else()
-        target_link_libraries(${lib}_shipped PUBLIC ${link})
+        target_link_libraries(${lib}_program PUBLIC ${link})
       endif()
     endforeach()
   endif()
@@ -212,7 +222,7 @@ function(varnel_shipped_program target)
   set(libraries "")
   foreach(lib ${arg_LIBRARIES})
     _varnel_shipped_library(${lib})
-    list(APPEND libraries ${lib}_shipped)
+    list(APPEND libraries ${lib}_program)
   endforeach()
   target_compile_options(${target} PRIVATE
     ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${VARNEL_SHIPPED_LIBC_COMPILE})

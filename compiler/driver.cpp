@@ -11,6 +11,7 @@
 #include "compiler/scanner.h"
 #include "compiler/source_input.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 static constexpr int kNameLimit = 79;
 static constexpr uint8_t kKeyEsc = 27;

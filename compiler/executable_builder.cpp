@@ -6,6 +6,7 @@
 
 #include "common/program_writer.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 static constexpr uint32_t kCopyBlock = 1028;
 

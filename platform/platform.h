@@ -1,7 +1,10 @@
 // The platform layer: the DOS, PC BIOS and text-screen services that the
 // compiler, the runtime and the remover call on. Nothing above this layer
 // talks to the operating system or the terminal; everything goes through
-// the functions below. There is one implementation, for the host (host_*.cpp).
+// the functions below. Each implementation (platform/host/ for the host)
+// provides all of them. What only the host's own tools use is in
+// platform_host.h; the switches for tests and fuzz targets, which no
+// shipped program holds, are in platform_test.h.
 //
 // Conventions
 // - Names given to the layer are DOS names: an optional drive prefix "X:",
@@ -27,13 +30,14 @@ void PlatStart(int argc, char** argv);
 // dump when asked for, restores the terminal. Never returns.
 [[noreturn]] void PlatExit(int code);
 
-// The program's arguments as the host gave them (argv[1] on).
+// The program's arguments, one for each word the user gave (the shell has
+// split and unquoted them), 1 <= i <= PlatArgCount(). PlatArg gives the
+// bytes as they came, for names that must stay byte-exact; PlatArgText
+// gives the text in code page 437, cut to `room` bytes, and returns its
+// length.
 int PlatArgCount();
-const char* PlatArg(int i);  // 1 <= i <= PlatArgCount()
-
-// The program's own file: its host path and its DOS form. False when it
-// cannot be found.
-bool PlatOwnHostPath(char* out, size_t size);
+const char* PlatArg(int i);
+int PlatArgText(int i, uint8_t* out, int room);
 
 // One block of memory that is kept until the program ends; nullptr when
 // there is no memory for it.
@@ -45,8 +49,9 @@ enum PlatOpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 
 enum PlatSeekFrom : uint8_t { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
 int PlatOpen(const char* name, PlatOpenMode mode, int* handle);
-// Creates (or truncates) a file; the new file has mode 0666 less the umask
-// unless PlatCreateExecutable is used (0777 less the umask).
+// Creates (or truncates) a file. PlatCreateExecutable makes a file that can
+// be run as a program (on the host: mode 0777 less the umask, where
+// PlatCreate gives 0666 less the umask).
 int PlatCreate(const char* name, int* handle);
 int PlatCreateExecutable(const char* name, int* handle);
 int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got);
@@ -59,6 +64,11 @@ int PlatDelete(const char* name);
 int PlatRename(const char* from, const char* to);
 // Opens the program's own executable file for reading.
 int PlatOpenOwnFile(int* handle);
+// Where an executable's own bytes end, as its header (`head`, the first
+// `headLength` bytes of the file) describes them: what lies behind that
+// offset was appended. False when the bytes are no executable of this
+// system or its header lies beyond `head`.
+bool PlatExecutableEnd(const uint8_t* head, uint32_t headLength, uint32_t* end);
 
 // ---------------------------------------------------------------- names, drives, directories
 
@@ -106,9 +116,6 @@ int PlatGetDiskSpace(int drive, PlatDiskSpace* space);  // 0 = current drive
 // The full DOS form of a name: letter, ':', '\' and the components from the
 // root, '.' and '..' resolved, host case kept.
 int PlatFullDosName(const char* name, char* out, size_t size);
-// The host path that a DOS name stands for (resolved case-blind where it
-// exists).
-int PlatHostName(const char* name, char* out, size_t size);
 
 // ---------------------------------------------------------------- environment
 
@@ -189,29 +196,6 @@ int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode);
 // The return code word of the last child (DOS function 4Dh).
 uint16_t PlatLastReturnCode();
 
-// Ends the program as BOOT does on the host: exit code 0, terminal restored.
+// BOOT: restarts the machine. The host is never restarted: there it ends
+// the program with exit code 0, the terminal restored.
 [[noreturn]] void PlatReboot();
-
-// ---------------------------------------------------------------- fuzzing
-
-// For fuzz targets that run many programs in one process; the programs
-// themselves never call these.
-// While a hook is set, PlatExit (and so every way a program ends) does its
-// flush and restore and then calls the hook instead of ending the process.
-// The hook must not return (it jumps back to the fuzz target).
-void PlatSetExitHook(void (*hook)(int code));
-// Makes PlatOpenOwnFile give a file that holds these bytes instead of the
-// program's own file; nullptr gives the own file again.
-void PlatSetOwnFileImage(const uint8_t* bytes, uint32_t size);
-// While on, PlatRunProgram starts nothing and fails with 5 (access denied).
-void PlatSetChildrenBlocked(bool on);
-// Gives back a block of PlatAllocate.
-void PlatFree(void* block);
-
-// ---------------------------------------------------------------- executables
-
-// Whether the first bytes of a host executable (`head`, at least its
-// header) fit a file of `fileSize` bytes: false when the header places
-// parts of the program past the end of the file, as in a file cut short.
-// Bytes that are no host executable cannot be judged and give true.
-bool PlatExecutableFits(const uint8_t* head, uint32_t headLength, uint32_t fileSize);

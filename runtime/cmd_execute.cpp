@@ -80,12 +80,12 @@ static void CollectArguments(Text* args) {
   }
 }
 
-// The tail for a command line of `programLen` characters (program, blank,
-// rest) cut to the line limit: the blank and the rest.
-static void TailOfLine(int programLen, const Text* rest, Text* tail) {
+// The tail for a program: a blank and the rest. It keeps its own limit
+// (RunProgram cuts it to 126) whatever the program path's length, since
+// the host keeps program and tail apart.
+static void TailOf(const Text* rest, Text* tail) {
   TextSetC(tail, " ");
   TextAppendText(tail, rest);
-  TextCut(tail, kLineLimit - programLen);
 }
 
 static void ReportFailure(int result, const Text* name) {
@@ -135,10 +135,10 @@ void CmdExecute() {
     TextAppendText(&rest, &name);
     TextAppendChar(&rest, ' ');
     TextAppendText(&rest, &args);
-    TailOfLine(program.len, &rest, &tail);
+    TailOf(&rest, &tail);
   } else if (found) {
     program = path;
-    TailOfLine(program.len, &args, &tail);
+    TailOf(&args, &tail);
   } else {
     // Through the interpreter: COMSPEC as it stands now, "/C NAME ARGS".
     GetEnvironmentStringC("COMSPEC", &program);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
+#include "platform/platform_test.h"
 #include "runtime/loader.h"
 #include "runtime/runtime_state.h"
 

@@ -29,7 +29,7 @@ void WriteLineC(const char* s) {
   TextAppendC(&t, "] Run time error...cannot find command");
   WriteText(&t);
   WriteC("\r\n");
-  EndProgram(0);
+  EndProgram(kExitRunTimeError);
 }
 
 void JumpTo(int16_t number) {

@@ -10,7 +10,7 @@
 inline int16_t Operand(int slot) { return g_rt.operands[slot]; }
 
 // The value of a VarId (0 gives the empty text). A VarId that the program
-// does not hold ends it with the run-time error message, exit code 0.
+// does not hold ends it with the run-time error message.
 void FetchValue(int16_t id, Text* out);
 // Stores a text, cut to the entry's maximum length.
 void StoreValue(int16_t id, const Text* value);
@@ -31,6 +31,11 @@ void Branch(bool holds);
 // Ends the program with an exit code (restores the terminal, writes the
 // screen dump).
 [[noreturn]] void EndProgram(int code);
+
+// The exit codes that report a failure: a file refused at load (not a
+// program, damaged, cut short, stripped), and a run-time error.
+inline constexpr int kExitRefused = 126;
+inline constexpr int kExitRunTimeError = 254;
 
 // Console write of a message in CurrentAttr (as the DOS-side commands
 // report their failures), and the same with a line end.

@@ -20,7 +20,7 @@
 namespace {
 
 // The program's own DOS path, as it stands behind the strings of the
-// environment block; the host path when the block holds none.
+// environment block.
 void OwnPath(Text* path) {
   TextClear(path);
   uint16_t size = 0;
@@ -34,17 +34,18 @@ void OwnPath(Text* path) {
     pos += 3;  // the empty string's zero byte and the count word
     while (pos < size && block[pos] != 0) TextAppendChar(path, block[pos++]);
   }
-  if (path->len == 0) {
-    char host[256];
-    if (PlatOwnHostPath(host, sizeof host)) TextSetC(path, host);
-  }
 }
 
-[[noreturn]] void Refuse(const uint8_t* what, int n) {
+// The first line of every refusal: the file is no program.
+void NotValid() {
   Text path;
   OwnPath(&path);
   WriteText(&path);
   WriteLineC(" is not a valid Varnel executable file.");
+}
+
+[[noreturn]] void Refuse(const uint8_t* what, int n) {
+  NotValid();
   Beep();
   Text t;
   TextSetC(&t, "terminating...[");
@@ -52,7 +53,27 @@ void OwnPath(Text* path) {
   TextAppendC(&t, "]");
   WriteText(&t);
   WriteC("\r\n");
-  EndProgram(0);
+  EndProgram(kExitRefused);
+}
+
+// The own file is an executable with nothing behind it: the runtime model
+// by itself, or a program whose appended part `strip` has removed.
+[[noreturn]] void RefuseMissing() {
+  NotValid();
+  WriteLineC("No compiled program is appended to this file (strip removes it).");
+  Beep();
+  WriteLineC("terminating...[no program]");
+  EndProgram(kExitRefused);
+}
+
+// Whether the file ends where the executable's own bytes end, as its
+// header describes them.
+bool NothingAppended(int handle, uint32_t fileSize) {
+  uint8_t head[4096];
+  uint32_t at = 0, got = 0, end = 0;
+  return PlatSeek(handle, 0, kSeekStart, &at) == 0 &&
+         PlatRead(handle, head, sizeof head, &got) == 0 &&
+         PlatExecutableEnd(head, got, &end) && end >= fileSize;
 }
 
 [[noreturn]] void RefuseDamaged(const char* reason) {
@@ -114,8 +135,10 @@ void FindProgram(OwnFileReader* r) {
     got = 0;
     if (PlatRead(handle, sig, kSignatureSize, &got) != 0) got = 0;
   }
-  if (got != kSignatureSize || memcmp(sig, kProgramSignature, kSignatureSize) != 0)
+  if (got != kSignatureSize || memcmp(sig, kProgramSignature, kSignatureSize) != 0) {
+    if (handle >= 0 && NothingAppended(handle, fileSize)) RefuseMissing();
     Refuse(sig + 1, got > 1 ? static_cast<int>(got - 1) : 0);
+  }
   ReaderStart(r, handle, offset + kSignatureSize, limit);
 }
 
@@ -150,34 +173,25 @@ void LoadVariables(OwnFileReader* r) {
   BuildVarIndex(slots);
 }
 
-// The host's arguments joined by blanks are the command tail; it is cut
-// into parameters at every run of codes 0 to 32.
+// Each argument is one parameter, as the user's shell split them (so a
+// quoted argument keeps its blanks), in code page 437.
 void StoreParameters() {
-  int16_t n = 0;
   for (int a = 1; a <= PlatArgCount(); a++) {
-    const uint8_t* s = reinterpret_cast<const uint8_t*>(PlatArg(a));
-    size_t i = 0;
-    for (;;) {
-      while (s[i] != 0 && s[i] <= ' ') i++;
-      if (s[i] == 0) break;
-      size_t start = i;
-      while (s[i] > ' ') i++;
-      n++;
-      if (n > kLastParameterId) {
-        // Parameter 17 on would land on ERRORLEVEL, DOSERROR and the named
-        // variables: refused like a parameter without its variable.
-        Text t;
-        TextSetC(&t, "[CLP%");
-        TextAppendInt(&t, n);
-        TextAppendC(&t, "] Run time error...Variable not found");
-        WriteText(&t);
-        WriteC("\r\n");
-        EndProgram(0);
-      }
-      Text value;
-      TextSet(&value, s + start, static_cast<int>(i - start));
-      StoreValue(n, &value);
+    int16_t n = static_cast<int16_t>(a);
+    if (a > kLastParameterId) {
+      // Parameter 17 on would land on ERRORLEVEL, DOSERROR and the named
+      // variables: refused like a parameter without its variable.
+      Text t;
+      TextSetC(&t, "[CLP%");
+      TextAppendInt(&t, a);
+      TextAppendC(&t, "] Run time error...Variable not found");
+      WriteText(&t);
+      WriteC("\r\n");
+      EndProgram(kExitRunTimeError);
     }
+    Text value;
+    value.len = static_cast<uint8_t>(PlatArgText(a, value.ch, sizeof value.ch));
+    StoreValue(n, &value);
   }
 }
 

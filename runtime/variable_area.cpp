@@ -52,7 +52,8 @@ uint8_t* FindEntry(int16_t id) {
   }
 }
 
-// "[<id>" or "[CLP%<id>", the message, a line end; exit code 0.
+// "[<id>" or "[CLP%<id>", the message, a line end; the run-time error's
+// exit code.
 [[noreturn]] static void VariableError(int16_t id, bool parameterForm, const char* message) {
   Text t;
   TextSetC(&t, parameterForm ? "[CLP%" : "[");
@@ -60,7 +61,7 @@ uint8_t* FindEntry(int16_t id) {
   TextAppendC(&t, message);
   WriteText(&t);
   WriteC("\r\n");
-  EndProgram(0);
+  EndProgram(kExitRunTimeError);
 }
 
 const uint8_t* FetchRef(int16_t id, int* length) {

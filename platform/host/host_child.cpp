@@ -5,14 +5,11 @@
 #include <errno.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <string>
-#include <vector>
 
 #include "platform/host/host_internal.h"
 #include "platform/host/host_terminal.h"
@@ -23,11 +20,14 @@ namespace {
 // The return code word of the last child, read once by PlatLastReturnCode.
 uint16_t g_lastReturnCode = 0;
 
-// The tail split at blanks; double quotes group blanks into one argument
-// and are themselves removed ("" gives an empty argument).
-std::vector<std::string> SplitTail(const char* tail) {
-  std::vector<std::string> args;
-  std::string word;
+// The child being waited for (0: none), for the termination signals.
+volatile sig_atomic_t g_runningChild = 0;
+
+// Appends the tail split at blanks as NUL-ended words; double quotes group
+// blanks into one argument and are themselves removed ("" gives an empty
+// argument). Returns how many.
+size_t SplitTail(const char* tail, HostBuffer* args) {
+  size_t count = 0;
   bool inWord = false, quoted = false;
   for (const char* p = tail; *p != 0; p++) {
     char c = *p;
@@ -35,40 +35,43 @@ std::vector<std::string> SplitTail(const char* tail) {
       quoted = !quoted;
       inWord = true;
     } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inWord) args.push_back(word);
-      word.clear();
+      if (inWord) {
+        HostBufferAppendByte(args, '\0');
+        ++count;
+      }
       inWord = false;
     } else {
-      word.push_back(c);
+      HostBufferAppendByte(args, c);
       inWord = true;
     }
   }
-  if (inWord) args.push_back(word);
-  return args;
+  if (inWord) {
+    HostBufferAppendByte(args, '\0');
+    ++count;
+  }
+  return count;
 }
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+const char* BaseName(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash == nullptr ? path : slash + 1;
 }
 
-bool IsShellName(const std::string& base) {
+// The shell's name when `base` is one of the POSIX shells, else nullptr.
+const char* ShellOf(const char* base) {
   static const char* const kShells[] = {"sh", "dash", "bash", "zsh", "ksh", "busybox"};
   for (const char* s : kShells)
-    if (base == s) return true;
-  return false;
+    if (strcmp(base, s) == 0) return s;
+  return nullptr;
 }
 
-// The shell's name (the file itself, or what a link to it leads to), or ""
-// when the host file is no POSIX shell.
-std::string ShellName(const std::string& hostPath) {
-  std::string base = BaseName(hostPath);
-  if (IsShellName(base)) return base;
-  char* real = realpath(hostPath.c_str(), nullptr);
-  if (real == nullptr) return "";
-  base = BaseName(real);
-  free(real);
-  return IsShellName(base) ? base : "";
+// The shell's name (the file itself, or what a link to it leads to), or
+// nullptr when the host file is no POSIX shell.
+const char* ShellName(const char* hostPath) {
+  if (const char* shell = ShellOf(BaseName(hostPath))) return shell;
+  char real[PATH_MAX];
+  if (realpath(hostPath, real) == nullptr) return nullptr;
+  return ShellOf(BaseName(real));
 }
 
 // The command after a leading "/C " (blanks before it allowed), or nullptr.
@@ -80,37 +83,44 @@ const char* InterpreterCommand(const char* tail) {
   return tail + 3;
 }
 
-std::vector<std::string> ChildArguments(const std::string& hostPath, const char* tail) {
-  std::vector<std::string> argv;
-  std::string shell = ShellName(hostPath);
-  const char* command = shell.empty() ? nullptr : InterpreterCommand(tail);
-  argv.push_back(hostPath);
-  if (command != nullptr) {
-    if (shell == "busybox") argv.push_back("sh");
-    argv.push_back("-c");
-    argv.push_back(command);
-    return argv;
+// The child's arguments, NUL-ended back to back; returns how many.
+size_t ChildArguments(const char* hostPath, const char* tail, HostBuffer* args) {
+  const char* shell = ShellName(hostPath);
+  const char* command = shell == nullptr ? nullptr : InterpreterCommand(tail);
+  HostBufferAppend(args, hostPath, strlen(hostPath) + 1);
+  if (command == nullptr) return 1 + SplitTail(tail, args);
+  size_t count = 1;
+  if (strcmp(shell, "busybox") == 0) {
+    HostBufferAppend(args, "sh", 3);
+    ++count;
   }
-  for (std::string& a : SplitTail(tail)) argv.push_back(a);
-  return argv;
+  HostBufferAppend(args, "-c", 3);
+  HostBufferAppend(args, command, strlen(command) + 1);
+  return count + 2;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> p;
-  for (std::string& s : strings) p.push_back(s.data());
-  p.push_back(nullptr);
-  return p;
-}
-
-// The host path of a program that can be started, or a DOS error.
-int ProgramHostPath(const char* program, std::string* hostPath) {
+// The host path of a program that can be started, or a DOS error. A name
+// that begins with '/' is a host path whatever the current drive (a
+// COMSPEC in host form): C: is the host's root.
+int ProgramHostPath(const char* program, HostPath* hostPath) {
   if (program == nullptr || program[0] == 0) return 2;
   HostResolved r;
-  int err = HostResolve(program, &r);
+  int err = 0;
+  if (program[0] == '/') {
+    char onC[kHostPathRoom + 2];
+    size_t n = strlen(program);
+    if (n + 3 > sizeof onC) return 3;
+    onC[0] = 'C';
+    onC[1] = ':';
+    memcpy(onC + 2, program, n + 1);
+    err = HostResolve(onC, &r);
+  } else {
+    err = HostResolve(program, &r);
+  }
   if (err == 0) err = HostMissingError(r);
   if (err != 0) return err;
   struct stat st;
-  if (stat(r.host.c_str(), &st) != 0) return DosErrorFromErrno(errno, true);
+  if (stat(r.host.text, &st) != 0) return DosErrorFromErrno(errno, true);
   if (S_ISDIR(st.st_mode)) return 5;
   *hostPath = r.host;
   return 0;
@@ -122,13 +132,14 @@ uint16_t ReturnCodeWord(int status) {
   return 0x0200;
 }
 
-// Spawn attributes: every signal at its default disposition and none
-// blocked, so the child can die of SIGINT although we ignore it.
+// Spawn attributes: every signal at its default disposition, those the
+// program's own parent had set to be ignored excepted, and none blocked,
+// so the child can die of SIGINT although we ignore it.
 void DefaultSignals(posix_spawnattr_t* attr) {
-  sigset_t all, none;
-  sigfillset(&all);
+  sigset_t defaults, none;
+  HostChildDefaultSignals(&defaults);
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(attr, &all);
+  posix_spawnattr_setsigdefault(attr, &defaults);
   posix_spawnattr_setsigmask(attr, &none);
   posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
@@ -140,30 +151,49 @@ int WaitFor(pid_t pid, int* status) {
   }
 }
 
-int Spawn(const std::string& hostPath, const char* tail, uint16_t* returnCode) {
-  std::vector<std::string> args = ChildArguments(hostPath, tail);
-  std::vector<std::string> env = HostChildEnvironment();
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(env);
+int Spawn(const HostPath& hostPath, const char* tail, uint16_t* returnCode) {
+  HostBuffer args, env;
+  size_t argCount = ChildArguments(hostPath.text, tail, &args);
+  size_t envCount = HostChildEnvironment(&env);
+  if (args.failed || env.failed) return 8;
+  char** argv = HostStringVector(&args, argCount);
+  char** envp = HostStringVector(&env, envCount);
+  if (argv == nullptr || envp == nullptr) {
+    free(argv);
+    free(envp);
+    return 8;
+  }
 
   HostResolved cwd;
   bool haveCwd = HostResolve(".", &cwd) == 0 && HostMissingError(cwd) == 0;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (haveCwd) posix_spawn_file_actions_addchdir_np(&actions, cwd.host.c_str());
+  if (haveCwd) posix_spawn_file_actions_addchdir_np(&actions, cwd.host.text);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   DefaultSignals(&attr);
 
+  // The termination signals wait until the child is known, so that they
+  // can pass it on.
+  sigset_t deadly, saved;
+  sigemptyset(&deadly);
+  sigaddset(&deadly, SIGTERM);
+  sigaddset(&deadly, SIGHUP);
+  sigprocmask(SIG_BLOCK, &deadly, &saved);
   pid_t pid = 0;
-  int err = posix_spawn(&pid, hostPath.c_str(), &actions, &attr, argv.data(), envp.data());
+  int err = posix_spawn(&pid, hostPath.text, &actions, &attr, argv, envp);
+  if (err == 0) g_runningChild = pid;
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
+  free(argv);
+  free(envp);
   if (err != 0) return DosErrorFromErrno(err, true);
 
   int status = 0;
   int waitErr = WaitFor(pid, &status);
+  g_runningChild = 0;
   if (waitErr != 0) return waitErr;
   *returnCode = ReturnCodeWord(status);
   return 0;
@@ -171,16 +201,27 @@ int Spawn(const std::string& hostPath, const char* tail, uint16_t* returnCode) {
 
 }  // namespace
 
+void HostEndChild(int sig) {
+  pid_t pid = static_cast<pid_t>(g_runningChild);
+  if (pid <= 0) return;
+  kill(pid, sig);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  g_runningChild = 0;
+}
+
 int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) {
   *returnCode = 0;
+#ifdef VARNEL_TEST_SWITCHES
   if (HostChildrenBlocked()) return 5;
-  std::string hostPath;
+#endif
+  HostPath hostPath;
   int err = ProgramHostPath(program, &hostPath);
   if (err != 0) return err;
 
   // Everything we wrote reaches the terminal before the child writes; the
   // terminal is in its normal mode while the child has it.
-  fflush(stdout);
   HostTerminalSuspend();
   struct sigaction ignore = {}, oldInt = {}, oldQuit = {};
   ignore.sa_handler = SIG_IGN;

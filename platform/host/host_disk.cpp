@@ -1,8 +1,6 @@
 // Disk free space in DOS's own geometry, from statvfs of the drive's root.
 #include <sys/statvfs.h>
 
-#include <string>
-
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
 
@@ -35,10 +33,10 @@ PlatDiskSpace HostDiskGeometry(uint64_t totalBytes, uint64_t freeBytes) {
 
 int PlatGetDiskSpace(int drive, PlatDiskSpace* space) {
   if (drive == 0) drive = PlatCurrentDrive();
-  std::string root = HostDriveRoot(drive);
-  if (root.empty()) return 15;
+  const char* root = HostDriveRoot(drive);
+  if (root[0] == '\0') return 15;
   struct statvfs fs;
-  if (statvfs(root.c_str(), &fs) != 0) return 15;
+  if (statvfs(root, &fs) != 0) return 15;
   uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
   *space = HostDiskGeometry(static_cast<uint64_t>(fs.f_blocks) * unit,
                             static_cast<uint64_t>(fs.f_bavail) * unit);

@@ -6,11 +6,9 @@
 // own block back in host form.
 #include <string.h>
 
-#include <string>
-#include <vector>
-
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 extern char** environ;
 
@@ -20,146 +18,169 @@ constexpr size_t kMinFree = 4096;
 constexpr size_t kLargestBlock = 65520;  // the largest multiple of 16 a word can size
 constexpr char kShell[] = "/bin/sh";
 
-std::vector<uint8_t> g_own;
-std::vector<uint8_t> g_master;
+HostBuffer g_own;
+HostBuffer g_master;
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t end = s.find(sep, start);
-    parts.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
+bool StartsWith(const char* s, const char* prefix) {
+  return strncmp(s, prefix, strlen(prefix)) == 0;
 }
 
-bool StartsWith(const std::string& s, const char* prefix) {
-  return s.compare(0, strlen(prefix), prefix) == 0;
-}
-
-// The host environment as DOS strings: PATH in DOS form, COMSPEC added
-// when the host has none.
-std::vector<std::string> StartingStrings() {
-  std::vector<std::string> strings;
+// The host environment as DOS strings, NUL-ended back to back: PATH in DOS
+// form, COMSPEC added when the host has none.
+void StartingStrings(HostBuffer* strings) {
   bool comspec = false;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    std::string s = *e;
-    size_t eq = s.find('=');
-    if (eq == std::string::npos || eq == 0) continue;  // no NAME=value string
-    if (StartsWith(s, "PATH=")) s = "PATH=" + HostPathListToDos(s.substr(5));
-    if (StartsWith(s, "COMSPEC=")) comspec = true;
-    strings.push_back(s);
+    const char* s = *e;
+    const char* eq = strchr(s, '=');
+    if (eq == nullptr || eq == s) continue;  // no NAME=value string
+    if (StartsWith(s, "PATH=")) {
+      HostBufferAppendC(strings, "PATH=");
+      HostPathListToDos(s + 5, strings);
+    } else {
+      if (StartsWith(s, "COMSPEC=")) comspec = true;
+      HostBufferAppendC(strings, s);
+    }
+    HostBufferAppendByte(strings, '\0');
   }
-  if (!comspec) strings.push_back("COMSPEC=" + HostDosFormOfHostPath(kShell));
-  return strings;
+  if (!comspec) {
+    HostBufferAppendC(strings, "COMSPEC=");
+    HostDosFormOfHostPath(kShell, sizeof kShell - 1, strings);
+    HostBufferAppendByte(strings, '\0');
+  }
+}
+
+// Steps through NUL-ended strings stored back to back, up to `end`.
+const char* NextString(const char* at, const char* end) {
+  return at + strnlen(at, static_cast<size_t>(end - at)) + 1;
 }
 
 }  // namespace
 
-std::vector<uint8_t> HostBuildEnvironmentBlock(const std::vector<std::string>& strings,
-                                               bool withOwnPath, const std::string& ownDosPath,
-                                               size_t minFree) {
-  size_t trailer = 1 + (withOwnPath ? 2 + ownDosPath.size() + 1 : 0);
-  std::vector<const std::string*> kept;
+bool HostBuildEnvironmentBlock(const HostBuffer& strings, const char* ownDosPath, size_t minFree,
+                               HostBuffer* block) {
+  size_t ownLength = ownDosPath != nullptr ? strlen(ownDosPath) : 0;
+  size_t trailer = 1 + (ownDosPath != nullptr ? 2 + ownLength + 1 : 0);
+  const char* end = strings.data + strings.length;
   size_t used = trailer;
-  for (const std::string& s : strings) {
-    if (s.empty() || used + s.size() + 1 + minFree > kLargestBlock) continue;
-    kept.push_back(&s);
-    used += s.size() + 1;
+  for (const char* s = strings.data; s != nullptr && s < end; s = NextString(s, end)) {
+    size_t n = strnlen(s, static_cast<size_t>(end - s));
+    if (n == 0 || used + n + 1 + minFree > kLargestBlock) continue;
+    used += n + 1;
   }
   size_t size = (used + minFree + 15) / 16 * 16;
   if (size > kLargestBlock) size = kLargestBlock;
-  std::vector<uint8_t> block(size, 0);
+  HostBufferClear(block);
+  char* out = HostBufferExtend(block, size);
+  if (out == nullptr) return false;
+  // The same choice again, now copying what was kept.
   size_t at = 0;
-  for (const std::string* s : kept) {
-    memcpy(block.data() + at, s->data(), s->size());
-    at += s->size() + 1;
+  used = trailer;
+  for (const char* s = strings.data; s != nullptr && s < end; s = NextString(s, end)) {
+    size_t n = strnlen(s, static_cast<size_t>(end - s));
+    if (n == 0 || used + n + 1 + minFree > kLargestBlock) continue;
+    used += n + 1;
+    memcpy(out + at, s, n);
+    at += n + 1;
   }
   at += 1;  // the empty string
-  if (withOwnPath && at + 2 + ownDosPath.size() + 1 <= size) {
-    block[at] = 1;
-    block[at + 1] = 0;
-    memcpy(block.data() + at + 2, ownDosPath.data(), ownDosPath.size());
+  if (ownDosPath != nullptr && at + 2 + ownLength + 1 <= size) {
+    out[at] = 1;
+    out[at + 1] = 0;
+    memcpy(out + at + 2, ownDosPath, ownLength);
   }
-  return block;
+  return true;
 }
 
-std::vector<std::string> HostBlockStrings(const uint8_t* block, size_t size) {
-  std::vector<std::string> strings;
-  size_t at = 0;
-  while (at < size && block[at] != 0) {
-    size_t end = at;
-    while (end < size && block[end] != 0) ++end;
-    strings.emplace_back(reinterpret_cast<const char*>(block + at), end - at);
-    at = end + 1;
-  }
-  return strings;
-}
-
-std::string HostPathListToDos(const std::string& hostList) {
-  std::string dos;
-  bool first = true;
-  for (const std::string& e : Split(hostList, ':')) {
-    std::string d = e.empty() ? std::string(".") : HostDosFormOfHostPath(e);
-    if (d.empty()) d = e;
-    if (!first) dos += ';';
-    dos += d;
-    first = false;
-  }
-  return dos;
-}
-
-std::string HostPathListFromDos(const std::string& dosList) {
-  std::string host;
-  bool first = true;
-  for (const std::string& e : Split(dosList, ';')) {
-    if (e.empty()) continue;
-    std::string h;
-    if (e == ".") {
-      h = ".";
-    } else {
-      char buf[4096];
-      if (PlatHostName(e.c_str(), buf, sizeof buf) != 0) continue;  // no such drive
-      h = buf;
+void HostPathListToDos(const char* hostList, HostBuffer* out) {
+  const char* p = hostList;
+  for (bool first = true;; first = false) {
+    const char* colon = strchr(p, ':');
+    size_t n = colon != nullptr ? static_cast<size_t>(colon - p) : strlen(p);
+    if (!first) HostBufferAppendByte(out, ';');
+    if (n == 0) {
+      HostBufferAppendByte(out, '.');
+    } else if (!HostDosFormOfHostPath(p, n, out)) {
+      HostBufferAppend(out, p, n);  // on no drive: kept as it stands
     }
-    if (!first) host += ':';
-    host += h;
-    first = false;
+    if (colon == nullptr) return;
+    p = colon + 1;
   }
-  return host;
 }
 
-std::vector<std::string> HostEnvironmentFromBlock(const uint8_t* block, size_t size) {
-  std::vector<std::string> env = HostBlockStrings(block, size);
-  for (std::string& s : env) {
-    if (StartsWith(s, "PATH=")) s = "PATH=" + HostPathListFromDos(s.substr(5));
+void HostPathListFromDos(const char* dosList, HostBuffer* out) {
+  bool first = true;
+  const char* p = dosList;
+  for (;;) {
+    const char* semi = strchr(p, ';');
+    size_t n = semi != nullptr ? static_cast<size_t>(semi - p) : strlen(p);
+    char element[kHostPathRoom];
+    char host[kHostPathRoom];
+    const char* h = nullptr;
+    if (n > 0 && n < sizeof element) {
+      memcpy(element, p, n);
+      element[n] = '\0';
+      if (n == 1 && element[0] == '.') {
+        h = ".";
+      } else if (PlatHostName(element, host, sizeof host) == 0) {
+        h = host;
+      }
+    }
+    if (h != nullptr) {  // empty elements and those on no drive are dropped
+      if (!first) HostBufferAppendByte(out, ':');
+      HostBufferAppendC(out, h);
+      first = false;
+    }
+    if (semi == nullptr) return;
+    p = semi + 1;
   }
-  return env;
 }
 
-std::vector<std::string> HostChildEnvironment() {
+size_t HostEnvironmentFromBlock(const uint8_t* block, size_t size, HostBuffer* out) {
+  size_t count = 0;
+  size_t at = 0;
+  const char* b = reinterpret_cast<const char*>(block);
+  while (at < size && b[at] != 0) {
+    size_t n = strnlen(b + at, size - at);
+    if (n >= 5 && memcmp(b + at, "PATH=", 5) == 0) {
+      char value[65536];
+      memcpy(value, b + at + 5, n - 5);
+      value[n - 5] = '\0';
+      HostBufferAppendC(out, "PATH=");
+      HostPathListFromDos(value, out);
+    } else {
+      HostBufferAppend(out, b + at, n);
+    }
+    HostBufferAppendByte(out, '\0');
+    ++count;
+    at += n + 1;
+  }
+  return count;
+}
+
+size_t HostChildEnvironment(HostBuffer* out) {
   uint16_t size = 0;
   const uint8_t* block = PlatOwnEnvironment(&size);
-  return HostEnvironmentFromBlock(block, size);
+  return HostEnvironmentFromBlock(block, size, out);
 }
 
 void HostEnvironmentStart() {
-  std::vector<std::string> strings = StartingStrings();
-  const std::string& own = HostOwnPath();
-  std::string ownDos = own.empty() ? std::string() : HostDosFormOfHostPath(own);
-  g_own = HostBuildEnvironmentBlock(strings, true, ownDos, kMinFree);
-  g_master = HostBuildEnvironmentBlock(strings, false, std::string(), kMinFree);
+  HostBuffer strings;
+  StartingStrings(&strings);
+  const char* own = HostOwnPath();
+  HostBuffer ownDos;
+  if (own[0] != '\0') HostDosFormOfHostPath(own, strlen(own), &ownDos);
+  HostBuildEnvironmentBlock(strings, HostBufferText(&ownDos), kMinFree, &g_own);
+  HostBuildEnvironmentBlock(strings, nullptr, kMinFree, &g_master);
 }
 
 uint8_t* PlatOwnEnvironment(uint16_t* size) {
-  if (g_own.empty()) HostEnvironmentStart();
-  *size = static_cast<uint16_t>(g_own.size());
-  return g_own.data();
+  if (g_own.length == 0) HostEnvironmentStart();
+  *size = static_cast<uint16_t>(g_own.length);
+  return reinterpret_cast<uint8_t*>(g_own.data);
 }
 
 uint8_t* PlatMasterEnvironment(uint16_t* size) {
-  if (g_master.empty()) HostEnvironmentStart();
-  *size = static_cast<uint16_t>(g_master.size());
-  return g_master.data();
+  if (g_master.length == 0) HostEnvironmentStart();
+  *size = static_cast<uint16_t>(g_master.length);
+  return reinterpret_cast<uint8_t*>(g_master.data);
 }

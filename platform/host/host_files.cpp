@@ -6,10 +6,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <string>
 
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
@@ -32,8 +31,9 @@ int ExistingEntry(const char* name, HostResolved* r, uint8_t* attributes) {
   uint64_t device = 0;
   HostRootDevice(r->drive, &device);
   uint32_t size = 0;
-  std::string last = r->parts.empty() ? std::string() : r->parts.back();
-  return HostAttributesOf(r->host, last, device, attributes, &size);
+  size_t lastLength = 0;
+  const char* last = HostLastPart(*r, &lastLength);
+  return HostAttributesOf(r->host.text, last, lastLength, device, attributes, &size);
 }
 
 mode_t CurrentUmask() {
@@ -46,15 +46,17 @@ int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
   HostResolved r;
   int err = HostResolve(name, &r);
   if (err != 0) return err;
-  if (r.parts.empty()) return kAccessDenied;  // the root itself
-  if (r.missingFrom + 1 < r.parts.size()) return 3;
-  if (r.missingFrom >= r.parts.size()) {
+  if (r.count == 0) return kAccessDenied;  // the root itself
+  if (r.missingFrom + 1 < r.count) return 3;
+  if (r.missingFrom >= r.count) {
     uint8_t attributes = 0;
     uint32_t size = 0;
-    err = HostAttributesOf(r.host, r.parts.back(), 0, &attributes, &size);
+    size_t lastLength = 0;
+    const char* last = HostLastPart(r, &lastLength);
+    err = HostAttributesOf(r.host.text, last, lastLength, 0, &attributes, &size);
     if (err == 0 && (attributes & (kAttrDirectory | kAttrReadOnly))) return kAccessDenied;
   }
-  int fd = open(r.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+  int fd = open(r.host.text, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
   if (fd < 0) return DosErrorFromErrno(errno, true);
   // An existing file keeps its mode through O_TRUNC; an executable must
   // still come out executable.
@@ -73,42 +75,53 @@ int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
 
 int DosErrorFromErrno(int err, bool lastComponent) {
   switch (err) {
-    case 0: return 0;
-    case ENOENT: return lastComponent ? 2 : 3;
+    case 0:
+      return 0;
+    case ENOENT:
+      return lastComponent ? 2 : 3;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return 3;
+    case ELOOP:
+      return 3;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE:
+      return 4;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return 5;
+    case EISDIR:
+      return 5;
     case ENOMEM:
-    case E2BIG: return 8;
-    case ENOEXEC: return 11;
-    case EXDEV: return 17;
+    case E2BIG:
+      return 8;
+    case ENOEXEC:
+      return 11;
+    case EXDEV:
+      return 17;
     case ETXTBSY:
-    case EAGAIN: return 32;
-    case EEXIST: return 80;
-    default: return 31;
+    case EAGAIN:
+      return 32;
+    case EEXIST:
+      return 80;
+    default:
+      return 31;
   }
 }
 
 bool HostRootDevice(int drive, uint64_t* device) {
-  std::string root = HostDriveRoot(drive);
+  const char* root = HostDriveRoot(drive);
   struct stat st;
-  if (root.empty() || stat(root.c_str(), &st) != 0) return false;
+  if (root[0] == '\0' || stat(root, &st) != 0) return false;
   *device = static_cast<uint64_t>(st.st_dev);
   return true;
 }
 
-int HostAttributesOf(const std::string& hostPath, const std::string& name, uint64_t rootDevice,
+int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
                      uint8_t* attributes, uint32_t* size) {
   struct stat st;
-  if (lstat(hostPath.c_str(), &st) != 0) return DosErrorFromErrno(errno, true);
+  if (lstat(hostPath, &st) != 0) return DosErrorFromErrno(errno, true);
   bool link = S_ISLNK(st.st_mode);
-  if (link && stat(hostPath.c_str(), &st) != 0) return 2;  // a broken link names nothing
+  if (link && stat(hostPath, &st) != 0) return 2;  // a broken link names nothing
   uint8_t a = 0;
   *size = 0;
   if (S_ISDIR(st.st_mode)) {
@@ -126,7 +139,8 @@ int HostAttributesOf(const std::string& hostPath, const std::string& name, uint6
     }
     if (ReadOnlyMode(st.st_mode)) a |= kAttrReadOnly;
   }
-  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= kAttrHidden;
+  bool dots = (nameLength == 1) || (nameLength == 2 && name[1] == '.');
+  if (nameLength > 0 && name[0] == '.' && !dots) a |= kAttrHidden;
   *attributes = a;
   return 0;
 }
@@ -144,7 +158,7 @@ int PlatOpen(const char* name, PlatOpenMode mode, int* handle) {
   if (attributes & kAttrDirectory) return kAccessDenied;
   if (mode != kOpenRead && (attributes & kAttrReadOnly)) return kAccessDenied;
   int flags = mode == kOpenRead ? O_RDONLY : mode == kOpenWrite ? O_WRONLY : O_RDWR;
-  int fd = open(r.host.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  int fd = open(r.host.text, flags | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return DosErrorFromErrno(errno, true);
   *handle = fd;
   return 0;
@@ -201,8 +215,8 @@ int PlatFileSize(int handle, uint32_t* size) {
   if (!ValidHandle(handle)) return kInvalidHandle;
   struct stat st;
   if (fstat(handle, &st) != 0) return DosErrorFromErrno(errno, true);
-  *size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
-                                                      : static_cast<uint32_t>(st.st_size);
+  *size =
+      st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
   return 0;
 }
 
@@ -218,7 +232,7 @@ int PlatDelete(const char* name) {
   int err = ExistingEntry(name, &r, &attributes);
   if (err != 0) return err;
   if (attributes & (kAttrDirectory | kAttrReadOnly)) return kAccessDenied;
-  if (unlink(r.host.c_str()) != 0) return DosErrorFromErrno(errno, true);
+  if (unlink(r.host.text) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }
 
@@ -227,34 +241,39 @@ int PlatRename(const char* from, const char* to) {
   uint8_t attributes = 0;
   int err = ExistingEntry(from, &source, &attributes);
   if (err != 0) return err;
-  if (source.parts.empty()) return kAccessDenied;
+  if (source.count == 0) return kAccessDenied;
   HostResolved target;
   err = HostResolve(to, &target);
   if (err != 0) return err;
-  if (target.parts.empty()) return kAccessDenied;
-  if (target.missingFrom + 1 < target.parts.size()) return 3;
+  if (target.count == 0) return kAccessDenied;
+  if (target.missingFrom + 1 < target.count) return 3;
   if (target.drive != source.drive) return kNotSameDevice;
-  std::string targetHost = target.host;
-  if (target.missingFrom >= target.parts.size()) {
-    if (target.host == source.host) {
+  HostPath targetHost = target.host;
+  if (target.missingFrom >= target.count) {
+    if (strcmp(target.host.text, source.host.text) == 0) {
       // The same entry under another case: take the new name as given.
-      std::string given = to;
-      size_t cut = given.find_last_of("\\/:");
-      std::string last = cut == std::string::npos ? given : given.substr(cut + 1);
-      if (last.empty() || last == "." || last == "..") return 0;
-      size_t slash = target.host.find_last_of('/');
-      targetHost = target.host.substr(0, slash + 1) + last;
+      const char* last = to;
+      for (const char* p = to; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') last = p + 1;
+      size_t n = strlen(last);
+      if (n == 0 || (n == 1 && last[0] == '.') || (n == 2 && last[0] == '.' && last[1] == '.'))
+        return 0;
+      size_t cut = targetHost.length;
+      while (cut > 0 && targetHost.text[cut - 1] != '/') --cut;
+      targetHost.length = cut;
+      targetHost.text[cut] = '\0';
+      if (!HostPathJoin(&targetHost, last, n)) return 3;
     } else {
       uint8_t targetAttributes = 0;
       uint32_t size = 0;
-      if (HostAttributesOf(target.host, target.parts.back(), 0, &targetAttributes, &size) == 0 &&
+      size_t lastLength = 0;
+      const char* last = HostLastPart(target, &lastLength);
+      if (HostAttributesOf(target.host.text, last, lastLength, 0, &targetAttributes, &size) == 0 &&
           (targetAttributes & (kAttrDirectory | kAttrReadOnly))) {
         return kAccessDenied;
       }
     }
   }
-  if (rename(source.host.c_str(), targetHost.c_str()) != 0) {
-    return DosErrorFromErrno(errno, true);
-  }
+  if (rename(source.host.text, targetHost.text) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }

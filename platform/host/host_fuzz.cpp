@@ -1,12 +1,13 @@
 // The switches that let a fuzz target run many programs in one process: an
 // exit hook instead of the end of the process, an own file held in memory,
-// and no child programs.
+// and no child programs. Only the test build of the layer holds this file.
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
+#include "platform/platform_test.h"
 
 namespace {
 

@@ -1,10 +1,15 @@
 // Services shared by the host implementation files of the platform layer.
 // Nothing outside platform/ (and its tests) includes this header.
+//
+// The host files use no standard containers: names live in fixed buffers
+// of the host's largest path, and lists that have no bound of their own
+// (environment strings, a directory's entries) in HostBuffer, one block
+// that grows as needed.
 #pragma once
+#include <limits.h>
+#include <signal.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <string>
-#include <vector>
 
 #include "platform/platform.h"
 
@@ -20,6 +25,57 @@ void HostNamesStart();
 void HostMemoryStart(int argc, char** argv);
 void HostEnvironmentStart();
 
+// ---------------------------------------------------------------- growable bytes
+
+// Bytes in one block that grows as needed, always followed by a zero byte
+// (so a text in it is NUL-ended). When memory runs out the buffer keeps
+// what it had, stops growing and remembers the failure: a caller appends
+// freely and looks at `failed` once at the end.
+struct HostBuffer {
+  char* data = nullptr;
+  size_t length = 0;
+  size_t capacity = 0;
+  bool failed = false;
+
+  HostBuffer() = default;
+  HostBuffer(const HostBuffer&) = delete;
+  HostBuffer& operator=(const HostBuffer&) = delete;
+  ~HostBuffer();
+};
+
+void HostBufferAppend(HostBuffer* b, const void* bytes, size_t n);
+void HostBufferAppendC(HostBuffer* b, const char* s);
+void HostBufferAppendByte(HostBuffer* b, char c);
+// Room for `n` more bytes, zeroed; nullptr when memory ran out.
+char* HostBufferExtend(HostBuffer* b, size_t n);
+// Empties the buffer (the block is kept, the failure forgotten).
+void HostBufferClear(HostBuffer* b);
+// The contents as a NUL-ended text ("" when nothing was ever stored).
+const char* HostBufferText(const HostBuffer* b);
+// Moves the block out to the caller (who frees it); the buffer is empty.
+char* HostBufferTake(HostBuffer* b);
+
+// The NUL-ended strings stored back to back in `strings` (count of them) as
+// a null-terminated vector of pointers into it, for argv and envp. nullptr
+// when memory ran out; the caller frees the vector.
+char** HostStringVector(const HostBuffer* strings, size_t count);
+
+// ---------------------------------------------------------------- fixed paths
+
+// A host path: PATH_MAX bytes are the most the host takes in one name.
+constexpr size_t kHostPathRoom = PATH_MAX;
+
+struct HostPath {
+  char text[kHostPathRoom];
+  size_t length;
+};
+
+void HostPathSet(HostPath* p, const char* s, size_t n);  // cut to the room
+void HostPathSetC(HostPath* p, const char* s);
+// Adds one component with a single '/' between (none after an empty path or
+// a trailing '/'). False when it does not fit; the path is then unchanged.
+bool HostPathJoin(HostPath* p, const char* name, size_t n);
+
 // ---------------------------------------------------------------- errors
 
 // The DOS error code for a host errno. `lastComponent` tells whether a
@@ -30,10 +86,11 @@ int DosErrorFromErrno(int err, bool lastComponent);
 
 // A DOS name resolved against the drive map and the current directories.
 struct HostResolved {
-  int drive = 0;                   // 1 = A:
-  std::vector<std::string> parts;  // components from the drive root, host case where they exist
-  std::string host;                // the host path they stand for
-  size_t missingFrom = 0;          // first component that does not exist (parts.size(): none)
+  int drive;        // 1 = A:
+  HostPath parts;   // components from the drive root joined by '/', host case where they exist
+  int count;        // how many components `parts` holds
+  HostPath host;    // the host path they stand for
+  int missingFrom;  // first component that does not exist (count: none)
 };
 
 // Resolves a DOS name. Returns 0, 15 for a drive that is not mapped, or 3
@@ -45,16 +102,17 @@ int HostResolve(const char* dosName, HostResolved* out);
 // component is missing, 3 when one before it is.
 int HostMissingError(const HostResolved& r);
 
+// The last component of a resolved name ("" for the root) and its length.
+const char* HostLastPart(const HostResolved& r, size_t* length);
+
 // The host path of a drive's root ("" when the drive is not mapped).
-std::string HostDriveRoot(int drive);
+const char* HostDriveRoot(int drive);
 
-// The DOS form of a host path: the drive whose root is the longest prefix,
-// ':', '\' and the rest with '\' between components. A relative host path
-// keeps its components, joined by '\'. Empty when no drive holds it.
-std::string HostDosFormOfHostPath(const std::string& hostPath);
-
-// Joins a directory and a name with one '/'.
-std::string HostJoin(const std::string& dir, const std::string& name);
+// Appends the DOS form of a host path: the drive whose root is the longest
+// prefix, ':', '\' and the rest with '\' between components. A relative
+// host path keeps its components, joined by '\' ("." when it has none).
+// False, with nothing appended, when no drive holds an absolute path.
+bool HostDosFormOfHostPath(const char* hostPath, size_t length, HostBuffer* out);
 
 // Case-blind comparison of the letters a to z; every other byte exact.
 bool HostCaseBlindEqual(const char* a, const char* b);
@@ -71,7 +129,7 @@ bool HostNameMatches(const char* pattern, const char* name);
 // last component as found (for the hidden bit), `rootDevice` the device of
 // its drive's root (for the system bit of a directory on another file
 // system). A link is reported as its target; a broken link gives 2.
-int HostAttributesOf(const std::string& hostPath, const std::string& name, uint64_t rootDevice,
+int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
                      uint8_t* attributes, uint32_t* size);
 
 // The device number of a drive's root; false when it cannot be read.
@@ -86,49 +144,71 @@ PlatDiskSpace HostDiskGeometry(uint64_t totalBytes, uint64_t freeBytes);
 
 // ---------------------------------------------------------------- environment
 
-// A DOS environment block built from NAME=value strings and, for an own
-// block, the program's own DOS path behind the word 1 (`withOwnPath`).
+// A DOS environment block built from NAME=value strings (NUL-ended, back to
+// back in `strings`; empty ones are skipped) and, for an own block, the
+// program's own DOS path behind the word 1 (`ownDosPath` not nullptr).
 // At least `minFree` bytes are free; the size is a multiple of 16 and at
-// most 65520, strings that would not fit are left out.
-std::vector<uint8_t> HostBuildEnvironmentBlock(const std::vector<std::string>& strings,
-                                               bool withOwnPath, const std::string& ownDosPath,
-                                               size_t minFree);
+// most 65520, strings that would not fit are left out. False when memory
+// ran out.
+bool HostBuildEnvironmentBlock(const HostBuffer& strings, const char* ownDosPath, size_t minFree,
+                               HostBuffer* block);
 
-// The NAME=value strings of a block, up to the empty string that ends them.
-std::vector<std::string> HostBlockStrings(const uint8_t* block, size_t size);
+// Appends a host PATH value in DOS form: elements split at ':', each in DOS
+// form (an empty element becomes "."), joined by ';'.
+void HostPathListToDos(const char* hostList, HostBuffer* out);
 
-// A host PATH value in DOS form: elements split at ':', each in DOS form
-// (an empty element becomes "."), joined by ';'.
-std::string HostPathListToDos(const std::string& hostList);
-
-// A DOS PATH value in host form: elements split at ';' (empty ones
+// Appends a DOS PATH value in host form: elements split at ';' (empty ones
 // dropped), each a host path resolved case-blind where it exists (relative
-// ones keep their components, joined by '/'), joined by ':'.
-std::string HostPathListFromDos(const std::string& dosList);
+// ones against the current directory), joined by ':'; an element on a drive
+// that is not mapped is dropped.
+void HostPathListFromDos(const char* dosList, HostBuffer* out);
 
-// The strings of a block as a host environment: "PATH=" converted with
-// HostPathListFromDos, every other string as it stands.
-std::vector<std::string> HostEnvironmentFromBlock(const uint8_t* block, size_t size);
+// The strings of a block as a host environment, NUL-ended back to back in
+// `out`: "PATH=" converted with HostPathListFromDos, every other string as
+// it stands. Returns how many.
+size_t HostEnvironmentFromBlock(const uint8_t* block, size_t size, HostBuffer* out);
 
-// The own block as the environment of a child program.
-std::vector<std::string> HostChildEnvironment();
+// The own block as the environment of a child program (as above).
+size_t HostChildEnvironment(HostBuffer* out);
 
 // ---------------------------------------------------------------- own file
 
 // The program's file from argv[0], for a host without /proc: a name with a
 // '/' as it stands, a bare name as the first executable along PATH; the
-// result free of links, "" when there is none.
-std::string HostProgramFromArgv0(const std::string& argv0);
+// result free of links. False when there is none.
+bool HostProgramFromArgv0(const char* argv0, HostPath* out);
 
 // The host path of the program's own file found at start ("" when none).
-const std::string& HostOwnPath();
+const char* HostOwnPath();
 
-// ---------------------------------------------------------------- fuzzing
+// ---------------------------------------------------------------- signals and children
 
-// The exit hook of PlatSetExitHook (nullptr when none).
+// The signals a child starts with at their default disposition: every one
+// (also those the C library keeps for itself), less those that were ignored
+// when the program started, which stay ignored (as under nohup).
+void HostChildDefaultSignals(sigset_t* set);
+
+// For a termination signal that came while a child runs: passes it on to
+// the child and waits until the child has ended. Nothing when none runs.
+// Safe in a signal handler.
+void HostEndChild(int sig);
+
+// ---------------------------------------------------------------- text encoding
+
+// Converts host text to code page 437: UTF-8 whose characters all have a
+// code page 437 form becomes those codes; anything else stays as its
+// bytes. Writes at most `room` bytes and returns how many.
+size_t HostCp437FromHost(const char* s, size_t n, uint8_t* out, size_t room);
+
+// ---------------------------------------------------------------- test switches
+
+// Only in the test build of the layer (VARNEL_TEST_SWITCHES, host_fuzz.cpp):
+// the exit hook of PlatSetExitHook (nullptr when none), the file that stands
+// in for the own file (placed at its start; -1 when the own file is to be
+// opened), and whether children are blocked.
+#ifdef VARNEL_TEST_SWITCHES
 using HostExitHookFn = void (*)(int code);
 HostExitHookFn HostExitHook();
-// The file that stands in for the own file, placed at its start; -1 when
-// the own file is to be opened.
 int HostOwnFileImage();
 bool HostChildrenBlocked();
+#endif

@@ -19,7 +19,11 @@ namespace {
 // One record: NAME=value and its zero byte, PATH in host form.
 std::string Record(const char* name, const char* value) {
   std::string v = value;
-  if (strcmp(name, "PATH") == 0 && !v.empty()) v = HostPathListFromDos(v);
+  if (strcmp(name, "PATH") == 0 && !v.empty()) {
+    HostBuffer host;
+    HostPathListFromDos(value, &host);
+    v = HostBufferText(&host);
+  }
   std::string r = name;
   r += '=';
   r += v;

@@ -7,96 +7,105 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
-std::string g_ownPath;
-std::string g_argv0;
+HostPath g_ownPath;
+HostPath g_argv0;
 bool g_ownPathFound = false;
 
-bool IsExecutableFile(const std::string& path) {
+bool IsExecutableFile(const char* path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
 }
 
-std::string RealPath(const std::string& path) {
+bool RealPath(const char* path, HostPath* out) {
   char real[PATH_MAX];
-  return realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
+  if (realpath(path, real) == nullptr) return false;
+  HostPathSetC(out, real);
+  return true;
 }
 
-}  // namespace
-
-std::string HostProgramFromArgv0(const std::string& argv0) {
-  if (argv0.empty()) return std::string();
-  if (argv0.find('/') != std::string::npos) {
-    return IsExecutableFile(argv0) ? RealPath(argv0) : std::string();
-  }
-  const char* path = getenv("PATH");
-  std::string list = path != nullptr ? path : "";
-  size_t start = 0;
-  for (;;) {
-    size_t end = list.find(':', start);
-    std::string dir = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string candidate = HostJoin(dir.empty() ? std::string(".") : dir, argv0);
-    if (IsExecutableFile(candidate)) return RealPath(candidate);
-    if (end == std::string::npos) return std::string();
-    start = end + 1;
-  }
-}
-
-namespace {
-
-std::string FindOwnPath() {
+bool FindOwnPath(HostPath* out) {
   char buf[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n > 0) {
     buf[n] = '\0';
-    if (IsExecutableFile(buf)) return std::string(buf);
+    if (IsExecutableFile(buf)) {
+      HostPathSet(out, buf, static_cast<size_t>(n));
+      return true;
+    }
   }
-  return HostProgramFromArgv0(g_argv0);
+  return HostProgramFromArgv0(g_argv0.text, out);
 }
 
 void EnsureOwnPath() {
   if (g_ownPathFound) return;
-  g_ownPath = FindOwnPath();
+  if (!FindOwnPath(&g_ownPath)) HostPathSetC(&g_ownPath, "");
   g_ownPathFound = true;
 }
 
 }  // namespace
 
+bool HostProgramFromArgv0(const char* argv0, HostPath* out) {
+  if (argv0 == nullptr || argv0[0] == '\0') return false;
+  if (strchr(argv0, '/') != nullptr) return IsExecutableFile(argv0) && RealPath(argv0, out);
+  const char* p = getenv("PATH");
+  if (p == nullptr) p = "";
+  size_t nameLength = strlen(argv0);
+  for (;;) {
+    const char* colon = strchr(p, ':');
+    size_t n = colon != nullptr ? static_cast<size_t>(colon - p) : strlen(p);
+    HostPath candidate;
+    if (n == 0) {
+      HostPathSetC(&candidate, ".");
+    } else {
+      HostPathSet(&candidate, p, n);
+    }
+    if (n < kHostPathRoom && HostPathJoin(&candidate, argv0, nameLength) &&
+        IsExecutableFile(candidate.text)) {
+      return RealPath(candidate.text, out);
+    }
+    if (colon == nullptr) return false;
+    p = colon + 1;
+  }
+}
+
 void HostMemoryStart(int argc, char** argv) {
-  g_argv0 = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "";
+  HostPathSetC(&g_argv0, argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "");
   g_ownPathFound = false;
   EnsureOwnPath();
 }
 
-const std::string& HostOwnPath() {
+const char* HostOwnPath() {
   EnsureOwnPath();
-  return g_ownPath;
+  return g_ownPath.text;
 }
 
 bool PlatOwnHostPath(char* out, size_t size) {
-  const std::string& path = HostOwnPath();
-  if (path.empty() || out == nullptr || path.size() + 1 > size) return false;
-  memcpy(out, path.c_str(), path.size() + 1);
+  const char* path = HostOwnPath();
+  size_t n = strlen(path);
+  if (n == 0 || out == nullptr || n + 1 > size) return false;
+  memcpy(out, path, n + 1);
   return true;
 }
 
 int PlatOpenOwnFile(int* handle) {
+#ifdef VARNEL_TEST_SWITCHES
   int image = HostOwnFileImage();
   if (image >= 0) {
     *handle = image;
     return 0;
   }
+#endif
   int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    const std::string& path = HostOwnPath();
-    if (path.empty()) return 2;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const char* path = HostOwnPath();
+    if (path[0] == '\0') return 2;
+    fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno, true);
   }
   *handle = fd;

@@ -2,8 +2,9 @@
 //
 // Drive C: is the host root. Other drives come from VARNEL_DRIVE_<letter>
 // variables naming host directories. Every drive keeps its current
-// directory as a list of components from its root, in host case; the host
-// working directory follows the current directory of the current drive.
+// directory as its components from the root, joined by '/', in host case;
+// the host working directory follows the current directory of the current
+// drive.
 #include <dirent.h>
 #include <errno.h>
 #include <limits.h>
@@ -12,11 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-#include <vector>
-
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
@@ -24,9 +23,10 @@ constexpr int kDriveCount = 26;
 constexpr int kDriveC = 3;
 
 struct Drive {
-  bool mapped = false;
-  std::string root;              // host path, no trailing '/' unless it is "/"
-  std::vector<std::string> cwd;  // current directory, components from the root
+  bool mapped;
+  HostPath root;  // host path, no trailing '/' unless it is "/"
+  HostPath cwd;   // current directory: components from the root joined by '/'
+  int cwdCount;
 };
 
 Drive g_drives[kDriveCount];
@@ -43,57 +43,82 @@ bool ValidDrive(int drive) {
 
 char FoldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-std::vector<std::string> SplitHostPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (c == '/') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
+bool IsDot(const char* s, size_t n) { return n == 1 && s[0] == '.'; }
+bool IsDotDot(const char* s, size_t n) { return n == 2 && s[0] == '.' && s[1] == '.'; }
+
+// Drops the last component of a '/'-joined list.
+void PopPart(HostPath* parts, int* count) {
+  if (*count == 0) return;
+  size_t cut = parts->length;
+  while (cut > 0 && parts->text[cut - 1] != '/') --cut;
+  parts->length = cut > 0 ? cut - 1 : 0;
+  parts->text[parts->length] = '\0';
+  --*count;
 }
 
-std::string HostPathOf(const std::string& root, const std::vector<std::string>& parts) {
-  std::string path = root;
-  for (const std::string& p : parts) path = HostJoin(path, p);
-  return path;
+// Appends the components of a host path (separated by runs of '/') to a
+// '/'-joined list. False when they do not fit.
+bool AddHostComponents(HostPath* parts, int* count, const char* path, size_t n) {
+  size_t i = 0;
+  while (i < n) {
+    while (i < n && path[i] == '/') ++i;
+    size_t start = i;
+    while (i < n && path[i] != '/') ++i;
+    if (i == start) continue;
+    if (!HostPathJoin(parts, path + start, i - start)) return false;
+    ++*count;
+  }
+  return true;
+}
+
+// Steps through the components of a '/'-joined list: *at is where the next
+// one begins; false at the end.
+bool NextPart(const HostPath& parts, size_t* at, const char** part, size_t* n) {
+  if (*at >= parts.length) return false;
+  size_t end = *at;
+  while (end < parts.length && parts.text[end] != '/') ++end;
+  *part = parts.text + *at;
+  *n = end - *at;
+  *at = end + 1;
+  return true;
+}
+
+// The host path of a drive's root and a '/'-joined list below it.
+bool HostPathOf(const HostPath& root, const HostPath& parts, HostPath* out) {
+  *out = root;
+  return parts.length == 0 || HostPathJoin(out, parts.text, parts.length);
 }
 
 // The rest of `path` below `root` when root is a prefix of it at a
 // component boundary.
-bool UnderRoot(const std::string& root, const std::string& path, std::string* rest) {
-  if (root == "/") {
-    if (path.empty() || path[0] != '/') return false;
-    *rest = path.substr(1);
+bool UnderRoot(const HostPath& root, const char* path, size_t n, const char** rest) {
+  if (root.length == 1 && root.text[0] == '/') {
+    if (n == 0 || path[0] != '/') return false;
+    *rest = path + 1;
     return true;
   }
-  if (path.compare(0, root.size(), root) != 0) return false;
-  if (path.size() == root.size()) {
-    rest->clear();
+  if (n < root.length || memcmp(path, root.text, root.length) != 0) return false;
+  if (n == root.length) {
+    *rest = path + n;
     return true;
   }
-  if (path[root.size()] != '/') return false;
-  *rest = path.substr(root.size() + 1);
+  if (path[root.length] != '/') return false;
+  *rest = path + root.length + 1;
   return true;
 }
 
 // The drive whose root is the longest prefix of an absolute host path; the
 // first letter wins a tie. 0 when none.
-int DriveOfHostPath(const std::string& path, std::string* rest) {
+int DriveOfHostPath(const char* path, size_t n, const char** rest) {
   int best = 0;
   size_t bestLength = 0;
   for (int d = 1; d <= kDriveCount; ++d) {
     const Drive& drive = g_drives[d - 1];
-    std::string r;
-    if (!drive.mapped || !UnderRoot(drive.root, path, &r)) continue;
-    if (best == 0 || drive.root.size() > bestLength) {
+    const char* r = nullptr;
+    if (!drive.mapped || !UnderRoot(drive.root, path, n, &r)) continue;
+    if (best == 0 || drive.root.length > bestLength) {
       best = d;
-      bestLength = drive.root.size();
+      bestLength = drive.root.length;
       *rest = r;
     }
   }
@@ -101,67 +126,80 @@ int DriveOfHostPath(const std::string& path, std::string* rest) {
 }
 
 // Looks a component up in a host directory: the exact name first, then
-// the first entry in byte order that equals it case-blind.
-bool FindEntry(const std::string& dir, const std::string& name, std::string* actual) {
+// the first entry in byte order that equals it case-blind. A case-blind
+// match has the name's length, so `actual` (n + 1 bytes) gets it in place.
+bool FindEntry(const HostPath& dir, const char* name, size_t n, char* actual) {
+  HostPath full = dir;
+  if (!HostPathJoin(&full, name, n)) return false;
   struct stat st;
-  if (lstat(HostJoin(dir, name).c_str(), &st) == 0) {
-    *actual = name;
-    return true;
-  }
-  DIR* d = opendir(dir.c_str());
+  memcpy(actual, name, n);
+  actual[n] = '\0';
+  if (lstat(full.text, &st) == 0) return true;
+  DIR* d = opendir(dir.text);
   if (d == nullptr) return false;
   bool found = false;
   while (dirent* e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    if (!HostCaseBlindEqual(e->d_name, name.c_str())) continue;
-    if (!found || strcmp(e->d_name, actual->c_str()) < 0) *actual = e->d_name;
+    if (!HostCaseBlindEqual(e->d_name, actual)) continue;
+    if (!found || strcmp(e->d_name, actual) < 0) memcpy(actual, e->d_name, n);
     found = true;
   }
   closedir(d);
   return found;
 }
 
-bool IsDirectory(const std::string& hostPath) {
+bool IsDirectory(const char* hostPath) {
   struct stat st;
-  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(hostPath, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Moves the host working directory to the current directory of the current
 // drive; when that directory has gone, to the drive's root.
 void FollowCurrentDirectory() {
   Drive& drive = g_drives[g_current - 1];
-  if (chdir(HostPathOf(drive.root, drive.cwd).c_str()) == 0) return;
-  drive.cwd.clear();
-  if (chdir(drive.root.c_str()) != 0) {
+  HostPath path;
+  if (HostPathOf(drive.root, drive.cwd, &path) && chdir(path.text) == 0) return;
+  drive.cwd.length = 0;
+  drive.cwd.text[0] = '\0';
+  drive.cwdCount = 0;
+  if (chdir(drive.root.text) != 0) {
     // Nothing more can be done: the host keeps its working directory.
   }
 }
 
 // The root of a mapped drive from its variable: an existing directory,
 // made absolute and free of links so that it compares with getcwd().
-bool MappedRoot(const char* value, std::string* root) {
+bool MappedRoot(const char* value, HostPath* root) {
   if (value == nullptr || value[0] == '\0') return false;
   char real[PATH_MAX];
   if (realpath(value, real) == nullptr || !IsDirectory(real)) return false;
-  *root = real;
+  HostPathSetC(root, real);
   return true;
 }
 
-int CopyOut(const std::string& s, char* out, size_t size) {
-  if (out == nullptr || s.size() + 1 > size) return 8;
-  memcpy(out, s.c_str(), s.size() + 1);
+// A '/'-joined list as DOS components joined by '\', NUL-ended into out.
+int CopyOutDos(const HostPath& parts, const char* prefix, char* out, size_t size) {
+  size_t p = strlen(prefix);
+  if (out == nullptr || p + parts.length + 1 > size) return 8;
+  memcpy(out, prefix, p);
+  for (size_t i = 0; i < parts.length; ++i)
+    out[p + i] = parts.text[i] == '/' ? '\\' : parts.text[i];
+  out[p + parts.length] = '\0';
   return 0;
+}
+
+void ClearDrive(Drive* d) {
+  d->mapped = false;
+  d->root.length = 0;
+  d->root.text[0] = '\0';
+  d->cwd.length = 0;
+  d->cwd.text[0] = '\0';
+  d->cwdCount = 0;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- internal
-
-std::string HostJoin(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 bool HostCaseBlindEqual(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -171,33 +209,34 @@ bool HostCaseBlindEqual(const char* a, const char* b) {
 }
 
 void HostNamesStart() {
-  for (Drive& d : g_drives) d = Drive();
+  for (Drive& d : g_drives) ClearDrive(&d);
   g_drives[kDriveC - 1].mapped = true;
-  g_drives[kDriveC - 1].root = "/";
+  HostPathSetC(&g_drives[kDriveC - 1].root, "/");
   for (int d = 1; d <= kDriveCount; ++d) {
     if (d == kDriveC) continue;
     char var[] = "VARNEL_DRIVE_?";
     var[sizeof var - 2] = static_cast<char>('A' + d - 1);
-    std::string root;
-    if (MappedRoot(getenv(var), &root)) {
-      g_drives[d - 1].mapped = true;
-      g_drives[d - 1].root = root;
-    }
+    if (MappedRoot(getenv(var), &g_drives[d - 1].root)) g_drives[d - 1].mapped = true;
   }
   g_current = kDriveC;
   g_namesStarted = true;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return;
-  std::string rest;
-  int drive = DriveOfHostPath(cwd, &rest);
+  const char* rest = nullptr;
+  int drive = DriveOfHostPath(cwd, strlen(cwd), &rest);
   if (drive == 0) return;
   g_current = drive;
-  g_drives[drive - 1].cwd = SplitHostPath(rest);
+  Drive& d = g_drives[drive - 1];
+  if (!AddHostComponents(&d.cwd, &d.cwdCount, rest, strlen(rest))) {
+    d.cwd.length = 0;
+    d.cwd.text[0] = '\0';
+    d.cwdCount = 0;
+  }
 }
 
-std::string HostDriveRoot(int drive) {
+const char* HostDriveRoot(int drive) {
   EnsureStarted();
-  return ValidDrive(drive) ? g_drives[drive - 1].root : std::string();
+  return ValidDrive(drive) ? g_drives[drive - 1].root.text : "";
 }
 
 int HostResolve(const char* dosName, HostResolved* out) {
@@ -212,72 +251,96 @@ int HostResolve(const char* dosName, HostResolved* out) {
     if (!ValidDrive(drive)) return 15;
     p += 2;
   }
-  std::vector<std::string> parts;
-  if (*p != '\\' && *p != '/') parts = g_drives[drive - 1].cwd;
-  std::string part;
-  for (;; ++p) {
-    if (*p == '\\' || *p == '/' || *p == '\0') {
-      if (part == "..") {
-        if (!parts.empty()) parts.pop_back();
-      } else if (!part.empty() && part != ".") {
-        parts.push_back(part);
-      }
-      part.clear();
-      if (*p == '\0') break;
-    } else {
-      part += *p;
+  const Drive& d = g_drives[drive - 1];
+  HostPath& parts = out->parts;
+  int count = 0;
+  parts.length = 0;
+  parts.text[0] = '\0';
+  if (*p != '\\' && *p != '/') {
+    parts = d.cwd;
+    count = d.cwdCount;
+  }
+  while (*p != '\0') {
+    while (*p == '\\' || *p == '/') ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != '\\' && *p != '/') ++p;
+    size_t n = static_cast<size_t>(p - start);
+    if (n == 0 || IsDot(start, n)) continue;
+    if (IsDotDot(start, n)) {
+      PopPart(&parts, &count);
+      continue;
     }
+    if (n > NAME_MAX || !HostPathJoin(&parts, start, n)) return 3;
+    ++count;
   }
-  size_t length = g_drives[drive - 1].root.size();
-  for (const std::string& q : parts) {
-    if (q.size() > NAME_MAX) return 3;
-    length += q.size() + 1;
-  }
-  if (length >= PATH_MAX) return 3;
+  if (d.root.length + 1 + parts.length >= kHostPathRoom) return 3;
   out->drive = drive;
-  out->host = g_drives[drive - 1].root;
-  out->missingFrom = parts.size();
-  for (size_t i = 0; i < parts.size(); ++i) {
-    std::string actual;
-    bool last = i + 1 == parts.size();
-    if (!FindEntry(out->host, parts[i], &actual) ||
-        (!last && !IsDirectory(HostJoin(out->host, actual)))) {
-      out->missingFrom = i;
-      for (size_t j = i; j < parts.size(); ++j) out->host = HostJoin(out->host, parts[j]);
-      break;
+  out->count = count;
+  out->host = d.root;
+  out->missingFrom = count;
+  size_t at = 0;
+  const char* part = nullptr;
+  size_t n = 0;
+  for (int i = 0; NextPart(parts, &at, &part, &n); ++i) {
+    char actual[NAME_MAX + 1];
+    bool last = i + 1 == count;
+    HostPath candidate = out->host;
+    if (FindEntry(out->host, part, n, actual) && HostPathJoin(&candidate, actual, n) &&
+        (last || IsDirectory(candidate.text))) {
+      // `part` lies inside `parts`: the name found is written over it.
+      memcpy(const_cast<char*>(part), actual, n);
+      out->host = candidate;
+      continue;
     }
-    parts[i] = actual;
-    out->host = HostJoin(out->host, actual);
+    // This component and the rest are taken as given.
+    out->missingFrom = i;
+    HostPathJoin(&out->host, part, parts.length - static_cast<size_t>(part - parts.text));
+    break;
   }
-  out->parts = parts;
   return 0;
 }
 
 int HostMissingError(const HostResolved& r) {
-  if (r.missingFrom >= r.parts.size()) return 0;
-  return r.missingFrom + 1 == r.parts.size() ? 2 : 3;
+  if (r.missingFrom >= r.count) return 0;
+  return r.missingFrom + 1 == r.count ? 2 : 3;
 }
 
-std::string HostDosFormOfHostPath(const std::string& hostPath) {
+const char* HostLastPart(const HostResolved& r, size_t* length) {
+  size_t cut = r.parts.length;
+  while (cut > 0 && r.parts.text[cut - 1] != '/') --cut;
+  *length = r.parts.length - cut;
+  return r.parts.text + cut;
+}
+
+bool HostDosFormOfHostPath(const char* hostPath, size_t length, HostBuffer* out) {
   EnsureStarted();
-  if (hostPath.empty() || hostPath[0] != '/') {
-    std::string dos;
-    for (const std::string& p : SplitHostPath(hostPath)) dos += (dos.empty() ? "" : "\\") + p;
-    return dos.empty() ? std::string(".") : dos;
+  const char* rest = hostPath;
+  size_t restLength = length;
+  if (length > 0 && hostPath[0] == '/') {
+    int drive = DriveOfHostPath(hostPath, length, &rest);
+    if (drive == 0) return false;
+    restLength = length - static_cast<size_t>(rest - hostPath);
+    char prefix[3] = {static_cast<char>('A' + drive - 1), ':', '\\'};
+    HostBufferAppend(out, prefix, sizeof prefix);
+  } else if (length == 0) {
+    HostBufferAppendByte(out, '.');
+    return true;
   }
-  std::string rest;
-  int drive = DriveOfHostPath(hostPath, &rest);
-  if (drive == 0) return std::string();
-  std::string dos;
-  dos += static_cast<char>('A' + drive - 1);
-  dos += ":\\";
   bool first = true;
-  for (const std::string& p : SplitHostPath(rest)) {
-    if (!first) dos += '\\';
-    dos += p;
+  bool any = false;
+  size_t i = 0;
+  while (i < restLength) {
+    while (i < restLength && rest[i] == '/') ++i;
+    size_t start = i;
+    while (i < restLength && rest[i] != '/') ++i;
+    if (i == start) continue;
+    if (!first) HostBufferAppendByte(out, '\\');
+    HostBufferAppend(out, rest + start, i - start);
     first = false;
+    any = true;
   }
-  return dos;
+  if (!any && hostPath[0] != '/') HostBufferAppendByte(out, '.');
+  return true;
 }
 
 // ---------------------------------------------------------------- interface
@@ -303,18 +366,17 @@ int PlatGetCurrentDirectory(int drive, char* out, size_t size) {
   EnsureStarted();
   if (drive == 0) drive = g_current;
   if (!ValidDrive(drive)) return 15;
-  std::string dos;
-  for (const std::string& p : g_drives[drive - 1].cwd) dos += (dos.empty() ? "" : "\\") + p;
-  return CopyOut(dos, out, size);
+  return CopyOutDos(g_drives[drive - 1].cwd, "", out, size);
 }
 
 int PlatChangeDirectory(const char* name) {
   HostResolved r;
   int err = HostResolve(name, &r);
   if (err != 0) return err;
-  if (r.missingFrom < r.parts.size() || !IsDirectory(r.host)) return 3;
-  if (r.drive == g_current && chdir(r.host.c_str()) != 0) return DosErrorFromErrno(errno, false);
+  if (r.missingFrom < r.count || !IsDirectory(r.host.text)) return 3;
+  if (r.drive == g_current && chdir(r.host.text) != 0) return DosErrorFromErrno(errno, false);
   g_drives[r.drive - 1].cwd = r.parts;
+  g_drives[r.drive - 1].cwdCount = r.count;
   return 0;
 }
 
@@ -322,18 +384,17 @@ int PlatFullDosName(const char* name, char* out, size_t size) {
   HostResolved r;
   int err = HostResolve(name, &r);
   if (err != 0) return err;
-  std::string dos;
-  dos += static_cast<char>('A' + r.drive - 1);
-  dos += ":\\";
-  for (size_t i = 0; i < r.parts.size(); ++i) dos += (i == 0 ? "" : "\\") + r.parts[i];
-  return CopyOut(dos, out, size);
+  char prefix[4] = {static_cast<char>('A' + r.drive - 1), ':', '\\', '\0'};
+  return CopyOutDos(r.parts, prefix, out, size);
 }
 
 int PlatHostName(const char* name, char* out, size_t size) {
   HostResolved r;
   int err = HostResolve(name, &r);
   if (err != 0) return err;
-  return CopyOut(r.host, out, size);
+  if (out == nullptr || r.host.length + 1 > size) return 8;
+  memcpy(out, r.host.text, r.host.length + 1);
+  return 0;
 }
 
 void HostSystemStart(int argc, char** argv) {

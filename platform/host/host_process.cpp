@@ -2,6 +2,7 @@
 // the signal handlers that give the terminal back on every way out, and
 // the screen dump.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,12 +21,38 @@ volatile sig_atomic_t g_breakChecking = 1;
 volatile sig_atomic_t g_breakPending = 0;
 volatile sig_atomic_t g_ending = 0;
 
+// The signals that were ignored when the program started (read once: a
+// fuzz target starts many programs in one process).
+bool g_ignoredAtStart[_NSIG];
+bool g_signalsRead = false;
+
+// Descriptors 0 to 2 that are closed at start are opened on /dev/null, so
+// that no file the program opens later is taken for standard input or
+// output (the program's own file read as keys, say).
+void OpenMissingStandardFiles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened >= 0 && opened != fd) close(opened);  // fd was taken meanwhile
+  }
+}
+
+void ReadIgnoredSignals() {
+  if (g_signalsRead) return;
+  g_signalsRead = true;
+  for (int sig = 1; sig < _NSIG; ++sig) {
+    struct sigaction old = {};
+    g_ignoredAtStart[sig] = sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+  }
+}
+
 void OnInterrupt(int) {
   if (g_breakChecking) g_breakPending = 1;
 }
 
 // Termination and fatal signals: the terminal back, then die of the signal.
 void OnDeadly(int sig) {
+  if (sig == SIGTERM || sig == SIGHUP) HostEndChild(sig);
   HostTerminalRestore();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -63,7 +90,10 @@ void OnContinue(int) {
   errno = saved;
 }
 
+// Installs a handler, except for a signal that was ignored at start: what
+// the parent set to be ignored (nohup, a background job) stays ignored.
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
+  if (g_ignoredAtStart[sig]) return;
   struct sigaction old = {};
   if (onlyIfDefault && sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_DFL) return;
   struct sigaction sa = {};
@@ -105,6 +135,8 @@ void Finish() {
 }  // namespace
 
 void PlatStart(int argc, char** argv) {
+  OpenMissingStandardFiles();
+  ReadIgnoredSignals();
   g_argc = argc;
   g_argv = argv;
   HostSystemStart(argc, argv);
@@ -120,10 +152,12 @@ void PlatStart(int argc, char** argv) {
 [[noreturn]] void PlatExit(int code) {
   g_ending = 1;
   Finish();
+#ifdef VARNEL_TEST_SWITCHES
   if (HostExitHookFn hook = HostExitHook()) {
     g_ending = 0;
     hook(code);
   }
+#endif
   exit(code);
 }
 
@@ -132,6 +166,20 @@ int PlatArgCount() { return g_argc > 1 ? g_argc - 1 : 0; }
 const char* PlatArg(int i) {
   if (i < 1 || i >= g_argc || g_argv == nullptr || g_argv[i] == nullptr) return "";
   return g_argv[i];
+}
+
+int PlatArgText(int i, uint8_t* out, int room) {
+  if (room <= 0) return 0;
+  const char* arg = PlatArg(i);
+  return static_cast<int>(HostCp437FromHost(arg, strlen(arg), out, static_cast<size_t>(room)));
+}
+
+void HostChildDefaultSignals(sigset_t* set) {
+  // Every bit set, numbers the C library keeps for itself included (its
+  // sigfillset leaves them out, and its spawn would then ignore them).
+  memset(set, 0xFF, sizeof *set);
+  for (int sig = 1; sig < _NSIG; ++sig)
+    if (g_ignoredAtStart[sig]) sigdelset(set, sig);
 }
 
 void PlatSetBreakChecking(bool on) {

@@ -3,12 +3,9 @@
 // hands them out one by one; nothing is kept between searches.
 #include <dirent.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-
-#include <algorithm>
-#include <string>
-#include <vector>
 
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
@@ -16,170 +13,251 @@
 namespace {
 
 constexpr int kNoMoreFiles = 18;
+constexpr int kNoMemory = 8;
 constexpr uint8_t kMaskedBits = kAttrDirectory | kAttrHidden | kAttrSystem;
 
+// One entry of a snapshot; its name lies in the snapshot's name buffer.
 struct Found {
-  std::string name;
   uint8_t attributes;
   uint32_t size;
+  size_t name;  // offset in `names`
 };
 
+// A snapshot: the names NUL-ended back to back, and the entries in order.
 struct Search {
-  bool active = false;
-  std::vector<Found> entries;
-  size_t next = 0;
+  bool active;
+  char* names;
+  Found* entries;
+  size_t count;
+  size_t next;
 };
 
-std::vector<Search> g_searches;
+// A snapshot while it is taken.
+struct Taking {
+  HostBuffer names;
+  HostBuffer entries;  // Found records
+  size_t count = 0;
+};
+
+// The searches, each behind a pointer so that a record keeps its place
+// while the table grows.
+Search** g_searches = nullptr;
+size_t g_searchCount = 0;
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // One half of a name against one half of a pattern.
-bool MatchHalf(const std::string& p, const std::string& s) {
-  size_t pi = 0, si = 0, star = std::string::npos, mark = 0;
-  while (si < s.size()) {
-    if (pi < p.size() && (p[pi] == '?' || (p[pi] != '*' && Fold(p[pi]) == Fold(s[si])))) {
+bool MatchHalf(const char* p, size_t pn, const char* s, size_t sn) {
+  size_t pi = 0, si = 0, mark = 0;
+  bool starred = false;
+  size_t star = 0;
+  while (si < sn) {
+    if (pi < pn && (p[pi] == '?' || (p[pi] != '*' && Fold(p[pi]) == Fold(s[si])))) {
       ++pi;
       ++si;
-    } else if (pi < p.size() && p[pi] == '*') {
+    } else if (pi < pn && p[pi] == '*') {
+      starred = true;
       star = pi++;
       mark = si;
-    } else if (star != std::string::npos) {
+    } else if (starred) {
       pi = star + 1;
       si = ++mark;
     } else {
       return false;
     }
   }
-  while (pi < p.size() && (p[pi] == '*' || p[pi] == '?')) ++pi;
-  return pi == p.size();
+  while (pi < pn && (p[pi] == '*' || p[pi] == '?')) ++pi;
+  return pi == pn;
 }
 
-void SplitAtLastDot(const std::string& s, std::string* base, std::string* ext) {
-  size_t dot = s.find_last_of('.');
-  if (s == "." || s == ".." || dot == std::string::npos) {
-    *base = s;
-    ext->clear();
-  } else {
-    *base = s.substr(0, dot);
-    *ext = s.substr(dot + 1);
-  }
+// The length of the part before the last '.' ("." and ".." have none).
+size_t BaseLength(const char* s, size_t n) {
+  if ((n == 1 && s[0] == '.') || (n == 2 && s[0] == '.' && s[1] == '.')) return n;
+  for (size_t i = n; i > 0; --i)
+    if (s[i - 1] == '.') return i - 1;
+  return n;
 }
 
 bool Wanted(uint8_t attributes, uint8_t mask) { return (attributes & kMaskedBits & ~mask) == 0; }
 
-void SplitPattern(const std::string& pattern, std::string* dir, std::string* mask) {
-  size_t cut = pattern.find_last_of("\\/");
-  if (cut != std::string::npos) {
-    *dir = pattern.substr(0, cut + 1);
-    *mask = pattern.substr(cut + 1);
-  } else if (pattern.size() >= 2 && pattern[1] == ':') {
-    *dir = pattern.substr(0, 2);
-    *mask = pattern.substr(2);
+// The directory part of a pattern (into dir) and where its mask begins.
+const char* SplitPattern(const char* pattern, char* dir, size_t room) {
+  const char* cut = nullptr;
+  for (const char* p = pattern; *p != '\0'; ++p)
+    if (*p == '\\' || *p == '/') cut = p;
+  size_t n = 0;
+  const char* mask = pattern;
+  if (cut != nullptr) {
+    n = static_cast<size_t>(cut - pattern) + 1;
+    mask = cut + 1;
+  } else if (pattern[0] != '\0' && pattern[1] == ':') {
+    n = 2;
+    mask = pattern + 2;
   } else {
-    dir->assign(1, '.');  // (assigning "." trips a false -Wrestrict in GCC 12)
-    *mask = pattern;
+    dir[0] = '.';
+    dir[1] = '\0';
+    return mask;
   }
+  if (n >= room) n = room - 1;
+  memcpy(dir, pattern, n);
+  dir[n] = '\0';
+  return mask;
 }
 
 // The host path of a directory's lexical parent, or the drive root.
-std::string ParentHost(const HostResolved& r) {
-  std::string path = HostDriveRoot(r.drive);
-  for (size_t i = 0; i + 1 < r.parts.size(); ++i) path = HostJoin(path, r.parts[i]);
-  return path;
+void ParentHost(const HostResolved& r, HostPath* out) {
+  HostPathSetC(out, HostDriveRoot(r.drive));
+  size_t lastLength = 0;
+  const char* last = HostLastPart(r, &lastLength);
+  size_t keep = static_cast<size_t>(last - r.parts.text);
+  if (keep > 0) HostPathJoin(out, r.parts.text, keep - 1);
 }
 
-void AddEntry(std::vector<Found>* out, const std::string& hostPath, const std::string& name,
-              uint64_t rootDevice, const std::string& mask, uint8_t attrMask) {
-  Found f{name, 0, 0};
-  if (HostAttributesOf(hostPath, name, rootDevice, &f.attributes, &f.size) != 0) return;
-  if (!Wanted(f.attributes, attrMask) || !HostNameMatches(mask.c_str(), name.c_str())) return;
-  out->push_back(f);
+void AddEntry(Taking* s, const HostPath& dir, const char* name, uint64_t rootDevice,
+              const char* mask, uint8_t attrMask, const char* hostName = nullptr) {
+  HostPath path = dir;
+  const char* joined = hostName != nullptr ? hostName : name;
+  if (!HostPathJoin(&path, joined, strlen(joined))) return;
+  Found f{0, 0, 0};
+  size_t n = strlen(name);
+  if (HostAttributesOf(path.text, name, n, rootDevice, &f.attributes, &f.size) != 0) return;
+  if (!Wanted(f.attributes, attrMask) || !HostNameMatches(mask, name)) return;
+  f.name = s->names.length;
+  HostBufferAppend(&s->names, name, n + 1);
+  HostBufferAppend(&s->entries, &f, sizeof f);
+  ++s->count;
 }
 
-int Snapshot(const char* pattern, uint8_t attrMask, std::vector<Found>* out) {
-  std::string dir, mask;
-  SplitPattern(pattern == nullptr ? std::string() : std::string(pattern), &dir, &mask);
+int CompareNames(const void* a, const void* b) {
+  return strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
+}
+
+int Snapshot(const char* pattern, uint8_t attrMask, Taking* s) {
+  char dir[kHostPathRoom];
+  const char* mask = SplitPattern(pattern == nullptr ? "" : pattern, dir, sizeof dir);
   HostResolved r;
-  int err = HostResolve(dir.c_str(), &r);
+  int err = HostResolve(dir, &r);
   if (err != 0) return err;
-  if (r.missingFrom < r.parts.size()) return 3;
-  DIR* d = opendir(r.host.c_str());
+  if (r.missingFrom < r.count) return 3;
+  DIR* d = opendir(r.host.text);
   if (d == nullptr) return DosErrorFromErrno(errno, false);
-  std::vector<std::string> names;
+  HostBuffer raw;  // the names as read, NUL-ended
+  size_t total = 0;
   while (dirent* e = readdir(d)) {
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    HostBufferAppend(&raw, e->d_name, strlen(e->d_name) + 1);
+    ++total;
   }
   closedir(d);
-  if (mask.empty() || attrMask == kAttrVolume) return kNoMoreFiles;
-  std::sort(names.begin(), names.end());
+  if (raw.failed) return kNoMemory;
+  if (mask[0] == '\0' || attrMask == kAttrVolume) return kNoMoreFiles;
+  char** sorted = HostStringVector(&raw, total);
+  if (sorted == nullptr) return kNoMemory;
+  qsort(sorted, total, sizeof(char*), CompareNames);
   uint64_t device = 0;
   HostRootDevice(r.drive, &device);
-  if (!r.parts.empty()) {
-    AddEntry(out, HostJoin(r.host, "."), ".", device, mask, attrMask);
-    AddEntry(out, HostJoin(ParentHost(r), "."), "..", device, mask, attrMask);
+  if (r.count > 0) {
+    AddEntry(s, r.host, ".", device, mask, attrMask);
+    HostPath parent;
+    ParentHost(r, &parent);
+    AddEntry(s, parent, "..", device, mask, attrMask, ".");
   }
-  for (const std::string& name : names) {
-    AddEntry(out, HostJoin(r.host, name), name, device, mask, attrMask);
-  }
-  return out->empty() ? kNoMoreFiles : 0;
+  for (size_t i = 0; i < total; ++i) AddEntry(s, r.host, sorted[i], device, mask, attrMask);
+  free(sorted);
+  if (s->names.failed || s->entries.failed) return kNoMemory;
+  return s->count == 0 ? kNoMoreFiles : 0;
 }
 
-void Fill(PlatFindRecord* rec, const Found& f) {
+void Fill(PlatFindRecord* rec, const Search& s, size_t k) {
+  const Found& f = s.entries[k];
   rec->attributes = f.attributes;
   rec->size = f.size;
-  size_t n = std::min(f.name.size(), sizeof rec->name - 1);
-  memcpy(rec->name, f.name.data(), n);
+  const char* name = s.names + f.name;
+  size_t n = strlen(name);
+  if (n > sizeof rec->name - 1) n = sizeof rec->name - 1;
+  memcpy(rec->name, name, n);
   rec->name[n] = '\0';
+}
+
+void Reset(Search* s) {
+  s->active = false;
+  free(s->names);
+  free(s->entries);
+  s->names = nullptr;
+  s->entries = nullptr;
+  s->count = 0;
+  s->next = 0;
+}
+
+// A free slot of the table (grown when all are taken); nullptr without memory.
+Search* FreeSlot(size_t* slot) {
+  for (size_t k = 0; k < g_searchCount; ++k) {
+    if (!g_searches[k]->active) {
+      *slot = k;
+      return g_searches[k];
+    }
+  }
+  void* grown = realloc(g_searches, (g_searchCount + 1) * sizeof(Search*));
+  if (grown == nullptr) return nullptr;
+  g_searches = static_cast<Search**>(grown);
+  Search* s = static_cast<Search*>(calloc(1, sizeof(Search)));
+  if (s == nullptr) return nullptr;
+  g_searches[g_searchCount] = s;
+  *slot = g_searchCount++;
+  return s;
+}
+
+Search* Active(const PlatFindRecord* rec) {
+  if (rec->search < 0 || static_cast<size_t>(rec->search) >= g_searchCount) return nullptr;
+  Search* s = g_searches[rec->search];
+  return s->active ? s : nullptr;
 }
 
 }  // namespace
 
 bool HostNameMatches(const char* pattern, const char* name) {
-  std::string p = pattern, n = name;
-  if (p == "*" || p == "*.*") return true;
-  std::string pb, pe, nb, ne;
-  SplitAtLastDot(p, &pb, &pe);
-  SplitAtLastDot(n, &nb, &ne);
-  return MatchHalf(pb, nb) && MatchHalf(pe, ne);
+  if (strcmp(pattern, "*") == 0 || strcmp(pattern, "*.*") == 0) return true;
+  size_t pn = strlen(pattern), nn = strlen(name);
+  size_t pb = BaseLength(pattern, pn), nb = BaseLength(name, nn);
+  const char* pe = pattern + (pb < pn ? pb + 1 : pn);
+  const char* ne = name + (nb < nn ? nb + 1 : nn);
+  return MatchHalf(pattern, pb, name, nb) && MatchHalf(pe, static_cast<size_t>(pattern + pn - pe),
+                                                       ne, static_cast<size_t>(name + nn - ne));
 }
 
 int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec) {
   rec->search = -1;
-  std::vector<Found> entries;
-  int err = Snapshot(pattern, mask, &entries);
-  if (err != 0) return err;
   size_t slot = 0;
-  while (slot < g_searches.size() && g_searches[slot].active) ++slot;
-  if (slot == g_searches.size()) g_searches.emplace_back();
-  Search& s = g_searches[slot];
-  s.active = true;
-  s.entries = std::move(entries);
-  s.next = 1;
+  Search* s = FreeSlot(&slot);
+  if (s == nullptr) return kNoMemory;
+  Taking taken;
+  int err = Snapshot(pattern, mask, &taken);
+  if (err != 0) return err;
+  s->names = HostBufferTake(&taken.names);
+  s->entries = reinterpret_cast<Found*>(HostBufferTake(&taken.entries));
+  s->count = taken.count;
+  s->active = true;
+  s->next = 1;
   rec->search = static_cast<int>(slot);
-  Fill(rec, s.entries[0]);
+  Fill(rec, *s, 0);
   return 0;
 }
 
 int PlatFindNext(PlatFindRecord* rec) {
-  if (rec->search < 0 || static_cast<size_t>(rec->search) >= g_searches.size()) {
+  Search* s = Active(rec);
+  if (s == nullptr) {
+    rec->search = -1;
     return kNoMoreFiles;
   }
-  Search& s = g_searches[static_cast<size_t>(rec->search)];
-  if (!s.active || s.next >= s.entries.size()) {
+  if (s->next >= s->count) {
     PlatFindClose(rec);
     return kNoMoreFiles;
   }
-  Fill(rec, s.entries[s.next++]);
+  Fill(rec, *s, s->next++);
   return 0;
 }
 
 void PlatFindClose(PlatFindRecord* rec) {
-  if (rec->search >= 0 && static_cast<size_t>(rec->search) < g_searches.size()) {
-    Search& s = g_searches[static_cast<size_t>(rec->search)];
-    s.active = false;
-    s.entries.clear();
-    s.entries.shrink_to_fit();
-  }
+  if (Search* s = Active(rec)) Reset(s);
   rec->search = -1;
 }

@@ -74,9 +74,9 @@ TEST_F(FuzzEntry, RunsEndsAndRefuses) {
 
   std::string damaged = Program("HALT 3\r\n");
   damaged.resize(damaged.size() - 30);
-  EXPECT_EQ(RunImage(damaged, 100, &commands), 0);
+  EXPECT_EQ(RunImage(damaged, 100, &commands), 126);
   EXPECT_EQ(commands, 0u);
-  EXPECT_EQ(RunImage("", 100, &commands), 0);
+  EXPECT_EQ(RunImage("", 100, &commands), 126);
   EXPECT_EQ(commands, 0u);
 
   // The same process runs on as before: the exit hook is gone again.

@@ -85,7 +85,7 @@ TEST(ModelFaults, EveryCutOfAProgramIsRefused) {
     ASSERT_EQ(truncate(cut.c_str(), static_cast<off_t>(len)), 0);
     ProcessResult r = RunExe(cut);
     ASSERT_EQ(r.signal, 0) << "cut to " << len << " bytes";
-    ASSERT_EQ(r.exitCode, 0) << "cut to " << len << " bytes: " << r.out;
+    ASSERT_EQ(r.exitCode, 126) << "cut to " << len << " bytes: " << r.out;
     ASSERT_TRUE(Has(r.out, "is not a valid Varnel executable file.")) << len << ": " << r.out;
   }
 
@@ -100,7 +100,7 @@ TEST(ModelFaults, EveryCutOfAProgramIsRefused) {
     d.write("CUT.EXE", damaged, 0755);
     ProcessResult r = RunExe(cut);
     EXPECT_EQ(r.signal, 0) << offset;
-    EXPECT_EQ(r.exitCode, 0) << offset << ": " << r.out;
+    EXPECT_EQ(r.exitCode, 126) << offset << ": " << r.out;
     EXPECT_TRUE(Has(r.out, "is not a valid Varnel executable file.")) << offset << ": " << r.out;
   }
 }

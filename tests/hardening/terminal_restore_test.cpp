@@ -79,7 +79,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
   const std::string many = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17";
   const WayOut cases[] = {
       {"HALT", {"COLOR 14 1", "CLEAR 14 1", "BLINK", "WRITELIN \"bye\"", "HALT 3"}, "", "", 3},
-      {"run-time error", {"COLOR 14 1", "WRITELIN \"bye\"", "HALT 0"}, many, "", 0},
+      {"run-time error", {"COLOR 14 1", "WRITELIN \"bye\"", "HALT 0"}, many, "", 254},
       {"Ctrl-Break", waiting, "", "keys:C-c", 255},
       {"BOOT", {"COLOR 12 2", "CLEAR 12 2", "WRITELIN \"bye\"", "BOOT"}, "", "", 0},
       {"SIGTERM", waiting, "", "signal:TERM", 128 + 15},

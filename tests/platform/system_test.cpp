@@ -15,6 +15,7 @@
 
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -30,6 +31,50 @@ std::string Real(const std::string& path) {
 std::string HostCwd() {
   char buf[PATH_MAX];
   return getcwd(buf, sizeof buf) != nullptr ? std::string(buf) : std::string();
+}
+
+// The layer's own buffers as strings, for comparing.
+std::string DosForm(const std::string& hostPath) {
+  HostBuffer out;
+  return HostDosFormOfHostPath(hostPath.data(), hostPath.size(), &out) ? HostBufferText(&out)
+                                                                      : "";
+}
+std::string FromArgv0(const std::string& argv0) {
+  HostPath out;
+  return HostProgramFromArgv0(argv0.c_str(), &out) ? out.text : "";
+}
+std::string PathToDos(const char* list) {
+  HostBuffer out;
+  HostPathListToDos(list, &out);
+  return HostBufferText(&out);
+}
+std::string PathFromDos(const char* list) {
+  HostBuffer out;
+  HostPathListFromDos(list, &out);
+  return HostBufferText(&out);
+}
+// NUL-ended strings back to back, up to an empty one or the end.
+std::vector<std::string> Strings(const char* data, size_t size, size_t count = SIZE_MAX) {
+  std::vector<std::string> v;
+  for (size_t at = 0; at < size && data[at] != 0 && v.size() < count;) {
+    v.emplace_back(data + at);
+    at += v.back().size() + 1;
+  }
+  return v;
+}
+std::vector<std::string> BlockStrings(const uint8_t* block, size_t size) {
+  return Strings(reinterpret_cast<const char*>(block), size);
+}
+std::vector<std::string> ChildEnvironment() {
+  HostBuffer out;
+  size_t count = HostChildEnvironment(&out);
+  return Strings(out.data, out.length, count);
+}
+std::vector<uint8_t> BuildBlock(const std::vector<std::string>& strings, const char* own) {
+  HostBuffer in, block;
+  for (const std::string& s : strings) HostBufferAppend(&in, s.c_str(), s.size() + 1);
+  EXPECT_TRUE(HostBuildEnvironmentBlock(in, own, 4096, &block));
+  return std::vector<uint8_t>(block.data, block.data + block.length);
 }
 
 class SystemTest : public ::testing::Test {
@@ -118,9 +163,9 @@ TEST_F(SystemTest, NestedDriveRootIsTheLongerPrefix) {
   Start(Host("inner/x"));
   EXPECT_EQ(PlatCurrentDrive(), kDriveE);
   EXPECT_EQ(Full("y"), "E:\\x\\y");
-  EXPECT_EQ(HostDosFormOfHostPath(Host("inner/x")), "E:\\x");
-  EXPECT_EQ(HostDosFormOfHostPath(Host("other")), "D:\\other");
-  EXPECT_EQ(HostDosFormOfHostPath("/usr/bin"), "C:\\usr\\bin");
+  EXPECT_EQ(DosForm(Host("inner/x")), "E:\\x");
+  EXPECT_EQ(DosForm(Host("other")), "D:\\other");
+  EXPECT_EQ(DosForm("/usr/bin"), "C:\\usr\\bin");
   EXPECT_EQ(Full("D:\\inner\\X"), "D:\\inner\\x") << "the same folder through D";
 }
 
@@ -420,12 +465,12 @@ TEST_F(SystemTest, OwnFileFromArgv0AlongPath) {
   MakeFile("later/tool", "x", 0755);
   std::string saved = getenv("PATH") != nullptr ? getenv("PATH") : "";
   setenv("PATH", (Host("bin") + ":" + Host("later")).c_str(), 1);
-  EXPECT_EQ(HostProgramFromArgv0("tool"), Host("later/tool"));
-  EXPECT_EQ(HostProgramFromArgv0("notexec"), Host("later/notexec")) << "only executables count";
-  EXPECT_EQ(HostProgramFromArgv0("absent"), "");
-  EXPECT_EQ(HostProgramFromArgv0(Host("bin/../later/tool")), Host("later/tool"));
-  EXPECT_EQ(HostProgramFromArgv0(Host("bin/notexec")), "");
-  EXPECT_EQ(HostProgramFromArgv0(""), "");
+  EXPECT_EQ(FromArgv0("tool"), Host("later/tool"));
+  EXPECT_EQ(FromArgv0("notexec"), Host("later/notexec")) << "only executables count";
+  EXPECT_EQ(FromArgv0("absent"), "");
+  EXPECT_EQ(FromArgv0(Host("bin/../later/tool")), Host("later/tool"));
+  EXPECT_EQ(FromArgv0(Host("bin/notexec")), "");
+  EXPECT_EQ(FromArgv0(""), "");
   setenv("PATH", saved.c_str(), 1);
 }
 
@@ -499,6 +544,31 @@ TEST_F(SystemTest, SearchMaskAdmitsDirectoriesHiddenAndSystemOnlyWhenAsked) {
   EXPECT_EQ(rec.attributes, kAttrArchive | kAttrReadOnly);
   PlatFindClose(&rec);
   EXPECT_EQ(PlatFindNext(&rec), 18) << "a closed search has no more";
+}
+
+TEST_F(SystemTest, SearchesLeftOpenKeepTheirOwnSnapshots) {
+  // Many searches open at once, each on its own folder: the table of
+  // searches grows under them while every one goes on where it was.
+  constexpr int kOpen = 40;
+  PlatFindRecord recs[kOpen];
+  for (int i = 0; i < kOpen; ++i) {
+    std::string sub = "d" + std::to_string(i);
+    MakeDir(sub);
+    MakeFile(sub + "/first" + std::to_string(i));
+    MakeFile(sub + "/second" + std::to_string(i));
+    ASSERT_EQ(PlatFindFirst((sub + "\\*").c_str(), 0, &recs[i]), 0) << sub;
+    EXPECT_EQ(std::string(recs[i].name), "first" + std::to_string(i));
+  }
+  for (int i = 0; i < kOpen; ++i) {
+    ASSERT_EQ(PlatFindNext(&recs[i]), 0) << i;
+    EXPECT_EQ(std::string(recs[i].name), "second" + std::to_string(i));
+    EXPECT_EQ(PlatFindNext(&recs[i]), 18);
+  }
+  // A slot freed at the end is taken again by the next search.
+  PlatFindRecord again;
+  ASSERT_EQ(PlatFindFirst("d3\\*", 0, &again), 0);
+  EXPECT_LT(again.search, kOpen);
+  PlatFindClose(&again);
 }
 
 TEST_F(SystemTest, SearchErrors) {
@@ -605,7 +675,7 @@ class EnvironmentTest : public SystemTest {
   std::vector<std::string> OwnStrings() {
     uint16_t size = 0;
     uint8_t* block = PlatOwnEnvironment(&size);
-    return HostBlockStrings(block, size);
+    return BlockStrings(block, size);
   }
   static bool Has(const std::vector<std::string>& v, const std::string& s) {
     for (const auto& x : v) {
@@ -642,14 +712,14 @@ TEST_F(EnvironmentTest, OwnBlockHasDosPathCommandInterpreterAndOwnPathBehind) {
   EXPECT_EQ(block[used], 1);
   EXPECT_EQ(block[used + 1], 0);
   std::string own = reinterpret_cast<char*>(block + used + 2);
-  EXPECT_EQ(own, HostDosFormOfHostPath(Real("/proc/self/exe")));
+  EXPECT_EQ(own, DosForm(Real("/proc/self/exe")));
   EXPECT_EQ(own.substr(0, 3), "C:\\");
   used += 2 + own.size() + 1;
   EXPECT_GE(size - used, 4096u);
 
   uint16_t masterSize = 0;
   uint8_t* master = PlatMasterEnvironment(&masterSize);
-  EXPECT_EQ(HostBlockStrings(master, masterSize), strings);
+  EXPECT_EQ(BlockStrings(master, masterSize), strings);
   size_t masterUsed = 0;
   while (master[masterUsed] != 0) masterUsed += strlen(reinterpret_cast<char*>(master + masterUsed)) + 1;
   EXPECT_GE(masterSize - masterUsed - 1, 4096u);
@@ -666,23 +736,23 @@ TEST_F(EnvironmentTest, ExistingCommandInterpreterIsKept) {
 
 TEST_F(EnvironmentTest, ChildGetsPathBackInHostFormResolvedCaseBlind) {
   MakeDir("Tools");
-  EXPECT_EQ(HostPathListFromDos("d:\\TOOLS;;.;C:\\usr\\bin;Q:\\gone;tools"),
+  EXPECT_EQ(PathFromDos("d:\\TOOLS;;.;C:\\usr\\bin;Q:\\gone;tools"),
             Host("Tools") + ":.:/usr/bin:" + Host("Tools"));
-  EXPECT_EQ(HostPathListFromDos(""), "");
+  EXPECT_EQ(PathFromDos(""), "");
 
   setenv("PATH", (Host("Tools") + ":/bin").c_str(), 1);
   Start(root_);
-  std::vector<std::string> child = HostChildEnvironment();
+  std::vector<std::string> child = ChildEnvironment();
   EXPECT_TRUE(Has(child, "PATH=" + Host("Tools") + ":/bin"));
   for (const std::string& s : child) EXPECT_FALSE(s.empty());
 
-  EXPECT_EQ(HostPathListToDos(""), ".");
-  EXPECT_EQ(HostPathListToDos("/:rel/dir"), "C:\\;rel\\dir");
+  EXPECT_EQ(PathToDos(""), ".");
+  EXPECT_EQ(PathToDos("/:rel/dir"), "C:\\;rel\\dir");
 }
 
 TEST(EnvironmentBlock, LayoutAndLimits) {
   std::vector<std::string> strings = {"A=1", "", "BB=22"};
-  std::vector<uint8_t> block = HostBuildEnvironmentBlock(strings, true, "C:\\X.EXE", 4096);
+  std::vector<uint8_t> block = BuildBlock(strings, "C:\\X.EXE");
   const char expected[] = "A=1\0BB=22\0\0\x01\0C:\\X.EXE";
   ASSERT_GE(block.size(), sizeof expected);
   EXPECT_EQ(memcmp(block.data(), expected, sizeof expected), 0) << "an empty string is left out";
@@ -691,14 +761,43 @@ TEST(EnvironmentBlock, LayoutAndLimits) {
 
   std::vector<std::string> many(200, std::string(400, 'v'));
   for (auto& s : many) s = "N=" + s;
-  block = HostBuildEnvironmentBlock(many, false, "", 4096);
+  block = BuildBlock(many, nullptr);
   EXPECT_LE(block.size(), 65520u);
   EXPECT_EQ(block.size() % 16, 0u);
-  std::vector<std::string> kept = HostBlockStrings(block.data(), block.size());
+  std::vector<std::string> kept = BlockStrings(block.data(), block.size());
   EXPECT_LT(kept.size(), many.size()) << "what does not fit is left out";
   size_t used = 1;
   for (const auto& s : kept) used += s.size() + 1;
   EXPECT_GE(block.size() - used, 4096u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HostText, ArgumentsBecomeCodePage437OnlyWhenEveryCharacterHasAForm) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain ASCII", "my dir", "my dir"},
+      {"UTF-8 with code page 437 forms", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x96\x91", "Gr\x81\xE1" "e \xB0"},
+      {"a character without a form keeps every byte", "\xC3\xBC \xE2\x82\xAC", "\xC3\xBC \xE2\x82\xAC"},
+      {"code page 437 bytes stay", "Gr\x81\xE1" "e", "Gr\x81\xE1" "e"},
+      {"a sequence cut short", "a\xC3", "a\xC3"},
+      {"an overlong form", "\xC0\xAF", "\xC0\xAF"},
+      {"a surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
+  };
+  for (const Case& c : cases) {
+    uint8_t out[64];
+    size_t n = HostCp437FromHost(c.in.data(), c.in.size(), out, sizeof out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), c.out) << c.name;
+  }
+  uint8_t small[3];
+  EXPECT_EQ(HostCp437FromHost("\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", 8, small, sizeof small), 3u)
+      << "cut at the room";
+  EXPECT_EQ(small[2], 0x81);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The loader, with program bytes made by the ProgramBuilder: the model run
 // by itself, damaged programs refused before any command runs, and the
 // rules of the variable area that only a hand-made file can reach.
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,16 +30,31 @@ TEST(Loader, HealthyProgramRuns) {
   EXPECT_EQ(o.exitCode, 7);
 }
 
+const char* const kMissing =
+    "No compiled program is appended to this file (strip removes it).\nterminating...[no program]\n";
+
 TEST(Loader, ModelAloneRefuses) {
   TempDir dir;
   RunOutput o = RunExecutable(dir, ModelPath(), {});
-  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.exitCode, 126);
   size_t line = o.out.find(kNotValid);
   ASSERT_NE(line, std::string::npos) << o.out;
   EXPECT_NE(o.out.find("ZORVIK.MDL"), std::string::npos) << o.out;
-  EXPECT_EQ(o.out.compare(line + strlen(kNotValid), 15, "terminating...["), 0) << o.out;
-  EXPECT_EQ(o.out.back(), '\n');
+  EXPECT_EQ(o.out.substr(line + strlen(kNotValid)), kMissing) << o.out;
   EXPECT_EQ(o.sound, "tone 750\npause 100\nsilence\n");
+}
+
+// `strip` keeps the executable and drops what was appended to it.
+TEST(Loader, StrippedProgramSaysThatStripRemovedIt) {
+  TempDir dir;
+  std::string model = ModelBytes();
+  std::string exe = WriteExecutable(dir.path(), "P.EXE", model,
+                                    Healthy().Appendix(static_cast<uint32_t>(model.size())));
+  ASSERT_EQ(system(("strip " + exe).c_str()), 0);
+  RunOutput o = RunExecutable(dir, exe, {});
+  EXPECT_EQ(o.exitCode, 126);
+  EXPECT_EQ(o.out.find("RAN!"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(std::string(kNotValid) + kMissing), std::string::npos) << o.out;
 }
 
 TEST(Loader, WrongSignatureShowsWhatStoodThere) {
@@ -46,7 +63,7 @@ TEST(Loader, WrongSignatureShowsWhatStoodThere) {
   std::string appendix = Healthy().Appendix(static_cast<uint32_t>(model.size()));
   appendix[6] = 'X';
   RunOutput o = RunExecutable(dir, WriteExecutable(dir.path(), "P.EXE", model, appendix), {});
-  EXPECT_EQ(o.exitCode, 0);
+  EXPECT_EQ(o.exitCode, 126);
   EXPECT_NE(o.out.find(std::string(kNotValid) + "terminating...[06293X]\n"), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find("RAN!"), std::string::npos);
 }
@@ -134,7 +151,7 @@ TEST(Loader, DamagedProgramsAreRefusedBeforeAnyCommand) {
     std::string appendix = p.Appendix(static_cast<uint32_t>(model.size()));
     if (d.bytes) d.bytes(appendix);
     RunOutput o = RunExecutable(dir, WriteExecutable(dir.path(), "P.EXE", model, appendix), {});
-    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.exitCode, 126);
     EXPECT_EQ(o.out.find("RAN!"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find(kNotValid), std::string::npos) << o.out;
     if (d.reason != nullptr) {
@@ -171,13 +188,13 @@ TEST(Loader, RunTimeErrorsAndEnds) {
   const Case cases[] = {
       {"fetch of a missing VarId",
        [](ProgramBuilder& p) { p.Command(kWrite, {25}); p.Command(kWrite, {p.Literal("after")}); p.Command(kHalt); },
-       "[25] Run time error...cannot find variable\n", 0},
+       "[25] Run time error...cannot find variable\n", 254},
       {"store into an undeclared parameter variable",
        [](ProgramBuilder& p) { p.Command(209, {3, p.Literal("x")}); p.Command(kHalt); },
-       "[CLP%3] Run time error...Variable not found\n", 0},
+       "[CLP%3] Run time error...Variable not found\n", 254},
       {"store into a missing named variable",
        [](ProgramBuilder& p) { p.Command(209, {40, p.Literal("x")}); p.Command(kHalt); },
-       "[40] Run time error...Variable not found\n", 0},
+       "[40] Run time error...Variable not found\n", 254},
       {"opcode without a command",
        [](ProgramBuilder& p) { p.Command(16); p.Command(kWrite, {p.Literal("after")}); p.Command(kHalt, {p.Literal("3")}); },
        "", 0},

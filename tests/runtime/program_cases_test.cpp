@@ -122,10 +122,15 @@ TEST(ProgramCases, Parameters) {
       {"cut to the maximum length", kParameterSource, Args({"ABCDEF"}), 0, "ABC|two"},
       {"no parameters keep initial values", kParameterSource, {}, 0, "ini|two"},
       {"quotes have no meaning", kParameterSource, Args({"\"A", "B\""}), 0, "\"A|B\""},
-      {"runs of blanks and tabs separate", kParameterSource, Args({" x \t  y "}), 0, "x|y"},
-      {"a parameter without its variable", "VARIABLE CLP%1 10\nWRITE 'ran'\n", Args({"a", "b"}), 0,
-       "[CLP%2] Run time error...Variable not found\n"},
-      {"no parameter variables at all", "WRITE 'ran'\n", Args({"a"}), 0,
+      {"each argument is one parameter, blanks kept", kParameterSource, Args({"a b", " my  dir "}),
+       0, "a b| my  dir "},
+      {"an empty argument is an empty parameter", kParameterSource, Args({"", "x"}), 0, "|x"},
+      {"UTF-8 arguments arrive in code page 437",
+       "VARIABLE CLP%1 9\nVARIABLE N 3\nLENGTH N CLP%1\nWRITE N\nWRITE CLP%1\n",
+       Args({"Gr\xC3\xBC\xC3\x9F"}), 0, "4Gr\xC3\xBC\xC3\x9F"},
+      {"a parameter without its variable", "VARIABLE CLP%1 10\nWRITE 'ran'\n", Args({"a", "b"}),
+       254, "[CLP%2] Run time error...Variable not found\n"},
+      {"no parameter variables at all", "WRITE 'ran'\n", Args({"a"}), 254,
        "[CLP%1] Run time error...Variable not found\n"},
       {"a 17th parameter is refused",
        "VARIABLE CLP%1 9\nVARIABLE CLP%2 9\nVARIABLE CLP%3 9\nVARIABLE CLP%4 9\n"
@@ -133,7 +138,7 @@ TEST(ProgramCases, Parameters) {
        "VARIABLE CLP%9 9\nVARIABLE CLP%10 9\nVARIABLE CLP%11 9\nVARIABLE CLP%12 9\n"
        "VARIABLE CLP%13 9\nVARIABLE CLP%14 9\nVARIABLE CLP%15 9\nVARIABLE CLP%16 9\n"
        "WRITE 'ran'\n",
-       Args(seventeen), 0, "[CLP%17] Run time error...Variable not found\n"},
+       Args(seventeen), 254, "[CLP%17] Run time error...Variable not found\n"},
   });
 }
 

@@ -1,6 +1,9 @@
 // EXECUTE from compiled programs: the search for .COM, .EXE and .BAT, the
 // three ways of running, the messages for programs that cannot be started,
 // DOSERROR and ERRORLEVEL.
+#include <signal.h>
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -119,6 +122,86 @@ TEST_F(SystemTest, KeepsTheOrderOfOurOutputAndTheChilds) {
   path = dir.file("bin") + ":/usr/bin:/bin";
   ProcessResult r = Run(Compile("T", {"WRITE 'one '", "WRITELIN 'two'", "HELLO", "WRITELIN 'three'"}));
   EXPECT_EQ(r.out, "one two\nchild\nthree\n");
+}
+
+TEST_F(SystemTest, KeepsTheTailWholeBehindALongProgramPath) {
+  // A path of about 200 characters once left 55 for the tail.
+  std::string deep(60, 'd');
+  deep += "/" + std::string(60, 'e') + "/" + std::string(60, 'f');
+  Script(deep, "showargs.com", kShowArgs);
+  ASSERT_GT(dir.file(deep).size(), 190u);
+  path = dir.file(deep) + ":/usr/bin:/bin";
+  std::string arg120(120, 'a');
+  std::string arg130(130, 'b');
+  ProcessResult r = Run(Compile("T", {"SHOWARGS '" + arg120 + "'", "SHOWARGS '" + arg130 + "'"}));
+  // The tail is " ARG " and is cut at 126 characters.
+  EXPECT_EQ(r.out, "[" + arg120 + "]\n[" + std::string(125, 'b') + "]\n");
+}
+
+TEST_F(SystemTest, RunsACommandInterpreterInHostFormFromAMappedDrive) {
+  std::string cmd = Script("interp", "cmd", kShowArgs);
+  MakeDir("data");
+  ProcessSpec spec;
+  spec.env["COMSPEC"] = cmd;  // "/..." : a host path on every drive
+  spec.env["VARNEL_DRIVE_D"] = dir.file("data");
+  spec.cwd = dir.file("data");
+  ProcessResult r = Run(Compile("T", {"DIR '/W'", "WRITELIN DOSERROR"}), spec);
+  EXPECT_EQ(r.out, "[/C][DIR][/W]\n0\n");
+}
+
+// The signals a child starts with ignored, from its /proc status.
+uint64_t IgnoredMask(const std::string& out) {
+  size_t at = out.find("SigIgn:");
+  return at == std::string::npos ? ~0ull : strtoull(out.c_str() + at + 7, nullptr, 16);
+}
+
+uint64_t Bit(int sig) { return 1ull << (sig - 1); }
+
+TEST_F(SystemTest, ChildrenStartWithEverySignalAtItsDefault) {
+  Script("bin", "sigs.com", "grep SigIgn /proc/self/status");
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  std::string exe = Compile("T", {"SIGS"});
+  ProcessResult r = Run(exe);
+  uint64_t ignored = IgnoredMask(r.out);
+  // SIGINT and SIGQUIT are ignored by the program while it waits, SIGXFSZ
+  // all along, 32 and 33 by the C library's own spawn unless asked.
+  for (int sig : {SIGINT, SIGQUIT, SIGXFSZ, SIGHUP, 32, 33})
+    EXPECT_EQ(ignored & Bit(sig), 0u) << "signal " << sig << " in " << r.out;
+
+  // A signal ignored when the program started (as under nohup) stays
+  // ignored for its children too.
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", "trap '' HUP; exec \"$0\"", exe};
+  spec.cwd = dir.path();
+  spec.env["PATH"] = path;
+  r = RunProcess(spec);
+  ignored = IgnoredMask(r.out);
+  EXPECT_NE(ignored & Bit(SIGHUP), 0u) << r.out;
+  EXPECT_EQ(ignored & Bit(SIGINT), 0u) << r.out;
+}
+
+TEST_F(SystemTest, PassesATerminationSignalOnToTheChildAndWaitsForIt) {
+  // The child sends the signal to the program waiting for it, then takes
+  // its time to end; left behind, it would write "orphan" after 3 s.
+  struct {
+    const char* name;
+    int sig;
+  } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  for (const auto& c : cases) {
+    std::string sig = c.name;
+    Script("bin", "victim.com",
+           "trap 'sleep 0.3; echo got " + sig + " > got.txt; exit 7' " + sig + "\n" +
+               "kill -" + sig + " $PPID\n"
+               "i=0; while [ $i -lt 30 ]; do sleep 0.1; i=$((i+1)); done; echo orphan > got.txt");
+    path = dir.file("bin") + ":/usr/bin:/bin";
+    ProcessResult r = Run(Compile("T", {"VICTIM", "WRITELIN 'went on'"}));
+    EXPECT_EQ(r.signal, c.sig) << c.name << ": " << r.out;
+    EXPECT_EQ(r.out.find("went on"), std::string::npos) << c.name;
+    ASSERT_TRUE(dir.exists("got.txt")) << c.name << ": the program ended before its child";
+    EXPECT_EQ(dir.read("got.txt"), "got " + sig + "\n");
+    remove(dir.file("got.txt").c_str());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// How a compiled program starts among what its parent left it: closed
+// standard descriptors and signals set to be ignored.
+#include <string>
+#include <vector>
+
+#include "tests/system/system_fixture.h"
+
+namespace {
+
+// Runs `exe` through the shell after `setup` (a shell command).
+ProcessResult RunAfter(const std::string& cwd, const std::string& path, const std::string& setup,
+                       const std::string& exe) {
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", setup + "; exec \"$0\"", exe};
+  spec.cwd = cwd;
+  spec.env["PATH"] = path;
+  return RunProcess(spec);
+}
+
+}  // namespace
+
+TEST_F(SystemTest, ClosedStandardDescriptorsAreNeverTakenByTheProgramsFiles) {
+  // With standard input closed, the program's own file once became
+  // descriptor 0 and the key reads took the program's last bytes as keys.
+  // On /dev/null the first key read finds the end of the input instead.
+  std::string exe =
+      Compile("T", {"VARIABLE K 3", "LABEL L", "READKEY K", "WRITE '['", "WRITE K", "GOTO L"});
+  for (const char* setup : {"exec <&-", "exec <&- 2>&-"}) {
+    ProcessResult r = RunAfter(dir.path(), path, setup, exe);
+    EXPECT_EQ(r.exitCode, 255) << setup;
+    EXPECT_EQ(r.out, "^C\n") << setup << ": nothing read, nothing echoed";
+  }
+}
+
+TEST_F(SystemTest, ASignalIgnoredAtStartStaysIgnored) {
+  // As under nohup: SIGHUP from a child does not end the program.
+  Script("bin", "hangup.com", "kill -HUP $PPID; sleep 0.2");
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  std::string exe = Compile("T", {"HANGUP", "WRITELIN 'still here'"});
+  ProcessResult r = RunAfter(dir.path(), path, "trap '' HUP", exe);
+  EXPECT_EQ(r.signal, 0) << r.out;
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "still here\n");
+}
