@@ -157,6 +157,12 @@ else()
   set(VARNEL_SHIPPED_LIBC none)
 endif()
 
+# The C library and the end files, which come after every library of the
+# programs on the link line: each shipped library links this target, so
+# CMake places it after all of them.
+add_library(varnel_shipped_libc INTERFACE)
+target_link_libraries(varnel_shipped_libc INTERFACE ${VARNEL_SHIPPED_LIBC_LINK_LIBRARIES})
+
 # The shipped build of a project library, <library>_program: the same
 # sources, include folders and definitions, with the shipped options; the
 # project libraries it links get their shipped builds too. A library that
@@ -192,6 +198,7 @@ function(_varnel_shipped_library lib)
   endforeach()
   target_compile_options(${lib}_program PRIVATE
     ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${VARNEL_SHIPPED_LIBC_COMPILE})
+  target_link_libraries(${lib}_program PUBLIC varnel_shipped_libc)
   get_target_property(links ${from} LINK_LIBRARIES)
   if(links)
     foreach(link ${links})
@@ -237,5 +244,5 @@ function(varnel_shipped_program target)
   target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS}
     ${VARNEL_SHIPPED_LIBC_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_BINARY_DIR}/maps/$<TARGET_FILE_NAME:${target}>.map)
-  target_link_libraries(${target} PRIVATE ${libraries} ${VARNEL_SHIPPED_LIBC_LINK_LIBRARIES})
+  target_link_libraries(${target} PRIVATE ${libraries} varnel_shipped_libc)
 endfunction()
