@@ -31,6 +31,16 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
 endif()
 set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -s)
 
+# The interpreter's inner loop: fetch and dispatch, operand access, the
+# text commands, jumps and comparisons and the number syntax run in every
+# turn of every loop. For size gcc divides by a real division (a decimal
+# number written is one per digit) and calls where it would inline, which
+# makes a counting loop half as fast again; these few files are optimised
+# for speed instead, at the cost of about one 4 KiB page.
+set(VARNEL_SHIPPED_SPEED_FILES
+  runtime/interpreter.cpp runtime/variable_area.cpp runtime/cmd_text.cpp runtime/cmd_control.cpp
+  common/number_syntax.cpp)
+
 # The folders whose code goes into the shipped programs. musl gives C
 # headers only, so a file there that includes a C++ library header keeps
 # the programs on glibc.
@@ -48,6 +58,9 @@ function(_varnel_shipped_cxx_headers out)
         string(REGEX REPLACE ".*(<[^>]+>).*" "\\1" header "${line}")
         file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
         list(APPEND found "${rel}: ${header}")
+        # When the file no longer needs the C++ library, the build is
+        # configured again and the programs move to musl.
+        set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
       endforeach()
     endforeach()
   endforeach()
@@ -100,22 +113,27 @@ function(_varnel_shipped_find_musl)
     # The C library and the end files come last on the link line.
     set(link_libraries ${VARNEL_MUSL_LIB_DIR}/libc.a ${libgcc} ${gcc_crtend_o}
       ${VARNEL_MUSL_LIB_DIR}/crtn.o)
-    # A program with a global constructor, a C library call and a static
-    # local: what the shipped code needs from the start files and the library.
-    set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/varnel_musl_probe.cpp)
-    file(WRITE ${probe} "#include <string.h>\n#include <unistd.h>\n"
-      "struct A { A() { n = strlen(\"ok\"); } unsigned long n; };\nA a;\n"
-      "int f() { static int k = 3; return k; }\n"
-      "int main() { return write(1, \"\", 0) == 0 && a.n == 2 && f() == 3 ? 0 : 1; }\n")
-    string(REPLACE "SHELL:" "" probe_compile "${compile}")
-    string(REPLACE ";-isystem " ";-isystem;" probe_compile "${probe_compile}")
-    try_compile(links ${CMAKE_BINARY_DIR}/CMakeFiles/varnel_musl_probe SOURCES ${probe}
-      COMPILE_DEFINITIONS ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${probe_compile}
-      LINK_OPTIONS ${VARNEL_SHIPPED_LINK_OPTIONS} ${link_options}
-      LINK_LIBRARIES ${link_libraries}
-      OUTPUT_VARIABLE log)
-    if(NOT links)
-      file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/varnel_musl_probe.log "${log}")
+    # Tried once per build folder (the result is cached).
+    if(NOT DEFINED VARNEL_MUSL_LINKS)
+      # A program with a global constructor, a C library call and a static
+      # local: what the shipped code needs from the start files and the library.
+      set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/varnel_musl_probe.cpp)
+      file(WRITE ${probe} "#include <string.h>\n#include <unistd.h>\n"
+        "struct A { A() { n = strlen(\"ok\"); } unsigned long n; };\nA a;\n"
+        "int f() { static int k = 3; return k; }\n"
+        "int main() { return write(1, \"\", 0) == 0 && a.n == 2 && f() == 3 ? 0 : 1; }\n")
+      string(REPLACE "SHELL:" "" probe_compile "${compile}")
+      string(REPLACE ";-isystem " ";-isystem;" probe_compile "${probe_compile}")
+      try_compile(VARNEL_MUSL_LINKS ${CMAKE_BINARY_DIR}/CMakeFiles/varnel_musl_probe SOURCES ${probe}
+        COMPILE_DEFINITIONS ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${probe_compile}
+        LINK_OPTIONS ${VARNEL_SHIPPED_LINK_OPTIONS} ${link_options}
+        LINK_LIBRARIES ${link_libraries}
+        OUTPUT_VARIABLE log)
+    endif()
+    if(NOT VARNEL_MUSL_LINKS)
+      if(DEFINED log)
+        file(WRITE ${CMAKE_BINARY_DIR}/CMakeFiles/varnel_musl_probe.log "${log}")
+      endif()
       set(reason "a test program does not link against musl (see CMakeFiles/varnel_musl_probe.log)")
     endif()
   endif()
@@ -189,15 +207,34 @@ function(_varnel_shipped_library lib)
     endif()
     list(APPEND files ${source})
   endforeach()
-  add_library(${lib}_program STATIC ${files})
-  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
-    get_target_property(value ${from} ${property})
-    if(value)
-      set_property(TARGET ${lib}_program PROPERTY ${property} ${value})
+  set(speed "")
+  foreach(file ${VARNEL_SHIPPED_SPEED_FILES})
+    list(FIND files ${CMAKE_SOURCE_DIR}/${file} at)
+    if(NOT at EQUAL -1)
+      list(REMOVE_AT files ${at})
+      list(APPEND speed ${CMAKE_SOURCE_DIR}/${file})
     endif()
   endforeach()
-  target_compile_options(${lib}_program PRIVATE
-    ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${VARNEL_SHIPPED_LIBC_COMPILE})
+  add_library(${lib}_program STATIC ${files})
+  set(parts ${lib}_program)
+  if(speed)
+    add_library(${lib}_program_speed OBJECT ${speed})
+    list(APPEND parts ${lib}_program_speed)
+  endif()
+  foreach(part ${parts})
+    foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
+      get_target_property(value ${from} ${property})
+      if(value)
+        set_property(TARGET ${part} PROPERTY ${property} ${value})
+      endif()
+    endforeach()
+    target_compile_options(${part} PRIVATE
+      ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${VARNEL_SHIPPED_LIBC_COMPILE})
+  endforeach()
+  if(speed)
+    target_compile_options(${lib}_program_speed PRIVATE -O2)
+    target_sources(${lib}_program PRIVATE $<TARGET_OBJECTS:${lib}_program_speed>)
+  endif()
   target_link_libraries(${lib}_program PUBLIC varnel_shipped_libc)
   get_target_property(links ${from} LINK_LIBRARIES)
   if(links)
