@@ -33,10 +33,10 @@ set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -s)
 
 # The interpreter's inner loop: fetch and dispatch, operand access, the
 # text commands, jumps and comparisons and the number syntax run in every
-# turn of every loop. For size gcc divides by a real division (a decimal
-# number written is one per digit) and calls where it would inline, which
-# makes a counting loop half as fast again; these few files are optimised
-# for speed instead, at the cost of about one 4 KiB page.
+# turn of every loop. For size gcc divides with the division instruction
+# (one per digit of every number written) and calls where it would inline,
+# which makes the benchmark's counting loop about a fifth slower; these few
+# files are optimised for speed instead, at the cost of about one 4 KiB page.
 set(VARNEL_SHIPPED_SPEED_FILES
   runtime/interpreter.cpp runtime/variable_area.cpp runtime/cmd_text.cpp runtime/cmd_control.cpp
   common/number_syntax.cpp)
