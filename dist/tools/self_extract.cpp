@@ -1,15 +1,18 @@
 // The self-extracting distribution: unpacks the archive appended to its
 // own file into the current directory, or into the directory named as its
-// one parameter. An existing file is replaced only when the user says so.
+// one parameter. The whole archive is checked before anything is written.
+// An existing file is replaced only when the user says so, and only once
+// its replacement has been written whole.
 #include <stdint.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
+#include "dist/tools/extract_folder.h"
 #include "dist/tools/lzh_archive.h"
 #include "dist/tools/self_extract_format.h"
-#include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
@@ -36,17 +39,20 @@ std::vector<uint8_t> ReadOwnArchive() {
   uint8_t trailer[kSelfExtractTrailerSize];
   uint32_t position = 0;
   if (PlatFileSize(handle, &size) != 0 || size < kSelfExtractTrailerSize ||
-      PlatSeek(handle, static_cast<int32_t>(size - kSelfExtractTrailerSize), kSeekStart, &position) != 0 ||
+      PlatSeek(handle, static_cast<int32_t>(size - kSelfExtractTrailerSize), kSeekStart,
+               &position) != 0 ||
       !ReadExactly(handle, trailer, kSelfExtractTrailerSize) ||
       memcmp(trailer, kSelfExtractMark, sizeof kSelfExtractMark) != 0) {
     Fail("This program carries no archive.");
   }
-  const uint32_t offset = static_cast<uint32_t>(trailer[4] | (trailer[5] << 8) | (trailer[6] << 16)) |
-                          (static_cast<uint32_t>(trailer[7]) << 24);
+  const uint32_t offset =
+      static_cast<uint32_t>(trailer[4] | (trailer[5] << 8) | (trailer[6] << 16)) |
+      (static_cast<uint32_t>(trailer[7]) << 24);
   if (offset > size - kSelfExtractTrailerSize) Fail("The archive is damaged: bad trailer.");
   std::vector<uint8_t> archive(size - kSelfExtractTrailerSize - offset);
   if (PlatSeek(handle, static_cast<int32_t>(offset), kSeekStart, &position) != 0 ||
-      (!archive.empty() && !ReadExactly(handle, archive.data(), static_cast<uint32_t>(archive.size())))) {
+      (!archive.empty() &&
+       !ReadExactly(handle, archive.data(), static_cast<uint32_t>(archive.size())))) {
     Fail("The archive could not be read.");
   }
   PlatClose(handle);
@@ -64,39 +70,35 @@ bool AnswerIsYes() {
   return key == 'Y';
 }
 
-// Writes one member; false when it could not be written.
-bool Unpack(const std::string& directory, const LzhMember& m) {
-  std::string target = m.name;
-  if (!directory.empty()) {
-    const char last = directory.back();
-    target = directory + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + m.name;
-  }
-  uint8_t attributes = 0;
-  if (PlatGetAttributes(target.c_str(), &attributes) == 0) {
+enum class Outcome { kUnpacked, kKept, kFailed };
+
+// Writes one member into the folder; `shown` is the folder as the user
+// named it, for the messages.
+Outcome Unpack(ExtractFolder* folder, const std::string& shown, const LzhMember& m) {
+  const std::string existing = folder->Existing(m.name);
+  const std::string entry = existing.empty() ? m.name : existing;
+  const std::string target =
+      shown.empty() ? entry : shown + (shown.back() == '/' ? "" : "/") + entry;
+  if (!existing.empty()) {
     Write(target + " exists...Overwrite? (Y/N) ");
     const bool yes = AnswerIsYes();
     WriteLine(yes ? "Y" : "N");
-    if (!yes) return true;
+    if (!yes) return Outcome::kKept;
   }
   // Programs, and the runtime model that every compiled program copies,
   // must stay runnable after unpacking on the host.
   const bool program = EndsWith(m.name, ".EXE") || EndsWith(m.name, ".MDL");
-  int handle = -1;
-  int error = program ? PlatCreateExecutable(target.c_str(), &handle) : PlatCreate(target.c_str(), &handle);
-  uint32_t wrote = 0;
-  if (error == 0 && !m.data.empty()) {
-    error = PlatWrite(handle, m.data.data(), static_cast<uint32_t>(m.data.size()), &wrote);
-    if (error == 0 && wrote != m.data.size()) error = 39;  // disk full
-  }
-  if (handle >= 0 && PlatClose(handle) != 0 && error == 0) error = 29;  // write fault
-  if (error != 0) {
-    WriteLine(target + " could not be written (DOS error " + std::to_string(error) + ")");
-    if (handle >= 0) PlatDelete(target.c_str());
-    return false;
+  std::string reason;
+  if (folder->Replace(entry, m.data.data(), m.data.size(), program, &reason) !=
+      ExtractFolder::Result::kWritten) {
+    WriteLine(target + " could not be written: " + reason);
+    return Outcome::kFailed;
   }
   WriteLine("  " + target + "  " + std::to_string(m.data.size()) + " bytes");
-  return true;
+  return Outcome::kUnpacked;
 }
+
+std::string Count(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
 
 }  // namespace
 
@@ -106,25 +108,48 @@ int main(int argc, char** argv) {
   g_attr = static_cast<uint8_t>(PlatStartAttribute() & 0x7F);
   WriteLine("Varnel 1.4 self-extracting distribution");
 
-  const std::string directory = PlatArgCount() >= 1 ? PlatArg(1) : "";
-  if (!directory.empty()) {
+  const std::string shown = PlatArgCount() >= 1 ? PlatArg(1) : "";
+  std::string hostFolder = ".";
+  if (!shown.empty()) {
     uint8_t attributes = 0;
-    if (PlatGetAttributes(directory.c_str(), &attributes) != 0 || (attributes & kAttrDirectory) == 0) {
-      Fail("The directory " + directory + " does not exist.");
+    char host[4096];
+    if (PlatGetAttributes(shown.c_str(), &attributes) != 0 || (attributes & kAttrDirectory) == 0 ||
+        PlatHostName(shown.c_str(), host, sizeof host) != 0) {
+      Fail("The directory " + shown + " does not exist.");
     }
+    hostFolder = host;
   }
 
   const std::vector<uint8_t> archive = ReadOwnArchive();
   std::vector<LzhMember> members;
   std::string error;
-  if (!LzhRead(archive.data(), archive.size(), &members, &error)) Fail("The archive is damaged: " + error + ".");
+  if (!LzhRead(archive.data(), archive.size(), &members, &error))
+    Fail("The archive is damaged: " + error + ".");
 
-  int failed = 0;
-  for (const LzhMember& m : members) failed += Unpack(directory, m) ? 0 : 1;
+  ExtractFolder folder;
+  if (!folder.Open(hostFolder, &error))
+    Fail("The directory " + (shown.empty() ? "." : shown) + " cannot be read: " + error + ".");
+  size_t unpacked = 0, kept = 0, failed = 0;
+  for (const LzhMember& m : members) {
+    switch (Unpack(&folder, shown, m)) {
+      case Outcome::kUnpacked:
+        ++unpacked;
+        break;
+      case Outcome::kKept:
+        ++kept;
+        break;
+      case Outcome::kFailed:
+        ++failed;
+        break;
+    }
+  }
+  std::string summary = Count(unpacked) + " unpacked";
+  if (kept != 0) summary += ", " + Count(kept) + " kept as they were";
   if (failed != 0) {
-    WriteLine(std::to_string(failed) + " of " + std::to_string(members.size()) + " files could not be unpacked.");
+    WriteLine(summary + "; " + Count(failed) + " of " + std::to_string(members.size()) +
+              " could not be unpacked.");
     PlatExit(1);
   }
-  WriteLine(std::to_string(members.size()) + " files unpacked. Start INSTALL there to install Varnel.");
+  WriteLine(summary + ". Start INSTALL there to install Varnel.");
   PlatExit(0);
 }

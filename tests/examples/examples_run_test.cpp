@@ -159,3 +159,47 @@ TEST(Paths, WithoutAParameterUsesTheCurrentDirectoryAndKnowsAPathThatHasIt) {
   EXPECT_EQ(r.process.exitCode, 0);
   EXPECT_EQ(r.process.out, "VARNEL is now X:\\\nIt is in the search path already.\nPROMPT is now $P$G\n");
 }
+
+// PATHS compares the directory with each element of the search path, whole
+// and case-blind, wherever the element stands; a search path that cannot
+// take the directory is left as it was, and the user is told the line that
+// would do it. The scratch folder is drive X:, so /opt/varnel there is the
+// host folder <scratch>/opt/varnel.
+TEST(Paths, SeesTheDirectoryAnywhereInThePathAndNeverRecordsACutPath) {
+  const struct {
+    const char* what;
+    const char* arg;
+    std::string path;  // after <scratch>
+    const char* says;
+    bool recorded;
+  } cases[] = {
+      {"past the 79th character", "/opt/varnel", "/" + std::string(90, 'a') + ":<s>/opt/varnel:/bin",
+       "It is in the search path already.", false},
+      {"other case, final slash", "/OPT/Varnel/", "/usr/bin:<s>/opt/varnel", "It is in the search path already.",
+       false},
+      {"only a longer name holds it", "/opt/varnel", "<s>/opt/varnel2:/bin", "It now comes first in the search path.",
+       true},
+      {"only its cut end", "/opt/varnel", "/bin:/" + std::string(231, 'p') + ":<s>/opt/varnelzz",
+       "The search path is too long to take it as well;", false},
+      {"too long to take it", "/opt/varnel", "/bin:/" + std::string(250, 'p'),
+       "The search path is too long to take it as well;\n"
+       "it is left as it was. To put it first yourself, type:\n  export PATH=/opt/varnel:$PATH\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    Scratch s({"PATHS.EXE"});
+    std::string path = c.path;
+    for (size_t at; (at = path.find("<s>")) != std::string::npos;) path.replace(at, 3, s.dir.path());
+    std::map<std::string, std::string> env;
+    env["PATH"] = path;
+    env["VARNEL_MASTER_ENV"] = s.dir.file("master.env");
+    const RunResult r = s.Run("PATHS.EXE", "", env, {c.arg});
+    EXPECT_EQ(r.process.exitCode, 0) << c.what;
+    EXPECT_TRUE(Contains(r.process.out, c.says)) << c.what << r.process.out;
+    const std::string master = s.dir.read("master.env");
+    EXPECT_EQ(Contains(master, std::string("\0PATH=", 6)), c.recorded) << c.what << master;
+    if (c.recorded) {
+      EXPECT_TRUE(Contains(master, ":" + path + std::string(1, '\0'))) << c.what << master;
+    }
+  }
+}

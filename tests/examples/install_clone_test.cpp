@@ -12,9 +12,10 @@ namespace {
 
 // The 19 product files that an installation holds (all but the archives).
 const std::vector<std::string> kInstalled = {
-    "DRAVOK.EXE",  "ZORVIK.MDL",  "WENTRAX.EXE", "MENU.VRL",     "MENU.EXE",   "CLOCK.VRL",  "WORDS.VRL",
-    "PATHS.VRL",   "PATHS.BAT",   "INSTALL.VRL", "INSTALL.EXE",  "CLONE.VRL",  "CLONE.EXE",  "ORDER.PRN",
-    "REGISTER.PRN", "README.DOC", "GUIDE.DOC",   "LANGREF.DOC",  "CONVERT.DOC"};
+    "DRAVOK.EXE",  "ZORVIK.MDL", "WENTRAX.EXE", "MENU.VRL",   "MENU.EXE",
+    "CLOCK.VRL",   "WORDS.VRL",  "PATHS.VRL",   "PATHS.BAT",  "INSTALL.VRL",
+    "INSTALL.EXE", "CLONE.VRL",  "CLONE.EXE",   "ORDER.PRN",  "REGISTER.PRN",
+    "README.DOC",  "GUIDE.DOC",  "LANGREF.DOC", "CONVERT.DOC"};
 
 // A folder holding the unpacked distribution.
 struct Unpacked {
@@ -31,7 +32,9 @@ std::map<std::string, std::string> HostEnv(const std::string& master = "") {
   return env;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 bool IsExecutable(const std::string& path) {
   struct stat st;
@@ -67,19 +70,31 @@ TEST(Install, CreatesTheDirectoryCopiesEveryFileAndSetsThePath) {
   EXPECT_TRUE(home.exists("WORDS.EXE"));
 }
 
-// Every copy command must fit the 126 characters of a command line even
-// for the longest target that INSTALL accepts.
+// Every copy command, and every command that gives the programs their
+// execute permission, must fit the 126 characters of a command line even
+// for the longest target that INSTALL accepts. The programs here come
+// without that permission, as an unpacker that keeps no modes leaves them.
 TEST(Install, TheLongestTargetStillGetsEveryFile) {
   Unpacked src;
+  for (const char* f : {"DRAVOK.EXE", "ZORVIK.MDL", "WENTRAX.EXE", "MENU.EXE", "CLONE.EXE"}) {
+    chmod(src.dir.file(f).c_str(), 0644);
+  }
   TempDir home;
   std::string target = home.path() + "/";
   target += std::string(60 - target.size(), 'v');
   ASSERT_EQ(target.size(), 60u);
-  const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyn", HostEnv());
+  const RunResult r =
+      RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyn", HostEnv());
   EXPECT_EQ(r.process.exitCode, 0) << r.process.out;
-  EXPECT_TRUE(Contains(r.process.out, "Create the directory " + target + "? (Y/N) Y")) << r.process.out;
-  for (const std::string& f : kInstalled) EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(src.dir.file(f))) << f;
+  EXPECT_TRUE(Contains(r.process.out, "Create the directory " + target + "? (Y/N) Y"))
+      << r.process.out;
+  for (const std::string& f : kInstalled)
+    EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(src.dir.file(f))) << f;
   EXPECT_FALSE(Contains(r.process.out, "Some files were missing")) << r.process.out;
+  for (const char* f :
+       {"DRAVOK.EXE", "ZORVIK.MDL", "WENTRAX.EXE", "MENU.EXE", "INSTALL.EXE", "CLONE.EXE"}) {
+    EXPECT_TRUE(IsExecutable(target + "/" + f)) << f;
+  }
 }
 
 TEST(Install, RefusesNamesItCannotUseAndEndsOnAnEmptyLine) {
@@ -87,17 +102,96 @@ TEST(Install, RefusesNamesItCannotUseAndEndsOnAnEmptyLine) {
     const char* typed;
     const char* says;
   } cases[] = {
-      {"relative/dir\n", "That is no full path: it must begin with /."},
-      {"/tmp/two words\n", "Please choose a directory whose name holds no blank."},
-      {"/tmp/ends-in-blank \n", "Please choose a directory whose name holds no blank."},
+      {"relative/dir", "That is no full path: it must begin with /."},
+      {"/tmp/two words", "Please choose a directory whose name holds no blank, no quote"},
+      {"/tmp/ends-in-blank ", "Please choose a directory whose name holds no blank, no quote"},
   };
   for (const auto& c : cases) {
     Unpacked src;
-    const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), std::string(c.typed) + "\n",
-                                    HostEnv());
+    const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(),
+                                    std::string(c.typed) + "\n\n", HostEnv());
     EXPECT_EQ(r.process.exitCode, 0) << c.typed;
     EXPECT_TRUE(Contains(r.process.out, c.says)) << c.typed << r.process.out;
     EXPECT_TRUE(Contains(r.process.out, "Nothing was installed.")) << c.typed << r.process.out;
+  }
+}
+
+// The target goes into shell command lines: a name holding any character
+// that the shell treats specially (or the search path's separator) is
+// refused before anything runs, and a name of ordinary characters is taken.
+TEST(Install, RefusesATargetHoldingCharactersTheShellTreatsSpecially) {
+  Unpacked src;
+  TempDir home;
+  for (const char* tail :
+       {"/t;>pwned", "/t&>pwned", "/t|tee", "/t$HOME", "/t`id`", "/t$(id)", "/t*", "/t?", "/t[a]",
+        "/t<in", "/t'q'", "/t\"q\"", "/t\\x", "/t~", "/t{a,b}", "/t^x", "/t!x", "/t#x", "/t:x"}) {
+    const std::string target = home.path() + tail;
+    const RunResult r =
+        RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyy\n\n", HostEnv());
+    EXPECT_TRUE(Contains(r.process.out,
+                         "and none of the characters ! # $ & ( ) * : ; < > ? [ \\ ] ^ ` { | } ~"))
+        << tail << r.process.out;
+    EXPECT_TRUE(Contains(r.process.out, "Nothing was installed.")) << tail << r.process.out;
+    EXPECT_FALSE(src.dir.exists("pwned")) << tail;
+    EXPECT_FALSE(home.exists("t")) << tail;
+  }
+  const std::string plain = home.path() + "/v-1_2.3+4,5@6%7=8";
+  const RunResult r =
+      RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), plain + "\nyn", HostEnv());
+  EXPECT_TRUE(Contains(r.process.out, "Varnel is installed in " + plain)) << r.process.out;
+  EXPECT_TRUE(ReadFileBytes(plain + "/DRAVOK.EXE") == ReadFileBytes(src.dir.file("DRAVOK.EXE")));
+}
+
+// The new search path is the target, ";" and the old path, in a text of
+// at most 255 characters; a path that would be cut is never recorded. The
+// old path here is /usr/bin:/bin:/ and a run of p's, 21 characters and the
+// p's in the program's own (DOS) form. The closing words tell what the
+// user's shell will see: with the hook's journal the settings arrive, without
+// it they are the lines to add by hand.
+TEST(Install, NeverRecordsACutSearchPathAndSaysWhatTheShellSees) {
+  const struct {
+    const char* what;
+    int extra;  // p's beyond the longest path that fits with the target
+    bool journal;
+    bool recorded;
+  } cases[] = {
+      {"fits exactly", 0, true, true},
+      {"one too many", 1, true, false},
+      {"far too long", 300, true, false},
+      {"fits, no hook", 0, false, true},
+  };
+  for (const auto& c : cases) {
+    Unpacked src;
+    TempDir home;
+    const std::string target = home.path() + "/vr";
+    std::map<std::string, std::string> env = HostEnv(c.journal ? home.file("master.env") : "");
+    const std::string oldPath =
+        "/usr/bin:/bin:/" +
+        std::string(static_cast<size_t>(255 - 1 - 21) - target.size() + c.extra, 'p');
+    env["PATH"] = oldPath;
+    const RunResult r =
+        RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyy", env);
+    const std::string& out = r.process.out;
+    EXPECT_EQ(r.process.exitCode, 0) << c.what << out;
+    EXPECT_TRUE(Contains(out, "Varnel is installed in " + target)) << c.what << out;
+    const std::string master = c.journal ? home.read("master.env") : "";
+    const std::string line = "  export PATH=" + target + ":$PATH\n";
+    if (c.journal) {
+      EXPECT_TRUE(Contains(master, std::string("VARNEL=") + target + '\0')) << c.what << master;
+      EXPECT_EQ(Contains(master, "PATH=" + target + ":" + oldPath + '\0'), c.recorded)
+          << c.what << master;
+      EXPECT_EQ(Contains(master, std::string("\0PATH=", 6)), c.recorded) << c.what << master;
+      EXPECT_TRUE(Contains(out, "Your shell takes the new settings when INSTALL has ended."))
+          << c.what << out;
+      EXPECT_FALSE(Contains(out, "export VARNEL=")) << c.what << out;
+    } else {
+      EXPECT_TRUE(Contains(out, "which is not loaded in it.")) << c.what << out;
+      EXPECT_TRUE(Contains(out, "  export VARNEL=" + target + "\n")) << c.what << out;
+    }
+    EXPECT_EQ(Contains(out, "The search path is too long"), !c.recorded) << c.what << out;
+    EXPECT_EQ(Contains(out, line), !c.recorded || !c.journal) << c.what << out;
+    EXPECT_TRUE(Contains(out, "To compile a program, type " + target + "/DRAVOK.EXE"))
+        << c.what << out;
   }
 }
 
@@ -117,7 +211,8 @@ TEST(Install, NeedsTheDistributionInTheCurrentDirectory) {
   TempDir elsewhere;
   const RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), elsewhere.path(), "", HostEnv());
   EXPECT_EQ(r.process.exitCode, 1);
-  EXPECT_TRUE(Contains(r.process.out, "Start INSTALL in the directory that holds the Varnel files."));
+  EXPECT_TRUE(
+      Contains(r.process.out, "Start INSTALL in the directory that holds the Varnel files."));
 }
 
 TEST(Clone, CopiesTheInstallationThatVarnelNames) {
@@ -126,13 +221,34 @@ TEST(Clone, CopiesTheInstallationThatVarnelNames) {
   const std::string target = home.path() + "/copy";
   std::map<std::string, std::string> env = HostEnv(home.file("master.env"));
   env["VARNEL"] = installed.dir.path();
-  const RunResult r = RunScripted(installed.dir.file("CLONE.EXE"), home.path(), "y" + target + "\n", env);
+  const RunResult r =
+      RunScripted(installed.dir.file("CLONE.EXE"), home.path(), "y" + target + "\n", env);
   EXPECT_EQ(r.process.exitCode, 0) << r.process.out;
   for (const std::string& f : kInstalled) {
     EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(installed.dir.file(f))) << f;
   }
   EXPECT_TRUE(Contains(r.process.out, "The clone is ready in " + target)) << r.process.out;
   EXPECT_TRUE(Contains(home.read("master.env"), "VARNEL=" + target));
+}
+
+// CLONE hands its target to the shell as INSTALL does, and refuses the
+// same characters.
+TEST(Clone, RefusesATargetHoldingCharactersTheShellTreatsSpecially) {
+  Unpacked installed;
+  TempDir home;
+  std::map<std::string, std::string> env = HostEnv();
+  env["VARNEL"] = installed.dir.path();
+  for (const char* tail : {"/t;>pwned", "/t|tee", "/t$(id)", "/t two", "/t`id`"}) {
+    const std::string target = home.path() + tail;
+    const RunResult r =
+        RunScripted(installed.dir.file("CLONE.EXE"), home.path(), "y" + target + "\n\n", env);
+    EXPECT_TRUE(
+        Contains(r.process.out, "Please choose a directory whose name holds no blank, no quote"))
+        << tail << r.process.out;
+    EXPECT_TRUE(Contains(r.process.out, "Nothing was copied.")) << tail << r.process.out;
+    EXPECT_FALSE(home.exists("pwned")) << tail;
+    EXPECT_FALSE(home.exists("t")) << tail;
+  }
 }
 
 TEST(Clone, AsksForAnInstallationAndChecksIt) {
@@ -142,9 +258,74 @@ TEST(Clone, AsksForAnInstallationAndChecksIt) {
   const std::string target = home.path() + "/copy";
   std::map<std::string, std::string> env = HostEnv();
   env["VARNEL"] = "";
-  const RunResult r = RunScripted(installed.dir.file("CLONE.EXE"), home.path(),
-                                  empty.path() + "\n" + installed.dir.path() + "\n" + target + "\n", env);
+  const RunResult r =
+      RunScripted(installed.dir.file("CLONE.EXE"), home.path(),
+                  empty.path() + "\n" + installed.dir.path() + "\n" + target + "\n", env);
   EXPECT_EQ(r.process.exitCode, 0) << r.process.out;
-  EXPECT_TRUE(Contains(r.process.out, "There is no DRAVOK.EXE in that directory.")) << r.process.out;
-  EXPECT_TRUE(ReadFileBytes(target + "/ZORVIK.MDL") == ReadFileBytes(installed.dir.file("ZORVIK.MDL")));
+  EXPECT_TRUE(Contains(r.process.out, "There is no DRAVOK.EXE in that directory."))
+      << r.process.out;
+  EXPECT_TRUE(ReadFileBytes(target + "/ZORVIK.MDL") ==
+              ReadFileBytes(installed.dir.file("ZORVIK.MDL")));
+}
+
+// The distribution installs from whatever unpacked it: VARNEL14.LZH by the
+// outside unpackers lha and lhasa, VARNEL14.EXE by itself. lha keeps no
+// file modes, so INSTALL.EXE is made runnable by hand there, and INSTALL
+// gives the installed programs theirs.
+TEST(Install, RunsFromEveryUnpackingOfTheArchives) {
+  const struct {
+    const char* what;
+    const char* tool;  // a program on PATH, or empty for the self-extractor
+    bool keepsModes;
+  } cases[] = {{"lha", "lha", false}, {"lhasa", "lhasa", true}, {"self-extractor", "", true}};
+  std::string missing;
+  for (const auto& c : cases) {
+    TempDir unpacked;
+    ProcessSpec spec;
+    spec.program = "/bin/sh";
+    spec.cwd = unpacked.path();
+    spec.timeoutSeconds = 120;
+    if (*c.tool != '\0') {
+      spec.args = {"-c", "command -v \"$0\" >/dev/null || exit 77; \"$0\" x \"$1\"", c.tool,
+                   DistFile("VARNEL14.LZH")};
+    } else {
+      spec.args = {"-c", "exec \"$0\"", DistFile("VARNEL14.EXE")};
+    }
+    const ProcessResult unpack = RunProcess(spec);
+    if (unpack.exitCode == 77) {
+      missing += std::string(" ") + c.tool;
+      continue;
+    }
+    ASSERT_EQ(unpack.exitCode, 0) << c.what << unpack.out << unpack.err;
+    for (const std::string& f : kInstalled) {
+      EXPECT_TRUE(ReadFileBytes(unpacked.file(f)) == ReadFileBytes(DistFile("stage/" + f)))
+          << c.what << " " << f;
+    }
+    EXPECT_EQ(IsExecutable(unpacked.file("INSTALL.EXE")), c.keepsModes) << c.what;
+    if (!c.keepsModes) chmod(unpacked.file("INSTALL.EXE").c_str(), 0755);
+
+    TempDir home;
+    const std::string target = home.path() + "/varnel";
+    const RunResult r =
+        RunScripted(unpacked.file("INSTALL.EXE"), unpacked.path(), target + "\nyn", HostEnv());
+    EXPECT_EQ(r.process.exitCode, 0) << c.what << r.process.out;
+    EXPECT_FALSE(Contains(r.process.out, "Some files were missing")) << c.what << r.process.out;
+    for (const std::string& f : kInstalled) {
+      EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(DistFile("stage/" + f)))
+          << c.what << " " << f;
+      const bool program =
+          f.size() > 4 && (f.substr(f.size() - 4) == ".EXE" || f.substr(f.size() - 4) == ".MDL");
+      if (program) {
+        EXPECT_TRUE(IsExecutable(target + "/" + f)) << c.what << " " << f;
+      }
+    }
+    CopyFile(std::string(VARNEL_SOURCE_DIR) + "/examples/WORDS.VRL", home.file("WORDS.VRL"));
+    ProcessSpec compile;
+    compile.program = target + "/DRAVOK.EXE";
+    compile.args = {"WORDS"};
+    compile.cwd = home.path();
+    EXPECT_EQ(RunProcess(compile).exitCode, 0) << c.what;
+    EXPECT_TRUE(IsExecutable(home.file("WORDS.EXE"))) << c.what;
+  }
+  if (!missing.empty()) GTEST_SKIP() << "not installed:" << missing;
 }

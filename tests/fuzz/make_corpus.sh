@@ -4,8 +4,11 @@
 #   make_corpus.sh <build dir with bin/DRAVOK.EXE> <corpus dir>
 # Gives <corpus dir>/compiler, runtime, key_decoder and environment.
 set -eu
-build=$1
-out=$2
+# Both folders as absolute paths: the programs are compiled from inside a
+# scratch folder, where a relative name would point elsewhere.
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
 src=$(cd "$(dirname "$0")/../.." && pwd)
 dravok=$build/bin/DRAVOK.EXE
 mkdir -p "$out/compiler" "$out/runtime" "$out/key_decoder" "$out/environment"
