@@ -5,10 +5,8 @@
 
 #include "tests/support/screen_dump.h"
 
-std::string ModelPath() { return std::string(VARNEL_BIN_DIR) + "/ZORVIK.MDL"; }
-
 std::string ModelBytes() {
-  static const std::string bytes = ReadFileBytes(ModelPath());
+  static const std::string bytes = ReadFileBytes(ZorvikModel());
   return bytes;
 }
 

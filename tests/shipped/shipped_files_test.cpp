@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/compile.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -63,11 +64,16 @@ ElfFacts Inspect(const std::string& bytes) {
 
 bool ShippedBuild() { return std::string(VARNEL_SHIPPED_LIBC) != "none"; }
 
-class ShippedFile : public ::testing::TestWithParam<const char*> {};
+struct Program {
+  const char* name;
+  std::string (*path)();
+};
+
+class ShippedFile : public ::testing::TestWithParam<Program> {};
 
 TEST_P(ShippedFile, IsStaticStrippedAndWithoutDebugInformation) {
   if (!ShippedBuild()) GTEST_SKIP() << "sanitizer build: ordinary programs";
-  std::string bytes = ReadFileBytes(std::string(VARNEL_BIN_DIR) + "/" + GetParam());
+  std::string bytes = ReadFileBytes(GetParam().path());
   ASSERT_FALSE(bytes.empty());
   ElfFacts f = Inspect(bytes);
   ASSERT_TRUE(f.valid);
@@ -77,16 +83,17 @@ TEST_P(ShippedFile, IsStaticStrippedAndWithoutDebugInformation) {
   EXPECT_TRUE(f.debugSections.empty()) << f.debugSections.front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ShippedFile, ::testing::Values("ZORVIK.MDL", "WENTRAX.EXE"),
-                         [](const ::testing::TestParamInfo<const char*>& param) {
-                           std::string name = param.param;
-                           return name.substr(0, name.find('.'));
+INSTANTIATE_TEST_SUITE_P(Programs, ShippedFile,
+                         ::testing::Values(Program{"ZORVIK", ZorvikModel},
+                                           Program{"WENTRAX", WentraxExe}),
+                         [](const ::testing::TestParamInfo<Program>& param) {
+                           return std::string(param.param.name);
                          });
 
 TEST(ShippedModel, AgainstMuslFitsIn128KiB) {
   if (std::string(VARNEL_SHIPPED_LIBC) != "musl")
     GTEST_SKIP() << "built against " << VARNEL_SHIPPED_LIBC << ", not musl";
-  std::string bytes = ReadFileBytes(std::string(VARNEL_BIN_DIR) + "/ZORVIK.MDL");
+  std::string bytes = ReadFileBytes(ZorvikModel());
   ASSERT_FALSE(bytes.empty());
   EXPECT_LE(bytes.size(), kModelLimit);
 }
