@@ -31,9 +31,7 @@ inline constexpr int16_t kDosErrorId = 18;
 inline constexpr int16_t kFirstLiteralId = 32767;
 
 // Little-endian accessors used by the writer and the loader.
-inline uint16_t GetU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline int16_t GetI16(const uint8_t* p) { return static_cast<int16_t>(GetU16(p)); }
 inline uint32_t GetU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -114,10 +112,14 @@ struct LabelSlots {
 
 inline constexpr LabelSlots LabelSlotsOfForm(CompileForm form) {
   switch (form) {
-    case kFormGoto: return {1, 1};          // GOTO label
-    case kFormCompare: return {3, 3};       // value, value, three labels
-    case kFormLabelInquiry: return {2, 2};  // value, label if yes, label if no
-    default: return {0, 0};
+    case kFormGoto:
+      return {1, 1};  // GOTO label
+    case kFormCompare:
+      return {3, 3};  // value, value, three labels
+    case kFormLabelInquiry:
+      return {2, 2};  // value, label if yes, label if no
+    default:
+      return {0, 0};
   }
 }
 

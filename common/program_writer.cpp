@@ -55,7 +55,8 @@ void WriteCommandEntry(ProgramWriter* w, int16_t number, uint8_t opcode, uint8_t
   if (operandCount > kMaxOperands) operandCount = kMaxOperands;
   uint8_t record[kCommandEntryHeader + 2 * kMaxOperands];
   SetCommandHeader(record, number, opcode, operandCount);
-  for (int slot = 1; slot <= operandCount; slot++) SetCommandOperand(record, slot, operands[slot - 1]);
+  for (int slot = 1; slot <= operandCount; slot++)
+    SetCommandOperand(record, slot, operands[slot - 1]);
   Emit(w, record, CommandEntryBytes(operandCount));
 }
 

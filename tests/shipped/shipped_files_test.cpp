@@ -45,8 +45,7 @@ ElfFacts Inspect(const std::string& bytes) {
     if (ph.p_type == PT_DYNAMIC) f.hasDynamic = true;
   }
   Elf64_Shdr names;
-  if (eh.e_shnum != 0 &&
-      !At(bytes, eh.e_shoff + uint64_t{eh.e_shentsize} * eh.e_shstrndx, &names))
+  if (eh.e_shnum != 0 && !At(bytes, eh.e_shoff + uint64_t{eh.e_shentsize} * eh.e_shstrndx, &names))
     return f;
   for (int i = 0; i < eh.e_shnum; i++) {
     Elf64_Shdr sh;

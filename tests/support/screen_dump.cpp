@@ -14,8 +14,8 @@ ScreenDump ParseScreenDump(const std::string& text) {
     }
     (separator ? d.attributes : d.rows).push_back(line);
   }
-  d.complete = separator && !text.empty() && text.back() == '\n' &&
-               d.attributes.size() == d.rows.size();
+  d.complete =
+      separator && !text.empty() && text.back() == '\n' && d.attributes.size() == d.rows.size();
   return d;
 }
 
