@@ -96,6 +96,37 @@ int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec);
 int PlatFindNext(PlatFindRecord* rec);
 void PlatFindClose(PlatFindRecord* rec);
 
+// Folders held open for a walk of a whole drive. An entry is reached by its
+// own name as a search gave it, taken whole (on the host a name may hold
+// '\', which a DOS name cannot carry), and going one level down or back up
+// costs the same at any depth. A folder handle is no file handle.
+struct PlatFolderId {
+  uint64_t device;
+  uint64_t node;
+};
+// Opens the root folder of a drive (0 = the current drive).
+int PlatFolderOpenRoot(int drive, int* folder);
+// Opens the entry `name` of an open folder as a folder. Only a plain
+// folder on the drive's own file system is opened (attributes exactly
+// 10h); anything else gives 5, a missing entry 3.
+int PlatFolderOpenChild(int folder, const char* name, int* child);
+// Opens the folder that holds an open folder (never above the drive's
+// root: the root's parent is refused with 5).
+int PlatFolderOpenParent(int folder, int* parent);
+// What tells two folders apart: equal for two handles of one folder.
+int PlatFolderIdentity(int folder, PlatFolderId* id);
+void PlatFolderClose(int folder);
+// Find first / find next over every entry of an open folder but "." and
+// "..", with the attribute mask, attributes and byte order of
+// PlatFindFirst; the record's snapshot ends as with PlatFindClose.
+int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec);
+int PlatFolderFindNext(PlatFindRecord* rec);
+void PlatFolderFindClose(PlatFindRecord* rec);
+// Opens the file `name` of an open folder for reading (a file handle), or
+// deletes it with the refusals of PlatDelete.
+int PlatFolderOpenFile(int folder, const char* name, int* handle);
+int PlatFolderDelete(int folder, const char* name);
+
 int PlatCurrentDrive();                 // 1 = A:
 void PlatSelectDrive(int drive);        // ignores a drive that does not exist
 bool PlatDriveMapped(int drive);

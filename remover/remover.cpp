@@ -1,10 +1,12 @@
 #include "remover/remover.h"
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "platform/platform.h"
 #include "remover/path_buffer.h"
+#include "remover/product_check.h"
 #include "remover/product_files.h"
 
 namespace {
@@ -14,13 +16,43 @@ namespace {
 constexpr uint8_t kSearchEverything = 63;
 constexpr int kDosAccessDenied = 5;
 
+constexpr char kVersion[] = "WENTRAX (Varnel Ver 1.4b)\r\n";
+constexpr char kUsage[] =
+    "Usage: WENTRAX.EXE [--help | --version]\r\n"
+    "Removes Varnel's own files from the current drive. It asks whether to go on\r\n"
+    "and whether to confirm each deletion, then searches the whole drive from its\r\n"
+    "root and erases each file that is one of Varnel's own: a file with the name\r\n"
+    "of a product file and its content as delivered. Files of other products and\r\n"
+    "the user's own files stay, whatever their names.\r\n";
+
+// One folder on the way down from the root: what tells it apart, the
+// length of its path, and how many of its subfolders still wait (their
+// names lie on top of the name stack).
+struct Frame {
+  PlatFolderId id;
+  size_t pathLength;
+  size_t waiting;
+};
+
+// The folders searched so far, so that none is searched twice (a folder
+// mounted again below itself would otherwise make the walk endless).
+struct FolderSet {
+  PlatFolderId* slots = nullptr;
+  size_t capacity = 0;  // a power of two, or 0
+  size_t count = 0;
+};
+
 struct RemoverState {
   uint8_t attr = 0x07;      // every write, and the cleared screen
   bool confirm = false;     // ask before each deletion
-  PathStack stack;          // directories still to search
-  PathText current;         // the directory being searched ("" = root)
-  PathText path;            // the entry being handled
-  PathText pattern;         // current directory followed by "\*.*"
+  int folder = -1;          // the folder being searched, open
+  PathText path;            // its path from the root ("" = root)
+  PathText name;            // a subfolder's name taken off the stack
+  PathStack waiting;        // names of subfolders still to search
+  Frame* frames = nullptr;  // the folders from the root down to the current one
+  size_t frameCount = 0;
+  size_t frameCapacity = 0;
+  FolderSet searched;
 };
 
 void Write(const RemoverState& st, const char* s) { PlatConsoleWriteC(s, st.attr); }
@@ -71,14 +103,12 @@ void ReportNotErased(const RemoverState& st, int error) {
 }
 
 // A file entry (or a directory with further attribute bits, which is never
-// searched): erased when its name is listed.
+// searched): erased when it is one of the product's own files.
 void HandleFile(RemoverState& st, const char* name) {
-  if (!IsProductFile(name)) return;
-  if (!PathClear(&st.path) || !PathAppend(&st.path, st.current.data, st.current.length) ||
-      !PathAppendC(&st.path, "\\") || !PathAppendC(&st.path, name)) {
-    OutOfMemory(st);
-  }
+  if (!IsProductFile(name) || !IsOurProductFile(st.folder, name)) return;
   WriteBytes(st, st.path.data, st.path.length);
+  Write(st, "\\");
+  Write(st, name);
   Write(st, " ");
   if (st.confirm) {
     Write(st, "Delete? (Y/N) ");
@@ -88,7 +118,7 @@ void HandleFile(RemoverState& st, const char* name) {
       return;
     }
   }
-  const int error = PlatDelete(st.path.data);
+  const int error = PlatFolderDelete(st.folder, name);
   if (error != 0) {
     ReportNotErased(st, error);
     return;
@@ -97,45 +127,151 @@ void HandleFile(RemoverState& st, const char* name) {
   NewLine(st);
 }
 
-void HandleEntry(RemoverState& st, const PlatFindRecord& rec) {
-  if (rec.attributes == kAttrDirectory) {
-    if (strcmp(rec.name, ".") == 0 || strcmp(rec.name, "..") == 0) return;
-    if (!StackPush(&st.stack, st.current.data, st.current.length, "\\", rec.name)) {
-      OutOfMemory(st);
+bool SameFolder(const PlatFolderId& a, const PlatFolderId& b) {
+  return a.device == b.device && a.node == b.node;
+}
+
+size_t Slot(const FolderSet& set, const PlatFolderId& id) {
+  uint64_t h = (id.device * 0x9e3779b97f4a7c15ull) ^ (id.node * 0xc2b2ae3d27d4eb4full);
+  h ^= h >> 29;
+  return static_cast<size_t>(h) & (set.capacity - 1);
+}
+
+bool Contains(const FolderSet& set, const PlatFolderId& id) {
+  if (set.capacity == 0) return false;
+  for (size_t i = Slot(set, id);; i = (i + 1) & (set.capacity - 1)) {
+    const PlatFolderId& slot = set.slots[i];
+    if (slot.device == 0 && slot.node == 0) return false;
+    if (SameFolder(slot, id)) return true;
+  }
+}
+
+// Adds a folder (no folder has device and node both 0). False when memory
+// ran out.
+bool Insert(FolderSet* set, const PlatFolderId& id) {
+  if ((set->count + 1) * 2 > set->capacity) {
+    FolderSet grown;
+    grown.capacity = set->capacity == 0 ? 256 : set->capacity * 2;
+    grown.slots = static_cast<PlatFolderId*>(calloc(grown.capacity, sizeof(PlatFolderId)));
+    if (grown.slots == nullptr) return false;
+    for (size_t i = 0; i < set->capacity; ++i) {
+      const PlatFolderId& old = set->slots[i];
+      if (old.device != 0 || old.node != 0) Insert(&grown, old);
     }
+    free(set->slots);
+    *set = grown;
+  }
+  size_t i = Slot(*set, id);
+  while (set->slots[i].device != 0 || set->slots[i].node != 0) i = (i + 1) & (set->capacity - 1);
+  set->slots[i] = id;
+  ++set->count;
+  return true;
+}
+
+bool PushFrame(RemoverState& st, const Frame& f) {
+  if (st.frameCount == st.frameCapacity) {
+    const size_t capacity = st.frameCapacity == 0 ? 64 : st.frameCapacity * 2;
+    void* grown = realloc(st.frames, capacity * sizeof(Frame));
+    if (grown == nullptr) return false;
+    st.frames = static_cast<Frame*>(grown);
+    st.frameCapacity = capacity;
+  }
+  st.frames[st.frameCount++] = f;
+  return true;
+}
+
+// Searches the current folder: files are handled at once, subfolders wait
+// on the stack in the order found, so the last one found is searched next.
+// A folder that can't be searched yields no entries.
+void SearchFolder(RemoverState& st, const PlatFolderId& id) {
+  Frame frame{id, st.path.length, 0};
+  PlatFindRecord rec;
+  int error = PlatFolderFindFirst(st.folder, kSearchEverything, &rec);
+  while (error == 0) {
+    if (rec.attributes == kAttrDirectory) {
+      if (!StackPush(&st.waiting, rec.name, strlen(rec.name), nullptr, nullptr)) OutOfMemory(st);
+      ++frame.waiting;
+    } else {
+      HandleFile(st, rec.name);
+    }
+    error = PlatFolderFindNext(&rec);
+  }
+  if (!PushFrame(st, frame)) OutOfMemory(st);
+}
+
+// Goes back to the folder of the frame below the top one, which has been
+// searched whole. False when it can no longer be reached as it was (the
+// tree was changed meanwhile): the walk then ends.
+bool Climb(RemoverState& st) {
+  --st.frameCount;
+  const Frame& below = st.frames[st.frameCount - 1];
+  int parent = -1;
+  PlatFolderId id;
+  if (PlatFolderOpenParent(st.folder, &parent) != 0) return false;
+  if (PlatFolderIdentity(parent, &id) != 0 || !SameFolder(id, below.id)) {
+    PlatFolderClose(parent);
+    return false;
+  }
+  PlatFolderClose(st.folder);
+  st.folder = parent;
+  st.path.length = below.pathLength;
+  st.path.data[st.path.length] = '\0';
+  return true;
+}
+
+// Enters the subfolder that waits on top of the stack, unless it cannot be
+// opened or has been searched already.
+void Descend(RemoverState& st) {
+  --st.frames[st.frameCount - 1].waiting;
+  if (!StackPop(&st.waiting, &st.name)) OutOfMemory(st);
+  int child = -1;
+  PlatFolderId id;
+  if (PlatFolderOpenChild(st.folder, st.name.data, &child) != 0) return;
+  if (PlatFolderIdentity(child, &id) != 0 || Contains(st.searched, id)) {
+    PlatFolderClose(child);
     return;
   }
-  HandleFile(st, rec.name);
-}
-
-// Searches one directory. One that can't be searched yields no entries.
-void SearchDirectory(RemoverState& st) {
-  if (!PathClear(&st.pattern) || !PathAppend(&st.pattern, st.current.data, st.current.length) ||
-      !PathAppendC(&st.pattern, "\\*.*")) {
+  if (!Insert(&st.searched, id) || !PathAppendC(&st.path, "\\") ||
+      !PathAppend(&st.path, st.name.data, st.name.length)) {
     OutOfMemory(st);
   }
-  PlatFindRecord rec;
-  int error = PlatFindFirst(st.pattern.data, kSearchEverything, &rec);
-  while (error == 0) {
-    HandleEntry(st, rec);
-    error = PlatFindNext(&rec);
-  }
+  PlatFolderClose(st.folder);
+  st.folder = child;
+  SearchFolder(st, id);
 }
 
+// The walk of the whole drive, depth first: a folder's own entries, then
+// the subfolder found last in it with everything below it, and so on back
+// to the first. One folder is open at a time, and every step down or up
+// is one call whatever the depth.
 void WalkDrive(RemoverState& st) {
-  if (!StackPush(&st.stack, "\\", 1, nullptr, nullptr)) OutOfMemory(st);
-  while (st.stack.count > 0) {
-    if (!StackPop(&st.stack, &st.current)) OutOfMemory(st);
-    if (st.current.length > 0 && st.current.data[st.current.length - 1] == '\\') {
-      st.current.data[--st.current.length] = '\0';
-    }
-    SearchDirectory(st);
+  PlatFolderId root;
+  if (PlatFolderOpenRoot(0, &st.folder) != 0) return;
+  if (PlatFolderIdentity(st.folder, &root) != 0 || !PathClear(&st.path) ||
+      !Insert(&st.searched, root)) {
+    OutOfMemory(st);
   }
+  SearchFolder(st, root);
+  while (st.frameCount > 0) {
+    if (st.frames[st.frameCount - 1].waiting > 0) {
+      Descend(st);
+    } else if (st.frameCount == 1 || !Climb(st)) {
+      break;
+    }
+  }
+  PlatFolderClose(st.folder);
+  st.folder = -1;
 }
 
 }  // namespace
 
 int RunRemover() {
+  if (PlatArgCount() >= 1 &&
+      (strcmp(PlatArg(1), "--help") == 0 || strcmp(PlatArg(1), "--version") == 0)) {
+    const bool help = strcmp(PlatArg(1), "--help") == 0;
+    PlatConsoleWriteC(help ? kUsage : kVersion, 0x07);
+    return 0;
+  }
   RemoverState st;
   PlatSetBreakChecking(false);
   st.attr = static_cast<uint8_t>(PlatStartAttribute() & 0x7F);
@@ -156,9 +292,10 @@ int RunRemover() {
 
   WalkDrive(st);
 
-  StackRelease(&st.stack);
-  PathRelease(&st.current);
+  StackRelease(&st.waiting);
   PathRelease(&st.path);
-  PathRelease(&st.pattern);
+  PathRelease(&st.name);
+  free(st.frames);
+  free(st.searched.slots);
   return 0;
 }

@@ -1,8 +1,12 @@
 // Runs WENTRAX over generated trees mapped as drive X: and reports the wall
 // time and the peak memory of each run. Shapes: a wide tree (many folders
-// waiting on the directory stack at once), a deep tree (paths of thousands
-// of characters) and a bushy one (many folders and files, a few of them
-// listed). Each run answers Y, then N, so every listed file is erased.
+// waiting on the directory stack at once), deep trees (300, 1,000 and 2,000
+// levels: paths of tens of thousands of characters, far past what the host
+// takes as one path) and a bushy one (many folders and files, a few of them
+// listed). Every listed file holds the product's GUIDE.DOC as built, so its
+// content is read and recognised; each run answers Y, then N, so every one
+// is erased. The time of the deep trees should grow about linearly with
+// their depth.
 //
 //   remover_walk_bench [WENTRAX.EXE]
 #include <fcntl.h>
@@ -18,9 +22,19 @@
 
 namespace {
 
+// The content of every listed file: the product's GUIDE.DOC as built.
+std::string g_guide = "x";
+
+void WriteAt(int dir, const char* name, const std::string& bytes) {
+  int fd = openat(dir, name, O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  if (fd < 0) return;
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) perror(name);
+  close(fd);
+}
+
 void MakeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-  if (fd >= 0) close(fd);
+  const bool listed = path.size() >= 9 && path.compare(path.size() - 9, 9, "GUIDE.DOC") == 0;
+  WriteAt(AT_FDCWD, path.c_str(), listed ? g_guide : std::string());
 }
 
 std::string MakeRoot() {
@@ -54,19 +68,30 @@ int Wide(const std::string& root, int folders) {
   for (int i = 0; i < folders; ++i) {
     const std::string d = root + "/D" + std::to_string(i);
     mkdir(d.c_str(), 0755);
-    MakeFile(d + "/MENU.VRL");
+    MakeFile(d + "/GUIDE.DOC");
   }
   return folders;
 }
 
+// One folder in the next, each level reached from the one above, since the
+// whole path soon passes what the host takes as one path. A listed file
+// lies at every tenth level.
 int Deep(const std::string& root, int levels) {
-  std::string d = root;
-  for (int i = 0; i < levels; ++i) {
-    d += "/level" + std::to_string(i);
-    if (mkdir(d.c_str(), 0755) != 0) break;
+  int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  int listed = 0;
+  for (int i = 0; i < levels && dir >= 0; ++i) {
+    const std::string name = "level" + std::to_string(i);
+    if (i % 10 == 0) {
+      WriteAt(dir, "GUIDE.DOC", g_guide);
+      ++listed;
+    }
+    mkdirat(dir, name.c_str(), 0755);
+    const int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(dir);
+    dir = next;
   }
-  MakeFile(d + "/DRAVOK.EXE");
-  return 1;
+  if (dir >= 0) close(dir);
+  return listed;
 }
 
 void Run(const char* shape, const std::string& program, const std::string& root, int listed) {
@@ -91,9 +116,10 @@ void Run(const char* shape, const std::string& program, const std::string& root,
   int status = 0;
   struct rusage usage;
   wait4(pid, &status, 0, &usage);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  printf("%-7s %8d listed files  %8.3f s  peak %6ld KiB  exit %d\n", shape, listed, seconds, usage.ru_maxrss,
-         WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  printf("%-9s %8d listed files  %8.3f s  peak %6ld KiB  exit %d\n", shape, listed, seconds,
+         usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   const std::string cleanup = "rm -rf '" + root + "'";
   if (system(cleanup.c_str()) != 0) fprintf(stderr, "could not remove %s\n", root.c_str());
 }
@@ -102,6 +128,18 @@ void Run(const char* shape, const std::string& program, const std::string& root,
 
 int main(int argc, char** argv) {
   const std::string program = argc > 1 ? argv[1] : VARNEL_BIN_DIR "/WENTRAX.EXE";
+  {
+    FILE* f = fopen(VARNEL_BIN_DIR "/../dist/stage/GUIDE.DOC", "rb");
+    if (f != nullptr) {
+      g_guide.clear();
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) g_guide.append(buffer, n);
+      fclose(f);
+    } else {
+      fprintf(stderr, "no delivered GUIDE.DOC: listed files hold other bytes and stay\n");
+    }
+  }
   for (int width : {10, 40}) {
     const std::string root = MakeRoot();
     const int listed = Bushy(root, width, 20);
@@ -112,10 +150,12 @@ int main(int argc, char** argv) {
     const int listed = Wide(root, folders);
     Run("wide", program, root, listed);
   }
-  {
+  for (int levels : {300, 1000, 2000}) {
     const std::string root = MakeRoot();
-    const int listed = Deep(root, 300);
-    Run("deep", program, root, listed);
+    const int listed = Deep(root, levels);
+    char shape[16];
+    snprintf(shape, sizeof shape, "deep%d", levels);
+    Run(shape, program, root, listed);
   }
   return 0;
 }

@@ -116,12 +116,8 @@ bool HostRootDevice(int drive, uint64_t* device) {
   return true;
 }
 
-int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
-                     uint8_t* attributes, uint32_t* size) {
-  struct stat st;
-  if (lstat(hostPath, &st) != 0) return DosErrorFromErrno(errno, true);
-  bool link = S_ISLNK(st.st_mode);
-  if (link && stat(hostPath, &st) != 0) return 2;  // a broken link names nothing
+uint8_t HostAttributesFromStatus(const struct stat& st, bool link, const char* name, size_t nameLength,
+                                 uint64_t rootDevice, uint32_t* size) {
   uint8_t a = 0;
   *size = 0;
   if (S_ISDIR(st.st_mode)) {
@@ -141,7 +137,16 @@ int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, 
   }
   bool dots = (nameLength == 1) || (nameLength == 2 && name[1] == '.');
   if (nameLength > 0 && name[0] == '.' && !dots) a |= kAttrHidden;
-  *attributes = a;
+  return a;
+}
+
+int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
+                     uint8_t* attributes, uint32_t* size) {
+  struct stat st;
+  if (lstat(hostPath, &st) != 0) return DosErrorFromErrno(errno, true);
+  bool link = S_ISLNK(st.st_mode);
+  if (link && stat(hostPath, &st) != 0) return 2;  // a broken link names nothing
+  *attributes = HostAttributesFromStatus(st, link, name, nameLength, rootDevice, size);
   return 0;
 }
 

@@ -132,6 +132,11 @@ bool HostNameMatches(const char* pattern, const char* name);
 int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, uint64_t rootDevice,
                      uint8_t* attributes, uint32_t* size);
 
+// The same from an entry's status (`st` of the link's target when `link`).
+struct stat;
+uint8_t HostAttributesFromStatus(const struct stat& st, bool link, const char* name, size_t nameLength,
+                                 uint64_t rootDevice, uint32_t* size);
+
 // The device number of a drive's root; false when it cannot be read.
 bool HostRootDevice(int drive, uint64_t* device);
 

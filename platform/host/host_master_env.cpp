@@ -1,6 +1,16 @@
 // The master environment on the host: every change is appended to the
-// file named by VARNEL_MASTER_ENV, from which the shell hook applies it to
-// the user's shell once the program has ended.
+// journal named by VARNEL_MASTER_ENV, from which the shell hook applies it
+// to the user's shell once the program has ended.
+//
+// The journal is a file of NUL-ended NAME=value records in host form (PATH
+// converted back, other values as UTF-8, an empty value meaning "removed"). Its first record is
+// the mark VARNEL_JOURNAL=1, written when the file is empty: a program
+// appends only to a file that begins with the mark (or is empty), and the
+// hook empties only such a file, so that neither ever writes into or
+// empties a file of the user's that merely bears the name. A file that is
+// not a regular file, is a symbolic link, has a second hard link or
+// belongs to someone else is refused without being read or written; a
+// FIFO or device is never opened in a way that could block.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,37 +19,130 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <string>
-
+#include "platform/host/glyph_table.h"
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
 
 namespace {
 
-// One record: NAME=value and its zero byte, PATH in host form.
-std::string Record(const char* name, const char* value) {
-  std::string v = value;
-  if (strcmp(name, "PATH") == 0 && !v.empty()) {
-    HostBuffer host;
-    HostPathListFromDos(value, &host);
-    v = HostBufferText(&host);
+const char kJournalMark[] = "VARNEL_JOURNAL=1";  // with its NUL: the first record
+constexpr size_t kMarkSize = sizeof kJournalMark;
+
+// The longest values the hook accepts: 255 code page 437 characters as
+// UTF-8 (at most 3 bytes each), and for PATH the host form of a 255-character
+// DOS path list, whose drive letters may stand for long host folders.
+constexpr size_t kMaxValue = 765;
+constexpr size_t kMaxPathValue = 4096;
+constexpr size_t kMaxName = 256;
+
+// A record under construction in a fixed buffer.
+struct Record {
+  char bytes[kMarkSize + kMaxName + 1 + kMaxPathValue + 1];
+  size_t length = 0;
+  bool overflow = false;
+};
+
+void Append(Record* r, const char* s, size_t n) {
+  if (n > sizeof r->bytes - r->length) {
+    r->overflow = true;
+    return;
   }
-  std::string r = name;
-  r += '=';
-  r += v;
-  r.push_back('\0');
-  return r;
+  memcpy(r->bytes + r->length, s, n);
+  r->length += n;
 }
 
-// Opens the file for appending without following a link at its last
-// component; a new file gets mode 0600 (less the umask), an existing one
-// keeps its mode. Only a regular file of our own is written to. -1 when
-// refused.
-int OpenForAppend(const char* path) {
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+void AppendC(Record* r, const char* s) { Append(r, s, strlen(s)); }
+
+// Whether the bytes are UTF-8 (shortest forms, no surrogates).
+bool IsUtf8(const char* s) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
+  while (*p != 0) {
+    int more = 0;
+    uint32_t cp = *p;
+    if (cp < 0x80) {
+      ++p;
+      continue;
+    }
+    if (cp >= 0xC2 && cp <= 0xDF) {
+      more = 1, cp &= 0x1F;
+    } else if (cp >= 0xE0 && cp <= 0xEF) {
+      more = 2, cp &= 0x0F;
+    } else if (cp >= 0xF0 && cp <= 0xF4) {
+      more = 3, cp &= 0x07;
+    } else {
+      return false;
+    }
+    const uint32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+    for (int i = 1; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    p += more + 1;
+  }
+  return true;
+}
+
+// A value in host form. One that is UTF-8 already came from the host as it
+// stands (the environment the program started with) and keeps its bytes;
+// any other is code page 437, whose upper half is written as UTF-8.
+void AppendHostValue(Record* r, const char* value) {
+  if (IsUtf8(value)) {
+    AppendC(r, value);
+    return;
+  }
+  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(value); *p != 0; ++p) {
+    char utf[3];
+    if (*p < 0x80) {
+      Append(r, reinterpret_cast<const char*>(p), 1);
+    } else {
+      Append(r, utf, static_cast<size_t>(GlyphUtf8(*p, utf)));
+    }
+  }
+}
+
+// The record for one change: NAME=value and its zero byte. False when the
+// value in host form is longer than the hook would take, or when a PATH
+// that is set names no folder the host has (its record would remove the
+// shell's PATH).
+bool MakeRecord(const char* name, const char* value, Record* r) {
+  const size_t nameLength = strlen(name);
+  if (nameLength > kMaxName) return false;
+  Append(r, name, nameLength);
+  AppendC(r, "=");
+  const size_t valueStart = r->length;
+  const bool path = strcmp(name, "PATH") == 0;
+  if (path) {
+    HostBuffer host;
+    HostPathListFromDos(value, &host);
+    if (host.failed) return false;
+    Append(r, HostBufferText(&host), host.length);
+  } else {
+    AppendHostValue(r, value);
+  }
+  const size_t valueLength = r->length - valueStart;
+  if (r->overflow || valueLength > (path ? kMaxPathValue : kMaxValue)) return false;
+  if (path && valueLength == 0 && value[0] != 0) return false;
+  Append(r, "", 1);
+  return !r->overflow;
+}
+
+// Opens the journal for appending without following a link, without
+// blocking on a FIFO and without opening anything that is not a regular
+// file. A new file gets mode 0600 (less the umask), an existing one keeps
+// its mode. -1 when refused.
+int OpenJournal(const char* path) {
+  struct stat before;
+  const bool existed = lstat(path, &before) == 0;
+  if (existed && !S_ISREG(before.st_mode)) return -1;
+  const int fd = open(
+      path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+  const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                    st.st_nlink == 1 &&
+                    (!existed || (st.st_dev == before.st_dev && st.st_ino == before.st_ino));
+  if (!ours) {
     close(fd);
     return -1;
   }
@@ -52,15 +155,49 @@ bool Lock(int fd, int operation) {
   return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, const char* bytes, size_t size) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = write(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Whether a file that is not empty begins with the journal's mark.
+bool BeginsWithMark(int fd) {
+  char head[kMarkSize];
+  size_t got = 0;
+  while (got < kMarkSize) {
+    const ssize_t n = pread(fd, head + got, kMarkSize - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return memcmp(head, kJournalMark, kMarkSize) == 0;
+}
+
+// Appends the record, behind the mark when the journal is new. A record
+// that cannot be written whole (disk full, file-size limit) is cut off
+// again, so the hook never applies part of a value. Called under the lock.
+bool AppendRecord(int fd, const Record& rec) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_nlink != 1) return false;
+  Record out;
+  if (st.st_size == 0) {
+    Append(&out, kJournalMark, kMarkSize);
+  } else if (!BeginsWithMark(fd)) {
+    return false;
+  }
+  Append(&out, rec.bytes, rec.length);
+  if (out.overflow) return false;
+  if (WriteAll(fd, out.bytes, out.length)) return true;
+  if (ftruncate(fd, st.st_size) != 0) {
+    // Nothing more can be done; the failure is reported all the same.
+  }
+  return false;
 }
 
 }  // namespace
@@ -69,16 +206,13 @@ bool PlatMasterChanged(const char* name, const char* value) {
   const char* path = getenv("VARNEL_MASTER_ENV");
   if (path == nullptr || path[0] == 0) return true;
   if (name == nullptr || name[0] == 0) return false;
-  int fd = OpenForAppend(path);
+  Record rec;
+  if (!MakeRecord(name, value == nullptr ? "" : value, &rec)) return false;
+  const int fd = OpenJournal(path);
   if (fd < 0) return false;
   bool ok = Lock(fd, LOCK_EX);
   if (ok) {
-    // A record that cannot be written whole (disk full, file-size limit)
-    // is cut off again, so the hook never applies part of a value.
-    struct stat st;
-    bool sized = fstat(fd, &st) == 0;
-    ok = sized && WriteAll(fd, Record(name, value == nullptr ? "" : value));
-    if (!ok && sized) (void)!ftruncate(fd, st.st_size);
+    ok = AppendRecord(fd, rec);
     Lock(fd, LOCK_UN);
   }
   if (close(fd) != 0) ok = false;

@@ -165,6 +165,9 @@ TEST(Limits, OperandsOnOneLine) {
 
 TEST(Limits, TheRemoverWalks200NestedFolders) {
   TempDir d;
+  // The remover takes only the product's own MENU.VRL.
+  const std::string menu = ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/examples/MENU.VRL");
+  ASSERT_FALSE(menu.empty());
   std::string rel;
   std::string dos;
   std::vector<std::string> planted;
@@ -174,7 +177,7 @@ TEST(Limits, TheRemoverWalks200NestedFolders) {
     dos += "\\" + name;
     ASSERT_EQ(mkdir(d.file(rel).c_str(), 0755), 0) << level;
     if (level == 1 || level == 100 || level == 200) {
-      d.write(rel + "/MENU.VRL", "x");
+      d.write(rel + "/MENU.VRL", menu);
       planted.push_back(rel + "/MENU.VRL");
     }
   }

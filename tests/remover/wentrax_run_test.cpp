@@ -1,25 +1,50 @@
 // WENTRAX run over a temporary folder mapped as drive X:, started with its
 // working directory inside the folder so that X: is the current drive.
+// Files with a product file's name are given that product file's content
+// as built, from the build's distribution folder, unless a test writes
+// other bytes under the name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "remover/product_files.h"
 #include "tests/support/process.h"
 
 namespace {
+
+const std::string kDistDir = VARNEL_BIN_DIR "/../dist";
+
+// The product file of that name as the build delivers it.
+std::string Product(const std::string& name) {
+  const bool archive = name == "VARNEL14.EXE" || name == "VARNEL14.LZH";
+  const std::string bytes = ReadFileBytes(kDistDir + (archive ? "/" : "/stage/") + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
+}
+
+std::string BaseName(const std::string& rel) {
+  const size_t slash = rel.rfind('/');
+  return slash == std::string::npos ? rel : rel.substr(slash + 1);
+}
 
 const std::string kQuestion = "You wish to delete ALL Varnel files on drive X:? (Y/N) ";
 const std::string kConfirmQuestion = "Do you wish to confirm the deletion of each file? (Y/N) ";
 
 class Drive {
  public:
-  // Creates a file (and the folders above it) at a path relative to the root.
+  // Creates a file (and the folders above it) at a path relative to the
+  // root: the product file of its name when there is one, else "x".
   void File(const std::string& rel, int mode = 0644) const {
+    const std::string name = BaseName(rel);
+    Bytes(rel, IsProductFile(name.c_str()) ? Product(name) : "x", mode);
+  }
+  void Bytes(const std::string& rel, const std::string& bytes, int mode = 0644) const {
     MakeParents(rel);
-    dir_.write(rel, "x", mode);
+    dir_.write(rel, bytes, mode);
   }
   bool Has(const std::string& rel) const {
     struct stat st;
@@ -60,7 +85,8 @@ std::string Walk(const std::vector<std::string>& lines) {
 // without a new line and without touching a file. A function key arrives
 // as code 0 first, which is no Y either.
 TEST(Wentrax, AnythingButYesAtTheFirstQuestionRemovesNothing) {
-  const std::vector<std::string> firstAnswers = {"N", "n", "\n", " ", std::string("\0;", 2), "\x03", "\x1b"};
+  const std::vector<std::string> firstAnswers = {"N",    "n",   "\n", " ", std::string("\0;", 2),
+                                                 "\x03", "\x1b"};
   for (const std::string& keys : firstAnswers) {
     Drive drive;
     drive.File("DRAVOK.EXE");
@@ -90,8 +116,8 @@ TEST(Wentrax, WithoutConfirmationEveryListedFileGoesDepthFirst) {
   EXPECT_EQ(r.out, Walk({"\\DRAVOK.EXE deleted", "\\ZORVIK.MDL deleted", "\\B\\README.DOC deleted",
                          "\\B\\LEVEL2\\LEVEL3\\GUIDE.DOC deleted", "\\A\\MENU.VRL deleted",
                          "\\A\\A2\\MENU.EXE deleted"}));
-  for (const char* gone : {"DRAVOK.EXE", "ZORVIK.MDL", "A/MENU.VRL", "A/A2/MENU.EXE", "B/README.DOC",
-                           "B/LEVEL2/LEVEL3/GUIDE.DOC"}) {
+  for (const char* gone : {"DRAVOK.EXE", "ZORVIK.MDL", "A/MENU.VRL", "A/A2/MENU.EXE",
+                           "B/README.DOC", "B/LEVEL2/LEVEL3/GUIDE.DOC"}) {
     EXPECT_FALSE(drive.Has(gone)) << gone;
   }
   EXPECT_TRUE(drive.Has("NOTES.TXT"));
@@ -134,8 +160,9 @@ TEST(Wentrax, WithConfirmationAFileAnsweredNoStays) {
 }
 
 // Hidden folders and links to folders are handled as files and never
-// searched; a link to a folder that bears a listed name is not erased and
-// says so. A plain folder is searched whatever its name.
+// searched; a link to a folder that bears a listed name is none of the
+// product's files and gets no line. A plain folder is searched whatever its
+// name.
 TEST(Wentrax, HiddenAndLinkedFoldersAreNotSearched) {
   TempDir outside;
   outside.write("DRAVOK.EXE", "x");
@@ -147,8 +174,7 @@ TEST(Wentrax, HiddenAndLinkedFoldersAreNotSearched) {
   drive.File("WORDS.VRL/CLOCK.VRL");
   const ProcessResult r = drive.Run("YN");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, Walk({"\\WORDS.VRL\\CLOCK.VRL deleted", "\\SHOWN\\GUIDE.DOC not deleted (access denied)",
-                         "\\SHOWN\\MENU.VRL deleted"}));
+  EXPECT_EQ(r.out, Walk({"\\WORDS.VRL\\CLOCK.VRL deleted", "\\SHOWN\\MENU.VRL deleted"}));
   EXPECT_TRUE(drive.Has(".hidden/DRAVOK.EXE"));
   EXPECT_TRUE(outside.exists("DRAVOK.EXE"));
   EXPECT_TRUE(drive.Has("SHOWN/GUIDE.DOC"));
@@ -191,9 +217,10 @@ TEST(Wentrax, ClearsTheScreenAndAsksAtTheTopLeft) {
   const ProcessResult r = RunProcess(spec);
   EXPECT_EQ(r.exitCode, 0);
   const std::string screen = dump.read("screen");
-  EXPECT_EQ(screen.rfind(kQuestion.substr(0, kQuestion.size() - 1) + "\n" + kConfirmQuestion.substr(0, kConfirmQuestion.size() - 1) +
-                            "\n\\MENU.EXE deleted\n",
-                        0),
+  EXPECT_EQ(screen.rfind(kQuestion.substr(0, kQuestion.size() - 1) + "\n" +
+                             kConfirmQuestion.substr(0, kConfirmQuestion.size() - 1) +
+                             "\n\\MENU.EXE deleted\n",
+                         0),
             0u)
       << screen;
   EXPECT_NE(screen.find("\n--\n07070707"), std::string::npos);
@@ -203,15 +230,15 @@ TEST(Wentrax, ClearsTheScreenAndAsksAtTheTopLeft) {
 // longer name is left alone and gets no line.
 TEST(Wentrax, NamesDifferingInExtensionOrCaseStay) {
   Drive drive;
-  for (const char* name : {"DRAVOK.BAK", "dravok.exe", "Dravok.EXE", "DRAVOK", "DRAVOK.EXE.OLD", "XMENU.VRL",
-                           "MENU.VR"}) {
+  for (const char* name : {"DRAVOK.BAK", "dravok.exe", "Dravok.EXE", "DRAVOK", "DRAVOK.EXE.OLD",
+                           "XMENU.VRL", "MENU.VR"}) {
     drive.File(name);
   }
   drive.File("menus/MENU.VRL");
   const ProcessResult r = drive.Run("YN");
   EXPECT_EQ(r.out, Walk({"\\menus\\MENU.VRL deleted"}));
-  for (const char* name : {"DRAVOK.BAK", "dravok.exe", "Dravok.EXE", "DRAVOK", "DRAVOK.EXE.OLD", "XMENU.VRL",
-                           "MENU.VR"}) {
+  for (const char* name : {"DRAVOK.BAK", "dravok.exe", "Dravok.EXE", "DRAVOK", "DRAVOK.EXE.OLD",
+                           "XMENU.VRL", "MENU.VR"}) {
     EXPECT_TRUE(drive.Has(name)) << name;
   }
 }
@@ -262,4 +289,144 @@ TEST(Wentrax, WideAndDeepTreesAreWalkedWhole) {
   EXPECT_GT(dosDeep.size(), 255u);
   EXPECT_EQ(r.out, Walk(lines));
   EXPECT_FALSE(drive.Has(deep + "GUIDE.DOC"));
+}
+
+// Only Varnel's own files go: a file with a product file's name stays when
+// its content is not that product file's as built: another product's
+// README.DOC, the user's own MENU.VRL, a product file cut short, grown or
+// changed in one byte, another product file's bytes under the name, and
+// archives that do not hold exactly the product's files.
+TEST(Wentrax, RemovesOnlyTheProductsOwnFilesAmongOthersOfTheSameNames) {
+  Drive drive;
+  const std::vector<std::string> ours = {
+      "DRAVOK.EXE",        "DIST/ZORVIK.MDL",   "DIST/MENU.EXE",   "DIST/README.DOC",
+      "DIST/VARNEL14.LZH", "DIST/VARNEL14.EXE", "DIST/WENTRAX.EXE"};
+  for (const std::string& rel : ours) drive.File(rel);
+  std::string changed = Product("MENU.EXE");
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 1);
+  std::string stub = Product("VARNEL14.EXE");
+  stub[100] = static_cast<char>(stub[100] ^ 1);
+  const std::vector<std::pair<std::string, std::string>> others = {
+      {"OTHER/README.DOC", "Another product's read-me.\r\n"},
+      {"OTHER/INSTALL.EXE", Product("CLONE.EXE")},
+      {"MINE/MENU.VRL", "WRITELIN 'my own menu'\r\n"},
+      {"MINE/MENU.EXE", changed},
+      {"MINE/ZORVIK.MDL", Product("ZORVIK.MDL").substr(0, 1000)},
+      {"MINE/GUIDE.DOC", Product("GUIDE.DOC") + "my notes\r\n"},
+      {"MINE/GUIDE.DOC.BAK", Product("GUIDE.DOC")},
+      {"MINE/DRAVOK.EXE", ""},
+      {"MINE/WENTRAX.EXE", Product("DRAVOK.EXE")},
+      {"OLD/VARNEL14.LZH", Product("VARNEL14.LZH") + "x"},
+      {"OLD/VARNEL14.EXE", stub},
+  };
+  for (const auto& [rel, bytes] : others) drive.Bytes(rel, bytes);
+  const ProcessResult r = drive.Run("YN");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            Walk({"\\DRAVOK.EXE deleted", "\\DIST\\MENU.EXE deleted", "\\DIST\\README.DOC deleted",
+                  "\\DIST\\VARNEL14.EXE deleted", "\\DIST\\VARNEL14.LZH deleted",
+                  "\\DIST\\WENTRAX.EXE deleted", "\\DIST\\ZORVIK.MDL deleted"}));
+  for (const std::string& rel : ours) EXPECT_FALSE(drive.Has(rel)) << rel;
+  for (const auto& [rel, bytes] : others) EXPECT_TRUE(drive.Has(rel)) << rel;
+}
+
+// An archive is judged by the files it holds, however it was packed (here
+// by another LZH tool, with headers of levels 1 and 2): one made of the product
+// files is the product's, one in which a single file is the user's own is
+// not.
+TEST(Wentrax, AnArchiveIsJudgedByWhatItHolds) {
+  if (system("command -v lha >/dev/null 2>&1") != 0) GTEST_SKIP() << "no lha";
+  Drive drive;
+  TempDir pack;
+  std::string names;
+  for (int i = 0; i < kProductFileCount; ++i) {
+    const std::string name = ProductFileName(i);
+    if (name == "VARNEL14.EXE" || name == "VARNEL14.LZH") continue;
+    pack.write(name, Product(name));
+    names += " " + name;
+  }
+  auto lha = [&](const std::string& level, const std::string& archive) {
+    return system(("cd '" + pack.path() + "' && lha az" + level + "q " + archive + names).c_str());
+  };
+  // Level 0 is what the build's own archive has.
+  for (const char* level : {"1", "2"}) {
+    ASSERT_EQ(lha(level, std::string("ours") + level + ".lzh"), 0) << level;
+    drive.Bytes(std::string("A") + level + "/VARNEL14.LZH", pack.read(std::string("ours") + level + ".lzh"));
+  }
+  pack.write("README.DOC", "the user's own read-me\r\n");
+  ASSERT_EQ(lha("2", "mixed.lzh"), 0);
+  drive.Bytes("B/VARNEL14.LZH", pack.read("mixed.lzh"));
+  const ProcessResult r = drive.Run("YN");
+  EXPECT_EQ(r.out, Walk({"\\A2\\VARNEL14.LZH deleted", "\\A1\\VARNEL14.LZH deleted"}));
+  EXPECT_TRUE(drive.Has("B/VARNEL14.LZH"));
+}
+
+// Folder names may hold '\' on the host: such a folder is searched by its
+// own name, never read as a path, so a folder named "\" does not lead back
+// to the root and the walk ends; no folder is searched twice.
+TEST(Wentrax, FoldersWhoseNamesHoldBackslashesAreSearchedOnce) {
+  Drive drive;
+  drive.File("\\/DRAVOK.EXE");
+  drive.File("\\/\\/GUIDE.DOC");
+  drive.File("a\\b/README.DOC");
+  drive.File("a/b/MENU.VRL");
+  drive.File("x\\/CLOCK.VRL");
+  const ProcessResult r = drive.Run("YN");
+  EXPECT_EQ(r.exitCode, 0) << "the walk must end";
+  EXPECT_EQ(r.out, Walk({"\\x\\\\CLOCK.VRL deleted", "\\a\\b\\README.DOC deleted",
+                         "\\a\\b\\MENU.VRL deleted", "\\\\\\DRAVOK.EXE deleted",
+                         "\\\\\\\\\\GUIDE.DOC deleted"}));
+  for (const char* rel :
+       {"\\/DRAVOK.EXE", "\\/\\/GUIDE.DOC", "a\\b/README.DOC", "a/b/MENU.VRL", "x\\/CLOCK.VRL"}) {
+    EXPECT_FALSE(drive.Has(rel)) << rel;
+  }
+}
+
+// --help and --version answer on standard output and end with 0, asking
+// nothing and removing nothing, whatever the keys waiting.
+TEST(Wentrax, HelpAndVersionAskNothing) {
+  for (const char* option : {"--help", "--version"}) {
+    Drive drive;
+    drive.File("DRAVOK.EXE");
+    ProcessSpec spec;
+    spec.program = VARNEL_BIN_DIR "/WENTRAX.EXE";
+    spec.args = {option};
+    spec.env["VARNEL_DRIVE_X"] = drive.root();
+    spec.unsetEnv = {"VARNEL_SCREEN_DUMP"};
+    spec.cwd = drive.root();
+    spec.input = "YN";
+    const ProcessResult r = RunProcess(spec);
+    EXPECT_EQ(r.exitCode, 0) << option;
+    EXPECT_NE(
+        r.out.find(std::string(option) == "--help" ? "Usage: WENTRAX.EXE" : "Varnel Ver 1.4b"),
+        std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("(Y/N)"), std::string::npos) << r.out;
+    EXPECT_TRUE(drive.Has("DRAVOK.EXE")) << option;
+  }
+}
+
+// A folder mounted again below itself (a bind mount keeps the device) would
+// lead the walk round for ever; it is searched once, and the walk ends.
+TEST(Wentrax, AFolderMountedBelowItselfIsSearchedOnce) {
+  ProcessSpec probe;
+  probe.program = "/usr/bin/unshare";
+  probe.args = {"-rm", "true"};
+  if (access(probe.program.c_str(), X_OK) != 0 || RunProcess(probe).exitCode != 0) {
+    GTEST_SKIP() << "no private mount namespace";
+  }
+  Drive drive;
+  drive.File("DRAVOK.EXE");
+  drive.File("A/LOOP/.keep");
+  ProcessSpec spec;
+  spec.program = "/usr/bin/unshare";
+  spec.args = {"-rm", "sh", "-c", "mount --bind \"$1\" \"$1/A/LOOP\" && cd \"$1\" && exec \"$2\"", "sh", drive.root(),
+               VARNEL_BIN_DIR "/WENTRAX.EXE"};
+  spec.env["VARNEL_DRIVE_X"] = drive.root();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP"};
+  spec.input = "YYn";  // the end of the keys after that would end the program with 255
+  const ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kQuestion + "\n" + kConfirmQuestion + "\n" + "\\DRAVOK.EXE Delete? (Y/N) skipped\n");
+  EXPECT_TRUE(drive.Has("DRAVOK.EXE"));
 }

@@ -45,7 +45,7 @@ TEST_F(SystemTest, AppendsEveryMasterChangeToTheMasterFile) {
   }());
   EXPECT_EQ(r.out, "Insufficient environment space to set \nend\n");
   EXPECT_EQ(dir.read("master.env"),
-            Z("FOO=bar baz") + Z("PATH=/usr/bin:/bin") + Z("FOO=") + Z("PROMPT=$P$G"));
+            Z("VARNEL_JOURNAL=1") + Z("FOO=bar baz") + Z("PATH=/usr/bin:/bin") + Z("FOO=") + Z("PROMPT=$P$G"));
   struct stat st;
   ASSERT_EQ(stat(dir.file("master.env").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -98,7 +98,7 @@ TEST_F(SystemTest, ReportsAFullMasterBlockAndStillChangesTheOwnBlock) {
     pos++;
   }
   std::string master = dir.read("master.env");
-  int recorded = 0;
+  int recorded = -1;  // the journal's mark is no change
   for (char c : master) recorded += c == '\0';
   EXPECT_GT(refused, 0);
   EXPECT_EQ(refused + recorded, 25);

@@ -1,0 +1,317 @@
+// Folders held open for the walk of a drive. Every operation works relative
+// to an open folder (openat and its kin), so an entry is reached by its own
+// name whatever bytes it holds, and a step down or up is one call at any
+// depth: a walk costs time in proportion to the entries it meets, not to
+// the square or cube of the tree's depth.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/host/host_internal.h"
+#include "platform/platform.h"
+#include "platform/platform_host.h"
+
+namespace {
+
+constexpr int kTooManyOpen = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kNoMemory = 8;
+constexpr int kNoMoreFiles = 18;
+constexpr uint8_t kMaskedBits = kAttrDirectory | kAttrHidden | kAttrSystem;
+
+struct Folder {
+  bool used;
+  int fd;
+  dev_t rootDevice;  // of the drive's root: a folder elsewhere is never entered
+  ino_t rootNode;    // the drive's root itself, above which nothing is opened
+};
+
+Folder g_folders[64];
+
+struct Entry {
+  size_t nameAt;  // offset of the NUL-ended name in the names block
+  uint8_t attributes;
+  uint32_t size;
+};
+
+struct Snapshot {
+  bool used;
+  char* names;
+  Entry* entries;
+  size_t count;
+  size_t next;
+};
+
+Snapshot g_snapshots[16];
+
+Folder* FolderAt(int handle) {
+  if (handle < 0 || handle >= static_cast<int>(sizeof g_folders / sizeof g_folders[0]))
+    return nullptr;
+  Folder* f = &g_folders[handle];
+  return f->used ? f : nullptr;
+}
+
+// The open folder of a handle and the status of the folder itself.
+int Examine(int handle, const Folder** f, struct stat* st) {
+  *f = FolderAt(handle);
+  if (*f == nullptr) return kInvalidHandle;
+  return fstat((*f)->fd, st) == 0 ? 0 : 31;
+}
+
+// Takes a free slot for an open descriptor; closes it when there is none.
+int Keep(int fd, dev_t rootDevice, ino_t rootNode, int* handle) {
+  for (int i = 0; i < static_cast<int>(sizeof g_folders / sizeof g_folders[0]); ++i) {
+    if (!g_folders[i].used) {
+      g_folders[i] = Folder{true, fd, rootDevice, rootNode};
+      *handle = i;
+      return 0;
+    }
+  }
+  close(fd);
+  return kTooManyOpen;
+}
+
+// The DOS attributes and size of an entry, by the rules of the directory
+// search; a broken link gives 2.
+int AttributesAt(const Folder& f, const char* name, uint8_t* attributes, uint32_t* size) {
+  struct stat st;
+  if (fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno, true);
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && fstatat(f.fd, name, &st, 0) != 0) return 2;
+  *attributes = HostAttributesFromStatus(st, link, name, strlen(name), static_cast<uint64_t>(f.rootDevice), size);
+  return 0;
+}
+
+// The names of a snapshot, for sorting in byte order.
+const char* g_sortNames = nullptr;
+int CompareEntries(const void* a, const void* b) {
+  return strcmp(g_sortNames + static_cast<const Entry*>(a)->nameAt,
+                g_sortNames + static_cast<const Entry*>(b)->nameAt);
+}
+
+void FreeSnapshot(Snapshot* s) {
+  free(s->names);
+  free(s->entries);
+  *s = Snapshot{};
+}
+
+// Reads every name of the folder into one block and one table of entries.
+int ReadNames(int fd, Snapshot* s) {
+  const int dup = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dup < 0) return DosErrorFromErrno(errno, false);
+  DIR* d = fdopendir(dup);
+  if (d == nullptr) {
+    close(dup);
+    return kNoMemory;
+  }
+  size_t namesUsed = 0, namesCap = 0, entriesCap = 0;
+  int err = 0;
+  while (dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    const size_t n = strlen(e->d_name) + 1;
+    if (namesUsed + n > namesCap) {
+      size_t cap = namesCap == 0 ? 4096 : namesCap * 2;
+      while (cap < namesUsed + n) cap *= 2;
+      char* grown = static_cast<char*>(realloc(s->names, cap));
+      if (grown == nullptr) {
+        err = kNoMemory;
+        break;
+      }
+      s->names = grown;
+      namesCap = cap;
+    }
+    if (s->count == entriesCap) {
+      const size_t cap = entriesCap == 0 ? 64 : entriesCap * 2;
+      Entry* grown = static_cast<Entry*>(realloc(s->entries, cap * sizeof(Entry)));
+      if (grown == nullptr) {
+        err = kNoMemory;
+        break;
+      }
+      s->entries = grown;
+      entriesCap = cap;
+    }
+    memcpy(s->names + namesUsed, e->d_name, n);
+    s->entries[s->count++] = Entry{namesUsed, 0, 0};
+    namesUsed += n;
+  }
+  closedir(d);
+  return err;
+}
+
+void Fill(PlatFindRecord* rec, const Snapshot& s, const Entry& e) {
+  rec->attributes = e.attributes;
+  rec->size = e.size;
+  const char* name = s.names + e.nameAt;
+  size_t n = strlen(name);
+  if (n > sizeof rec->name - 1) n = sizeof rec->name - 1;
+  memcpy(rec->name, name, n);
+  rec->name[n] = '\0';
+}
+
+}  // namespace
+
+int PlatFolderOpenRoot(int drive, int* folder) {
+  *folder = -1;
+  if (drive == 0) drive = PlatCurrentDrive();
+  if (drive < 1 || drive > 26 || !PlatDriveMapped(drive)) return 15;
+  const char dosRoot[4] = {static_cast<char>('A' + drive - 1), ':', '\\', '\0'};
+  char host[4096];
+  if (PlatHostName(dosRoot, host, sizeof host) != 0) return 15;
+  const int fd = open(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, false);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return 31;
+  }
+  return Keep(fd, st.st_dev, st.st_ino, folder);
+}
+
+int PlatFolderOpenChild(int folder, const char* name, int* child) {
+  *child = -1;
+  const Folder* f = FolderAt(folder);
+  if (f == nullptr) return kInvalidHandle;
+  uint8_t attributes = 0;
+  uint32_t size = 0;
+  const int err = AttributesAt(*f, name, &attributes, &size);
+  if (err != 0) return err == 2 ? 3 : err;
+  if (attributes != kAttrDirectory) return kAccessDenied;
+  const int fd = openat(f->fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, false);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != f->rootDevice) {
+    close(fd);
+    return kAccessDenied;
+  }
+  return Keep(fd, f->rootDevice, f->rootNode, child);
+}
+
+int PlatFolderOpenParent(int folder, int* parent) {
+  *parent = -1;
+  const Folder* f = nullptr;
+  struct stat st;
+  const int err = Examine(folder, &f, &st);
+  if (err != 0) return err;
+  if (st.st_dev == f->rootDevice && st.st_ino == f->rootNode) return kAccessDenied;
+  const int fd = openat(f->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, false);
+  return Keep(fd, f->rootDevice, f->rootNode, parent);
+}
+
+int PlatFolderIdentity(int folder, PlatFolderId* id) {
+  const Folder* f = nullptr;
+  struct stat st;
+  const int err = Examine(folder, &f, &st);
+  if (err != 0) return err;
+  id->device = static_cast<uint64_t>(st.st_dev);
+  id->node = static_cast<uint64_t>(st.st_ino);
+  return 0;
+}
+
+void PlatFolderClose(int folder) {
+  Folder* f = FolderAt(folder);
+  if (f == nullptr) return;
+  close(f->fd);
+  *f = Folder{};
+}
+
+int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
+  rec->search = -1;
+  const Folder* f = FolderAt(folder);
+  if (f == nullptr) return kInvalidHandle;
+  int slot = 0;
+  while (slot < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0]) &&
+         g_snapshots[slot].used)
+    ++slot;
+  if (slot == static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) return kTooManyOpen;
+  Snapshot* s = &g_snapshots[slot];
+  *s = Snapshot{};
+  int err = ReadNames(f->fd, s);
+  if (err != 0 || mask == kAttrVolume) {
+    FreeSnapshot(s);
+    return err != 0 ? err : kNoMoreFiles;
+  }
+  // Attributes and sizes are fixed now; entries that are unwanted or gone
+  // (a broken link) are dropped.
+  size_t kept = 0;
+  for (size_t i = 0; i < s->count; ++i) {
+    Entry e = s->entries[i];
+    if (AttributesAt(*f, s->names + e.nameAt, &e.attributes, &e.size) != 0) continue;
+    if ((e.attributes & kMaskedBits & ~mask) != 0) continue;
+    s->entries[kept++] = e;
+  }
+  s->count = kept;
+  if (kept == 0) {
+    FreeSnapshot(s);
+    return kNoMoreFiles;
+  }
+  g_sortNames = s->names;
+  qsort(s->entries, s->count, sizeof(Entry), CompareEntries);
+  s->used = true;
+  s->next = 1;
+  rec->search = slot;
+  Fill(rec, *s, s->entries[0]);
+  return 0;
+}
+
+int PlatFolderFindNext(PlatFindRecord* rec) {
+  if (rec->search < 0 ||
+      rec->search >= static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) {
+    return kNoMoreFiles;
+  }
+  Snapshot* s = &g_snapshots[rec->search];
+  if (!s->used || s->next >= s->count) {
+    PlatFolderFindClose(rec);
+    return kNoMoreFiles;
+  }
+  Fill(rec, *s, s->entries[s->next++]);
+  return 0;
+}
+
+void PlatFolderFindClose(PlatFindRecord* rec) {
+  if (rec->search >= 0 &&
+      rec->search < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) {
+    FreeSnapshot(&g_snapshots[rec->search]);
+  }
+  rec->search = -1;
+}
+
+int PlatFolderOpenFile(int folder, const char* name, int* handle) {
+  *handle = -1;
+  const Folder* f = FolderAt(folder);
+  if (f == nullptr) return kInvalidHandle;
+  uint8_t attributes = 0;
+  uint32_t size = 0;
+  const int err = AttributesAt(*f, name, &attributes, &size);
+  if (err != 0) return err;
+  if (attributes & (kAttrDirectory | kAttrSystem)) return kAccessDenied;
+  // Without blocking, should the entry have become a FIFO meanwhile.
+  const int fd = openat(f->fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  *handle = fd;
+  return 0;
+}
+
+int PlatFolderDelete(int folder, const char* name) {
+  const Folder* f = FolderAt(folder);
+  if (f == nullptr) return kInvalidHandle;
+  uint8_t attributes = 0;
+  uint32_t size = 0;
+  const int err = AttributesAt(*f, name, &attributes, &size);
+  if (err != 0) return err;
+  if (attributes & (kAttrDirectory | kAttrReadOnly)) return kAccessDenied;
+  if (unlinkat(f->fd, name, 0) != 0) return DosErrorFromErrno(errno, true);
+  return 0;
+}

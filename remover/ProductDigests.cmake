@@ -1,0 +1,38 @@
+# The digests of the product files as built, compiled into WENTRAX so that
+# it removes a file only when its content is the product file's. Included
+# by dist/CMakeLists.txt once src_<NAME> names the source of every product
+# file and product_names holds the product file list. The remover's own
+# file and the two archives are not in the table: the remover compares
+# with its own file, and an archive is judged by the members it holds.
+# The product files must therefore be delivered byte for byte as built
+# (installed as files, never stripped or relinked on the way).
+add_executable(product_digests ${CMAKE_SOURCE_DIR}/remover/tools/product_digests.cpp
+                               ${CMAKE_SOURCE_DIR}/remover/file_digest.cpp)
+target_include_directories(product_digests PRIVATE ${CMAKE_SOURCE_DIR})
+set_target_properties(product_digests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tools)
+
+set(digests_file ${CMAKE_CURRENT_BINARY_DIR}/product_digests.inc)
+set(digest_args "")
+set(digest_depends "")
+foreach(name ${product_names})
+  if(name STREQUAL "WENTRAX.EXE" OR name STREQUAL "VARNEL14.EXE" OR name STREQUAL "VARNEL14.LZH")
+    continue()
+  endif()
+  list(APPEND digest_args "${name}=${src_${name}}")
+  list(APPEND digest_depends ${src_${name}})
+endforeach()
+add_custom_command(
+  OUTPUT ${digests_file}
+  COMMAND product_digests ${digests_file} $<TARGET_FILE:varnel_sfx_stub> ${digest_args}
+  DEPENDS product_digests varnel_sfx_stub dravok zorvik ${digest_depends}
+  COMMENT "Taking the digests of the product files for WENTRAX"
+  VERBATIM)
+add_custom_target(varnel-product-digests DEPENDS ${digests_file})
+add_dependencies(varnel-product-digests varnel-examples)
+add_dependencies(wentrax varnel-product-digests)
+target_compile_definitions(wentrax PRIVATE VARNEL_PRODUCT_DIGESTS="${digests_file}")
+
+# The remover's tests put the delivered files on their drives.
+if(TARGET remover_test)
+  add_dependencies(remover_test varnel-archives)
+endif()

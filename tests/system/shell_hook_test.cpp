@@ -1,0 +1,201 @@
+// The shell hook in bash and zsh, run on journals written by the test: which
+// names and values it takes, that no recorded text is ever run, that it
+// works with noclobber set, and that it never empties a file that is no
+// journal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+const std::string kMark = std::string("VARNEL_JOURNAL=1") + '\0';
+const std::string kProbe = "/varnel/probe";
+
+std::string Hook() { return std::string(VARNEL_SOURCE_DIR) + "/dist/hooks/varnel-env.sh"; }
+
+std::string Record(const std::string& name, const std::string& value) {
+  return name + "=" + value + '\0';
+}
+
+// Runs `body` in a non-interactive shell that has sourced the hook with
+// VARNEL_MASTER_ENV naming `journal`; noclobber and nounset are set first,
+// as a user may have them.
+ProcessResult RunInShell(const std::string& shell, const std::string& journal,
+                         const std::string& cwd, const std::string& body) {
+  ProcessSpec spec;
+  spec.program = "/bin/" + shell;
+  spec.args =
+      shell == "zsh" ? std::vector<std::string>{"-f", "-c"} : std::vector<std::string>{"-c"};
+  spec.args.push_back(
+      "set -o noclobber\n"
+      "export VARNEL_MASTER_ENV='" +
+      journal +
+      "'\n"
+      ". '" +
+      Hook() + "'\n" + body);
+  spec.cwd = cwd;
+  spec.unsetEnv = {"BASH_ENV", "ENV", "VARNEL_MASTER_ENV_OWNER"};
+  return RunProcess(spec);
+}
+
+class ShellHook : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (access(("/bin/" + std::string(GetParam())).c_str(), X_OK) != 0)
+      GTEST_SKIP() << "no " << GetParam();
+  }
+  std::string shell() const { return GetParam(); }
+  TempDir dir;
+};
+
+// Every name through which one of the shells would run, source or expand
+// text, or act on the value, is left as it was; ordinary names are set.
+TEST_P(ShellHook, TakesOnlyNamesThatRunNothing) {
+  struct Case {
+    const char* name;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"VT_PLAIN", true},
+      {"PATH", true},
+      {"LANG", true},
+      {"LC_TIME", true},
+      // run or expanded at every prompt, or on a mail check
+      {"PROMPT_COMMAND", false},
+      {"PS0", false},
+      {"PS1", false},
+      {"PS2", false},
+      {"PS4", false},
+      {"PROMPT", false},
+      {"PROMPT2", false},
+      {"RPROMPT", false},
+      {"RPS1", false},
+      {"SPROMPT", false},
+      {"PROMPT_EOL_MARK", false},
+      {"MAIL", false},
+      {"MAILPATH", false},
+      {"MAILCHECK", false},
+      // sourced, or where the shell looks for what it sources or loads
+      {"BASH_ENV", false},
+      {"ENV", false},
+      {"ZDOTDIR", false},
+      {"FPATH", false},
+      {"MODULE_PATH", false},
+      {"HOME", false},
+      {"INPUTRC", false},
+      {"BASH_LOADABLES_PATH", false},
+      // commands the shell runs
+      {"FCEDIT", false},
+      {"EDITOR", false},
+      {"NULLCMD", false},
+      {"READNULLCMD", false},
+      {"STTY", false},
+      // acts on the value: history files, time-out, word splitting, cd, globbing
+      {"HISTFILE", false},
+      {"HISTSIZE", false},
+      {"HISTFILESIZE", false},
+      {"SAVEHIST", false},
+      {"TMOUT", false},
+      {"IFS", false},
+      {"CDPATH", false},
+      {"GLOBIGNORE", false},
+      {"SHELLOPTS", false},
+      {"TERM", false},
+      // the dynamic loader and the C library
+      {"LD_PRELOAD", false},
+      {"LD_LIBRARY_PATH", false},
+      {"LD_AUDIT", false},
+      {"GCONV_PATH", false},
+      {"GLIBC_TUNABLES", false},
+      {"TMPDIR", false},
+      // the hook's own, and zsh's lower-case arrays tied to the names above (path is
+      // tied to PATH, which is taken)
+      {"VARNEL_MASTER_ENV", false},
+      {"fpath", false},
+      {"mailpath", false},
+      {"cdpath", false},
+      {"psvar", false},
+  };
+  std::string journal = kMark;
+  std::string show;
+  for (const Case& c : cases) {
+    journal += Record(c.name, kProbe);
+    show += std::string("printf '%s=[%s]\\n' ") + c.name + " \"${" + c.name + "-}\"\n";
+  }
+  dir.write("journal", journal, 0600);
+  ProcessResult r =
+      RunInShell(shell(), dir.file("journal"), dir.path(), "__varnel_env_apply\n" + show);
+  for (const Case& c : cases) {
+    const std::string line = std::string(c.name) + "=[" + kProbe + "]";
+    EXPECT_EQ(r.out.find(line) != std::string::npos, c.taken) << c.name << "\n" << r.out << r.err;
+  }
+  EXPECT_EQ(dir.read("journal"), "");
+}
+
+// A value is taken as it stands, never expanded or run; one longer than a
+// program can record is refused; a variable the user declared as an integer
+// (whose assignment would evaluate a subscript's command), with or without
+// a value, or as a reference to another variable is left alone.
+TEST_P(ShellHook, RunsNoRecordedText) {
+  const std::string run = "$(touch pwned)`touch pwned`";
+  dir.write("journal",
+            kMark + Record("VT_TEXT", run + " $HOME") + Record("VT_765", std::string(765, 'v')) +
+                Record("VT_766", std::string(766, 'v')) + Record("VT_INT", "a[" + run + "]") +
+                Record("VT_NOVALUE", "a[" + run + "]") + Record("VT_REF", "changed") + Record("VT_GONE", "") + Record("NO_EQUALS_SIGN", "") +
+                "JUNK" + '\0',
+            0600);
+  const std::string declare = shell() == "zsh"
+                                  ? "typeset -i VT_INT=7 VT_NOVALUE\n"
+                                  : "declare -i VT_INT=7 VT_NOVALUE; declare -n VT_REF=VT_TARGET\n";
+  ProcessResult r =
+      RunInShell(shell(), dir.file("journal"), dir.path(),
+                 declare +
+                     "VT_TARGET=kept; export VT_GONE=here\n"
+                     "__varnel_env_apply\n"
+                     "printf '[%s] [%s] [%s] [%s] [%s] [%s]\\n' \"$VT_TEXT\" \"${#VT_765}\" "
+                     "\"${VT_766-unset}\" \"$VT_INT\" \"$VT_TARGET\" \"${VT_GONE-unset}\"\n");
+  EXPECT_EQ(r.out, "[" + run + " $HOME] [765] [unset] [7] [kept] [unset]\n") << r.err;
+  EXPECT_FALSE(dir.exists("pwned"));
+}
+
+// With noclobber set the journal is still emptied, so an old record is not
+// applied again over what the user exported afterwards.
+TEST_P(ShellHook, WithNoclobberTheUsersOwnExportStays) {
+  dir.write("journal", kMark + Record("VT_LATER", "program"), 0600);
+  ProcessResult r = RunInShell(shell(), dir.file("journal"), dir.path(),
+                               "__varnel_env_apply 2>&1\n"
+                               "echo \"after program: $VT_LATER\"\n"
+                               "export VT_LATER=mine\n"
+                               "__varnel_env_apply 2>&1\n"
+                               "echo \"after export: $VT_LATER\"\n");
+  EXPECT_EQ(r.out, "after program: program\nafter export: mine\n") << r.err;
+  EXPECT_EQ(dir.read("journal"), "");
+}
+
+// A file that does not begin with the journal's mark is not applied and
+// not emptied, whatever it holds.
+TEST_P(ShellHook, NeverEmptiesAFileThatIsNoJournal) {
+  const std::vector<std::string> files = {
+      "alias ll='ls -l'\nVT_X=1\n",
+      Record("VT_X", "1") + kMark,
+      std::string("VARNEL_JOURNAL=11") + '\0' + Record("VT_X", "1"),
+  };
+  for (const std::string& bytes : files) {
+    dir.write("notes.rc", bytes, 0600);
+    ProcessResult r = RunInShell(shell(), dir.file("notes.rc"), dir.path(),
+                                 "__varnel_env_apply\necho \"[${VT_X-unset}]\"\n");
+    EXPECT_EQ(r.out, "[unset]\n") << r.err;
+    EXPECT_EQ(dir.read("notes.rc"), bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BashAndZsh, ShellHook, ::testing::Values("bash", "zsh"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param);
+                         });
+
+}  // namespace
