@@ -10,12 +10,26 @@
 #include "common/program_format.h"
 
 // A named variable: VarId, name (first 15 characters), maximum length (0
-// marks a placeholder: used but not declared) and initial value.
+// marks a placeholder: used but not declared) and initial value. `declared`
+// tells a VARIABLE statement's entry from a placeholder made by a use, also
+// when the statement's maximum length came out as 0.
 struct VariableEntry {
   int16_t id;
   std::string name;
   uint8_t maxLength;
   std::string initial;
+  bool declared = false;
+  int32_t firstUseLine = 0;  // where a placeholder was first used, and that line
+  std::string firstUseText;
+};
+
+// A report of the Unix face: an error or a warning at a source line (0: the
+// source as a whole), with the line as read.
+struct Diagnostic {
+  int32_t line;
+  bool warning;
+  std::string text;
+  std::string sourceLine;
 };
 
 struct LiteralEntry {
@@ -45,6 +59,8 @@ struct SourceInput {
   uint32_t blockPos = 0;
   bool atEnd = false;     // no further byte (end of file or Ctrl-Z)
   bool readFailed = false;
+  bool utf8 = false;        // the source is UTF-8: lines are converted to code page 437
+  uint32_t lineMissing = 0; // the last line's first character without a code page 437 form
 };
 
 inline constexpr int kTokenCount = 17;  // 0 command word, 1-15 operands, 16 empty
@@ -55,6 +71,8 @@ struct CompilerState {
   std::string sourceName;
   std::string outputName;
   std::string modelPath = "ZORVIK.MDL";
+  bool modelNamed = false;  // --model: the file as named, never searched
+  bool targetDos = false;   // --target=dos: the DOS model, an MZ executable
   bool mapWanted = false;
 
   // Run flags.
@@ -62,6 +80,7 @@ struct CompilerState {
   bool secondPass = false;
   bool endOfSource = false;
   bool aborted = false;  // table space ran out: the run ends after the statement
+  bool failed = false;   // refused or could not be done (not the source's errors)
   int32_t lineNumber = 0;
 
   // The statement being compiled.
@@ -95,9 +114,17 @@ struct CompilerState {
 
   // Files.
   SourceInput source;
+  std::string listingName = "QELVIN.ERR";
   int listingHandle = -1;
   std::string listingPending;  // written to the listing at the next flush
   bool listingFailed = false;
+  std::string temporaryName;  // the executable being written, until it is renamed
+
+  // The Unix face: no screen at all, the listing only when asked for, and
+  // the reports collected here to be written in line order.
+  bool consoleOff = false;
+  bool listingWanted = true;
+  std::vector<Diagnostic>* diagnostics = nullptr;
 
   // Screen. When `screenCapture` is set, console writes go there instead of
   // the platform, and direct writes are dropped (tests of the phases).

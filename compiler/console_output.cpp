@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 void ConWrite(CompilerState& s, const std::string& text) {
+  if (s.consoleOff) return;
   if (s.screenCapture != nullptr) {
     s.screenCapture->append(text);
     return;
@@ -13,6 +14,7 @@ void ConWrite(CompilerState& s, const std::string& text) {
 }
 
 void ConWriteLine(CompilerState& s, const std::string& text) {
+  if (s.consoleOff) return;
   if (s.screenCapture != nullptr) {
     s.screenCapture->append(text);
     s.screenCapture->push_back('\n');
@@ -23,11 +25,11 @@ void ConWriteLine(CompilerState& s, const std::string& text) {
 }
 
 void ConDirectWrite(CompilerState& s, int row, int col, const std::string& text) {
-  if (s.screenCapture != nullptr) return;
+  if (s.screenCapture != nullptr || s.consoleOff) return;
   PlatDirectWrite(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), row,
                   col, s.attribute);
 }
 
 void ConBeep(CompilerState& s) {
-  if (s.screenCapture == nullptr) Beep();
+  if (s.screenCapture == nullptr && !s.consoleOff) Beep();
 }

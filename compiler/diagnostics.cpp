@@ -2,6 +2,7 @@
 
 #include "compiler/console_output.h"
 #include "compiler/listing.h"
+#include "compiler/text_encoding.h"
 
 static const char* const kErrorTexts[kMessageCount + 1] = {
     "",
@@ -19,6 +20,7 @@ static const char* const kErrorTexts[kMessageCount + 1] = {
     "Too many operands, 8 at most",
     "Parameter number must be 1 to 16",
     "Initial value longer than max len",
+    "No code page 437 form for character",
 };
 
 const char* ErrorText(int message) {
@@ -34,7 +36,20 @@ static std::string Bracketed(const std::string& text, int message) {
   return line;
 }
 
+void Record(CompilerState& s, int32_t line, bool warning, const std::string& text,
+            const std::string& sourceLine) {
+  if (s.diagnostics != nullptr) s.diagnostics->push_back({line, warning, text, sourceLine});
+}
+
+// A message with its operand, for the Unix face: "Label not defined: X".
+static std::string Described(const std::string& operand, int message) {
+  std::string text = ErrorText(message);
+  if (!operand.empty()) text += ": " + operand;
+  return text;
+}
+
 void ReportError(CompilerState& s, const std::string& operand, int message) {
+  Record(s, s.lineNumber, false, Described(operand, message), s.messageLine);
   std::string first = std::to_string(s.lineNumber) + "  " + s.messageLine;
   std::string second = Bracketed(operand, message);
   ListingWriteLine(s, first);
@@ -46,13 +61,24 @@ void ReportError(CompilerState& s, const std::string& operand, int message) {
   s.errorFlag = true;
 }
 
-void ReportNameError(CompilerState& s, const std::string& name, int message) {
+void ReportNameError(CompilerState& s, const VariableEntry& v, int message) {
+  const std::string& name = v.name;
+  Record(s, v.firstUseLine, false, Described(name, message), v.firstUseText);
   std::string line = Bracketed(name, message);
   ListingWriteLine(s, line);
   ListingWriteLine(s, "");
   ConWriteLine(s, line);
   ConWriteLine(s, "");
   s.errorFlag = true;
+}
+
+void ReportWarning(CompilerState& s, const std::string& text) {
+  if (!s.secondPass) Record(s, s.lineNumber, true, text, s.messageLine);
+}
+
+void ReportFailure(CompilerState& s, const std::string& text) {
+  ScreenThenListing(s, text);
+  Record(s, 0, false, text, "");
 }
 
 void ScreenThenListing(CompilerState& s, const std::string& line) {
@@ -68,7 +94,7 @@ static std::string RightAligned(unsigned value, size_t width) {
 
 void WriteMapListing(CompilerState& s) {
   ListingWriteLine(s, "");
-  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + s.outputName);
+  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + Shown(s.outputName));
   ListingWriteLine(s, " Variable Name  MaxLen" + std::string(22, ' ') + "Value");
   ListingWriteLine(s, std::string(15, '-') + "  --- " + std::string(43, '-') + ">");
   for (const LiteralEntry& lit : s.literals)

@@ -1,6 +1,6 @@
-// The compiler's run: parameters and prompts, the overwrite check, the error
-// listing, the two passes, the undeclared-variable check, the map, and the
-// building of the executable or the failed end.
+// What both faces of the compiler share: the name rules, the two passes,
+// the undeclared-variable check, the map, the model search and the end of a
+// compile, and the exit codes.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,9 +13,44 @@ inline constexpr const char* kNoticeLine1 =
 inline constexpr const char* kNoticeLine2 =
     "Every compiled program carries its own runtime and needs no other file.";
 
-// The whole run with the program's parameters (argv[1] on). Returns the exit
-// code, which is 0 on every path.
-int RunCompiler(CompilerState& s, const std::vector<std::string>& args);
+// Exit codes: the executable was written (or the user left with Esc at the
+// output question); the source has errors; the run was refused or could not
+// be done (parameters, files, the model, table space); Ctrl-C or Ctrl-Break
+// at a question, or the end of scripted input.
+enum ExitCode : int {
+  kExitBuilt = 0,
+  kExitSourceErrors = 1,
+  kExitRefused = 2,
+  kExitInterrupted = 255,
+};
+
+// The exit code of a run that got as far as the end of its passes.
+int EndCode(const CompilerState& s);
+
+// Removes what a run that ends unfinished has created: the listing while it
+// is still open, the temporary executable.
+void AbandonRun(CompilerState& s);
+
+// Whether a file of that name exists (FileExists).
+bool NameExists(const std::string& name);
+// Whether two names stand for the same host file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Finds the runtime model: the file named by --model as it is, otherwise
+// ModelPath through LocateProgram (ModelPath then holds the name it was
+// found under). False when it is not found.
+bool LocateModel(CompilerState& s);
+
+// The end of a compile without errors: the statement count line, then
+// (FinishBuild, once the model is found) the executable, the summary lines
+// and the notice, and the listing closed. False when the executable could
+// not be built (the reason is reported).
+void StatementCountLine(CompilerState& s);
+bool FinishBuild(CompilerState& s);
+
+// Closes the listing; a listing that could not be written whole fails the
+// run.
+void CloseListing(CompilerState& s);
 
 // The passes over an opened source, from the preparation of pass 1 to the
 // map (steps shared by the driver and the tests of the phases).

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "common/program_writer.h"
+#include "compiler/driver.h"
+#include "compiler/target_options.h"
+#include "compiler/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
@@ -77,21 +80,26 @@ bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t mod
   return !w.failed;
 }
 
-// A name beside the output that no file has yet: its base with ".~V0" to
-// ".~V9"; empty when all are taken.
+// A name beside the output for the executable while it is written: its base
+// with ".~V0" to ".~V9", the first that no file has. A run removes its own
+// on every way out, so when all ten exist they are leftovers of runs that
+// were killed outright: the first that can be deleted is taken again, and a
+// leftover never blocks a compile. Empty when none can be had.
 static std::string TemporaryName(const std::string& output) {
-  std::string base = output.substr(0, output.size() - 4);  // without ".EXE"
-  for (char digit = '0'; digit <= '9'; digit++) {
-    std::string name = base + ".~V" + digit;
-    uint8_t attributes = 0;
-    if (PlatGetAttributes(name.c_str(), &attributes) != 0) return name;
-  }
+  std::string base = CutAtExtension(output);
+  for (int pass = 0; pass < 2; pass++)
+    for (char digit = '0'; digit <= '9'; digit++) {
+      std::string name = base + ".~V" + digit;
+      uint8_t attributes = 0;
+      if (PlatGetAttributes(name.c_str(), &attributes) != 0) return name;
+      if (pass == 1 && (attributes & kAttrDirectory) == 0 && PlatDelete(name.c_str()) == 0) return name;
+    }
   return "";
 }
 
 // Copies the model in blocks of up to 1028 bytes; returns the bytes copied
 // or sets `problem`.
-static bool CopyModel(int model, uint32_t modelSize, FileSink& out, uint32_t& copied,
+static bool CopyModel(const CompilerState& s, int model, uint32_t modelSize, FileSink& out, uint32_t& copied,
                       std::string& problem, const std::string& modelName) {
   uint8_t block[kCopyBlock];
   copied = 0;
@@ -99,13 +107,21 @@ static bool CopyModel(int model, uint32_t modelSize, FileSink& out, uint32_t& co
     uint32_t got = 0;
     int rc = PlatRead(model, block, kCopyBlock, &got);
     if (rc != 0) {
-      problem = "Cannot read " + modelName + Because(rc) + ".";
+      problem = "Cannot read " + Shown(modelName) + Because(rc) + ".";
       return false;
     }
     if (got == 0) return true;
+    if (copied == 0) {
+      std::string kind = ModelKindProblem(s, block, got);
+      if (!kind.empty()) {
+        problem = "Cannot use " + Shown(modelName) + " (" + kind + ").";
+        return false;
+      }
+    }
     // A model cut short would make an executable that cannot start.
-    if (copied == 0 && !PlatExecutableFits(block, got, modelSize)) {
-      problem = "Cannot use " + modelName + " (the file is cut short or damaged).";
+    if (copied == 0 &&
+        (!PlatExecutableFits(block, got, modelSize) || !MzImageFits(block, got, modelSize))) {
+      problem = "Cannot use " + Shown(modelName) + " (the file is cut short or damaged).";
       return false;
     }
     if (!SinkWrite(&out, block, got)) return false;
@@ -113,18 +129,52 @@ static bool CopyModel(int model, uint32_t modelSize, FileSink& out, uint32_t& co
   }
 }
 
-bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem) {
-  int model = -1;
-  int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
-  if (rc != 0) {
-    problem = "Cannot open " + modelName + Because(rc) + ".";
+// A device or FIFO would block the open or give bytes that are no model.
+static bool RegularFile(const std::string& modelName, std::string& problem) {
+  uint8_t attributes = 0;
+  if (PlatGetAttributes(modelName.c_str(), &attributes) == 0 &&
+      (attributes & (kAttrSystem | kAttrDirectory)) != 0) {
+    problem = "Cannot use " + Shown(modelName) + " (not a regular file).";
     return false;
   }
+  return true;
+}
+
+// Opens the model for reading; -1 with `problem` set when it cannot be.
+static int OpenModel(const std::string& modelName, std::string& problem) {
+  if (!RegularFile(modelName, problem)) return -1;
+  int model = -1;
+  int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
+  if (rc == 0) return model;
+  problem = "Cannot open " + Shown(modelName) + Because(rc) + ".";
+  return -1;
+}
+
+bool CheckModel(const CompilerState& s, std::string& problem) {
+  const std::string& modelName = s.modelPath;
+  int model = OpenModel(modelName, problem);
+  if (model < 0) return false;
+  uint8_t head[kCopyBlock];
+  uint32_t got = 0, size = 0;
+  int rc = PlatFileSize(model, &size);
+  if (rc == 0) rc = PlatRead(model, head, sizeof head, &got);
+  PlatClose(model);
+  std::string kind = rc == 0 ? ModelKindProblem(s, head, got) : std::string();
+  if (rc != 0) problem = "Cannot read " + Shown(modelName) + Because(rc) + ".";
+  if (!kind.empty()) problem = "Cannot use " + Shown(modelName) + " (" + kind + ").";
+  if (problem.empty() && (!PlatExecutableFits(head, got, size) || !MzImageFits(head, got, size)))
+    problem = "Cannot use " + Shown(modelName) + " (the file is cut short or damaged).";
+  return problem.empty();
+}
+
+bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem) {
+  int model = OpenModel(modelName, problem);
+  if (model < 0) return false;
   uint32_t modelSize = 0;
-  rc = PlatFileSize(model, &modelSize);
+  int rc = PlatFileSize(model, &modelSize);
   if (rc != 0 || modelSize == 0) {
     PlatClose(model);
-    problem = "Cannot read " + modelName + (rc != 0 ? Because(rc) : std::string(" (empty file)")) + ".";
+    problem = "Cannot read " + Shown(modelName) + (rc != 0 ? Because(rc) : std::string(" (empty file)")) + ".";
     return false;
   }
   std::string temporary = TemporaryName(s.outputName);
@@ -132,30 +182,34 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   rc = temporary.empty() ? 80 : PlatCreateExecutable(temporary.c_str(), &out.handle);
   if (rc != 0) {
     PlatClose(model);
-    problem = "Cannot create " + s.outputName + Because(rc) + ".";
+    problem = "Cannot create " + Shown(s.outputName) + Because(rc) + ".";
     return false;
   }
+  s.temporaryName = temporary;
+  PlatDeleteIfInterrupted(temporary.c_str());
   uint32_t copied = 0;
-  bool ok = CopyModel(model, modelSize, out, copied, problem, modelName);
+  bool ok = CopyModel(s, model, modelSize, out, copied, problem, modelName);
   PlatClose(model);
   if (ok && copied != modelSize) {
     ok = false;
-    problem = "Cannot read " + modelName + " (it changed while it was copied).";
+    problem = "Cannot read " + Shown(modelName) + " (it changed while it was copied).";
   }
   ProgramSink sink = {&out, SinkWrite};
   if (ok) ok = WriteCompiledProgram(s, sink, copied) && FlushSink(out);
-  if (!ok && problem.empty()) problem = "Cannot write " + s.outputName + " (disk full or write error).";
+  if (!ok && problem.empty()) problem = "Cannot write " + Shown(s.outputName) + " (disk full or write error).";
   if (PlatClose(out.handle) != 0 && ok) {
     ok = false;
-    problem = "Cannot close " + s.outputName + " (write error).";
+    problem = "Cannot close " + Shown(s.outputName) + " (write error).";
   }
   if (ok) {
     rc = PlatRename(temporary.c_str(), s.outputName.c_str());
     if (rc != 0) {
       ok = false;
-      problem = "Cannot create " + s.outputName + Because(rc) + ".";
+      problem = "Cannot create " + Shown(s.outputName) + Because(rc) + ".";
     }
   }
   if (!ok) PlatDelete(temporary.c_str());
+  PlatForgetIfInterrupted(temporary.c_str());
+  s.temporaryName.clear();
   return ok;
 }

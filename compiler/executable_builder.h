@@ -15,6 +15,10 @@ inline constexpr const char* kTailText = "Varnel Ver 1.4b";
 struct ProgramSink;
 bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t modelSize);
 
+// Whether ModelPath names a model the run can build on (a regular file of
+// the kind the target needs); `problem` says why not.
+bool CheckModel(const CompilerState& s, std::string& problem);
+
 // Builds OutputName from the model at `modelName`. On failure `problem`
 // says what failed and no output file exists.
 bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem);

@@ -3,6 +3,7 @@
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
 #include "compiler/listing.h"
+#include "compiler/warnings.h"
 
 static constexpr size_t kKeyLength = 8;
 
@@ -29,6 +30,7 @@ static void ExternalNotice(CompilerState& s, const std::string& key) {
   ListingWriteLine(s, head + key);
   if (key != "SET" && key != "PATH") return;
   ScreenThenListing(s, "WARNING !! Changes to the environment using " + key + " are not permanent");
+  ReportWarning(s, key + " changes only the environment of a child shell; use SETENV or SETPATH");
   ScreenThenListing(s, "           See Varnel commands SetPath and SetEnv");
   ScreenThenListing(s, "");
 }
@@ -37,7 +39,10 @@ const KeywordEntry* LookupKeyword(CompilerState& s) {
   std::string key = s.tokens[0].substr(0, kKeyLength);
   const KeywordEntry* entry = FindKeyword(key);
   if (entry != nullptr) return entry;
-  if (!s.secondPass) ExternalNotice(s, key);
+  if (!s.secondPass) {
+    ExternalNotice(s, key);
+    WarnMisspeltKeyword(s, s.tokens[0]);
+  }
   // The command word becomes operand 1 and every operand moves up one slot,
   // so no argument is lost on the way (Tokens[16] is free for the last).
   for (int k = kTokenCount - 1; k >= 2; k--) s.tokens[k] = s.tokens[k - 1];

@@ -1,6 +1,8 @@
 #include "compiler/listing.h"
 
+#include "compiler/text_encoding.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 static constexpr size_t kFlushThreshold = 16384;
 
@@ -8,14 +10,17 @@ int ListingCreate(CompilerState& s) {
   s.listingPending.clear();
   s.listingFailed = false;
   int handle = -1;
-  int rc = PlatCreate(kListingName, &handle);
+  int rc = PlatCreate(s.listingName.c_str(), &handle);
   if (rc != 0) return rc;
   s.listingHandle = handle;
+  PlatDeleteIfInterrupted(s.listingName.c_str());
   return 0;
 }
 
 void ListingWriteLine(CompilerState& s, const std::string& line) {
-  s.listingPending.append(line);
+  if (!s.listingWanted) return;
+  // The listing keeps the source's own encoding.
+  s.listingPending.append(s.source.utf8 ? Utf8FromCp437(line) : line);
   s.listingPending.push_back('\n');
   if (s.listingHandle >= 0 && s.listingPending.size() >= kFlushThreshold) ListingFlush(s);
 }
@@ -42,5 +47,14 @@ bool ListingClose(CompilerState& s) {
   ListingFlush(s);
   if (PlatClose(s.listingHandle) != 0) s.listingFailed = true;
   s.listingHandle = -1;
+  PlatForgetIfInterrupted(s.listingName.c_str());
   return !s.listingFailed;
+}
+
+void ListingDiscard(CompilerState& s) {
+  if (s.listingHandle < 0) return;
+  PlatClose(s.listingHandle);
+  s.listingHandle = -1;
+  PlatDelete(s.listingName.c_str());
+  PlatForgetIfInterrupted(s.listingName.c_str());
 }

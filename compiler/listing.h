@@ -1,11 +1,10 @@
-// The error listing QELVIN.ERR: created fresh in the current directory, open
+// The error listing (QELVIN.ERR unless named otherwise): created fresh, open
 // for the whole run, written with the host's line ends.
 #pragma once
 #include <string>
 
 #include "compiler/compiler_state.h"
 
-inline constexpr const char* kListingName = "QELVIN.ERR";
 
 // Creates the listing; returns the DOS error code (0 on success).
 int ListingCreate(CompilerState& s);
@@ -14,3 +13,5 @@ void ListingWriteLine(CompilerState& s, const std::string& line);
 bool ListingFlush(CompilerState& s);
 // Flushes and closes. False when anything could not be written.
 bool ListingClose(CompilerState& s);
+// Closes and deletes a listing that is still open: the run ends unfinished.
+void ListingDiscard(CompilerState& s);

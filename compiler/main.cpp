@@ -1,18 +1,27 @@
-// DRAVOK: compiles a Varnel source into a stand-alone executable.
+// DRAVOK: compiles a Varnel source into a stand-alone executable. Started as
+// "dravok" it is the Unix face; under any other name (DRAVOK.EXE, DRAVOK)
+// the DOS face.
 #include <new>
 #include <string>
 #include <vector>
 
 #include "compiler/compiler_state.h"
-#include "compiler/driver.h"
+#include "compiler/dos_face.h"
 #include "compiler/symbol_tables.h"
+#include "compiler/unix_face.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 int main(int argc, char** argv) {
-  PlatStart(argc, argv);
-  std::set_new_handler(TableSpaceExhausted);
   std::vector<std::string> args;
-  for (int i = 1; i <= PlatArgCount(); i++) args.emplace_back(PlatArg(i));
+  for (int i = 1; i < argc; i++) args.emplace_back(argv[i]);
+  bool unixFace = IsUnixFaceName(argc > 0 ? argv[0] : "");
+  if (unixFace || WantsOnlyInformation(args))
+    PlatStartPlain(argc, argv);
+  else
+    PlatStart(argc, argv);
+  std::set_new_handler(TableSpaceExhausted);
   static CompilerState state;
-  PlatExit(RunCompiler(state, args));
+  WatchForTableSpace(&state);
+  PlatExit(unixFace ? RunUnixCompiler(state, args) : RunCompiler(state, args));
 }

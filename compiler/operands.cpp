@@ -3,6 +3,7 @@
 #include "common/number_syntax.h"
 #include "compiler/diagnostics.h"
 #include "compiler/symbol_tables.h"
+#include "compiler/warnings.h"
 
 static constexpr int kLastOperandToken = kTokenCount - 1;
 
@@ -97,7 +98,9 @@ static void CompileGeneral(CompilerState& s, const KeywordEntry* e) {
     }
     s.operandIds[i - 1] = VariableOperand(s, token);
   }
-  if (!s.aborted) Emit(s, n);
+  if (s.aborted) return;
+  WarnStoreIntoLiteral(s, e);
+  Emit(s, n);
 }
 
 // The value operands of a jumping form, then its labels in the slots that
@@ -183,7 +186,9 @@ void DeclareFromTokens(CompilerState& s) {
       ReportError(s, name, kMsgBadParameterNumber);
       return;
     }
-    if (s.parameterTaken[id] && FindVariable(s, name) == 0) {
+    // Another name for a number already declared (CLP%01 beside CLP%1) is a
+    // duplicate, also when a use made it a placeholder first.
+    if (s.parameterTaken[id]) {
       ReportError(s, name, kMsgDuplicateVariable);
       return;
     }
@@ -201,7 +206,7 @@ void DeclareFromTokens(CompilerState& s) {
     s.nextVariableId++;
     return;
   }
-  if (maxLength != 0) s.parameterTaken[id] = true;
+  s.parameterTaken[id] = true;
   if (placeholder != 0 && placeholder != id) MoveToParameterId(s, placeholder, id);
 }
 
@@ -211,7 +216,7 @@ void CompileStatement(CompilerState& s, const KeywordEntry* e) {
     return;
   }
   switch (e->form) {
-    case kFormNone: return;
+    case kFormNone: WarnReservedKeyword(s, e); return;
     case kFormGeneral: CompileGeneral(s, e); return;
     case kFormLabelInquiry: CompileJump(s, kFormLabelInquiry); return;
     case kFormCompare: CompileJump(s, kFormCompare); return;

@@ -3,6 +3,8 @@
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
 #include "compiler/source_input.h"
+#include "compiler/text_encoding.h"
+#include "compiler/warnings.h"
 
 std::string UpperAscii(const std::string& text) {
   std::string out = text;
@@ -72,9 +74,14 @@ static std::string CutWord(std::string& line) {
 }
 
 static void CutOperands(CompilerState& s, std::string& line) {
+  bool warned = false;  // one quote warning a line: what follows the first is its echo
   for (int k = 1; k <= 15 && !line.empty(); k++) {
     if (line[0] != '"') {
       s.tokens[k] = CutWord(line);
+      if (!warned && s.tokens[k].find('"') != std::string::npos) {
+        WarnQuoteInsideWord(s, s.tokens[k]);
+        warned = true;
+      }
       continue;
     }
     size_t close = line.find('"', 1);
@@ -83,6 +90,12 @@ static void CutOperands(CompilerState& s, std::string& line) {
       return;
     }
     s.tokens[k] = line.substr(0, close + 1);
+    // The character after the closing quote is dropped as the separator;
+    // a letter there means the quote stood inside a word.
+    if (!warned && close + 1 < line.size() && line[close + 1] != ' ' && line[close + 1] != ',') {
+      WarnQuoteEndsLiteral(s, line.substr(1, close - 1));
+      warned = true;
+    }
     line.erase(0, close + 2 > line.size() ? line.size() : close + 2);
   }
 }
@@ -100,6 +113,8 @@ void ReadStatement(CompilerState& s) {
     for (char& c : line)
       if (c == '\t') c = ' ';
     s.messageLine = line;
+    if (s.source.lineMissing != 0 && !s.secondPass)
+      ReportError(s, CodePointName(s.source.lineMissing), kMsgNoCp437Form);
     if (!IsCommentOrBlank(line)) break;
   }
   for (char& c : line)

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "compiler/text_encoding.h"
 #include "platform/platform.h"
 
 static constexpr uint8_t kCtrlZ = 26;
@@ -14,11 +15,29 @@ void SourceFromMemory(SourceInput& in, const uint8_t* bytes, uint32_t size) {
   in.blockLen = in.blockPos = 0;
   in.atEnd = false;
   in.readFailed = false;
+  in.utf8 = bytes != nullptr && IsUtf8BeyondAscii(bytes, size);
+  in.lineMissing = 0;
+}
+
+// Reads the whole file once to tell its encoding, then goes back to its
+// first byte.
+static void DetectEncoding(SourceInput& in) {
+  std::string bytes;
+  uint8_t block[4096];
+  for (;;) {
+    uint32_t got = 0;
+    if (PlatRead(in.handle, block, sizeof block, &got) != 0 || got == 0) break;
+    bytes.append(reinterpret_cast<const char*>(block), got);
+  }
+  in.utf8 = IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>(bytes.data()),
+                              static_cast<uint32_t>(bytes.size()));
+  SourceRewind(in);
 }
 
 void SourceFromFile(SourceInput& in, int handle) {
   SourceFromMemory(in, nullptr, 0);
   in.handle = handle;
+  DetectEncoding(in);
 }
 
 bool SourceRewind(SourceInput& in) {
@@ -67,7 +86,8 @@ bool SourceAtEnd(SourceInput& in) {
   return false;
 }
 
-void SourceReadLine(SourceInput& in, std::string& line) {
+// The bytes of the next physical line, at most `keep` of them.
+static void ReadRawLine(SourceInput& in, std::string& line, size_t keep) {
   line.clear();
   while (Fill(in)) {
     uint8_t c = in.block[in.blockPos];
@@ -78,6 +98,18 @@ void SourceReadLine(SourceInput& in, std::string& line) {
       if (Fill(in) && in.block[in.blockPos] == '\n') in.blockPos++;
       return;
     }
-    if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(c));
+    if (line.size() < keep) line.push_back(static_cast<char>(c));
   }
+}
+
+void SourceReadLine(SourceInput& in, std::string& line) {
+  in.lineMissing = 0;
+  if (!in.utf8) {
+    ReadRawLine(in, line, kMaxLineLength);
+    return;
+  }
+  // A character takes up to four bytes; the 255 kept are characters.
+  ReadRawLine(in, line, 4 * kMaxLineLength);
+  line = Cp437FromUtf8(line, &in.lineMissing);
+  if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
 }

@@ -1,6 +1,8 @@
 #include "compiler/symbol_tables.h"
 
 #include "compiler/console_output.h"
+#include "compiler/diagnostics.h"
+#include "compiler/driver.h"
 #include "compiler/listing.h"
 
 #include "platform/platform.h"
@@ -9,6 +11,10 @@ static constexpr int32_t kMaxCommandNumber = 32767;
 
 // The table that is being grown, for the out-of-memory message.
 static const char* g_growing = "Variable";
+// The run whose files are removed when memory runs out.
+static CompilerState* g_run = nullptr;
+
+void WatchForTableSpace(CompilerState* s) { g_run = s; }
 
 void TableSpaceExhausted() {
   char line[64] = "Unable to allocate ";
@@ -18,7 +24,8 @@ void TableSpaceExhausted() {
   for (const char* p = tail; *p; p++) line[n++] = *p;
   line[n] = 0;
   PlatConsoleWriteC(line, PlatStartAttribute());
-  PlatExit(0);
+  if (g_run != nullptr) AbandonRun(*g_run);
+  PlatExit(kExitRefused);
 }
 
 static std::string Cut15(const std::string& name) { return name.substr(0, kNameLength); }
@@ -48,6 +55,7 @@ static bool CheckIdRoom(CompilerState& s) {
     std::string line = "Too many variables and literals: no VarId is left.";
     ConWriteLine(s, line);
     ListingWriteLine(s, line);
+    Record(s, s.lineNumber, false, line, s.messageLine);
   }
   s.aborted = true;
   s.errorFlag = true;
@@ -65,7 +73,7 @@ int16_t NewLiteral(CompilerState& s, const std::string& text) {
 int16_t NewPlaceholder(CompilerState& s, const std::string& name) {
   if (!CheckIdRoom(s)) return 0;
   int16_t id = static_cast<int16_t>(s.nextVariableId++);
-  s.variables.push_back({id, Cut15(name), 0, ""});
+  s.variables.push_back({id, Cut15(name), 0, "", false, s.lineNumber, s.messageLine});
   s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
   return id;
 }
@@ -75,20 +83,27 @@ DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& n
   auto it = s.variableIndex.find(Cut15(name));
   if (it == s.variableIndex.end()) {
     if (id > kLastParameterId && !CheckIdRoom(s)) return kNoRoom;
-    s.variables.push_back({id, Cut15(name), maxLength, initial});
+    s.variables.push_back({id, Cut15(name), maxLength, initial, true, s.lineNumber, s.messageLine});
     s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
     return kDeclared;
   }
   VariableEntry& entry = s.variables[it->second];
-  if (entry.maxLength != 0) return kDuplicate;
+  // An entry that a VARIABLE already declared, even one whose maximum length
+  // came out as 0, is counted in the header; a second declaration of it
+  // would count one record twice.
+  if (entry.maxLength != 0 || entry.declared) return kDuplicate;
   entry.maxLength = maxLength;
   entry.initial = initial;
+  entry.declared = true;
   return kDeclared;
 }
 
 bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const std::string& label) {
   if (s.commandNumber > kMaxCommandNumber) {
-    if (!s.aborted) ConWriteLine(s, "Unable to allocate Command heap space.");
+    if (!s.aborted) {
+      ConWriteLine(s, "Unable to allocate Command heap space.");
+      Record(s, s.lineNumber, false, "Unable to allocate Command heap space.", s.messageLine);
+    }
     s.aborted = true;
     s.errorFlag = true;
     return false;

@@ -16,6 +16,8 @@ int16_t FindLabel(const CompilerState& s, const std::string& name);
 int16_t NewLiteral(CompilerState& s, const std::string& text);
 int16_t NewPlaceholder(CompilerState& s, const std::string& name);
 
+// A name is declared once: an entry a VARIABLE made (whatever its maximum
+// length) gives kDuplicate; a placeholder made by a use is completed.
 enum DeclareResult { kDeclared, kDuplicate, kNoRoom };
 DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& name,
                               uint8_t maxLength, const std::string& initial);
@@ -26,9 +28,10 @@ bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const st
 
 // Ends the run when memory for a table entry cannot be obtained: writes
 // "Unable to allocate Variable heap space." or the Command form, depending
-// on the table being grown, and ends with exit code 0. Installed by main as
-// the new-handler.
+// on the table being grown, removes what the watched run has created, and
+// ends with exit code 2. Installed by main as the new-handler.
 void TableSpaceExhausted();
+void WatchForTableSpace(CompilerState* s);
 
 // True while a new named variable and a new literal can both still get a
 // VarId without the two ranges meeting.

@@ -196,6 +196,11 @@ void PlatClearToEndOfLine(uint8_t attr);
 // code 255; with it off, Ctrl-C reads as the character 3.
 void PlatSetBreakChecking(bool on);
 bool PlatBreakChecking();
+// For loops that neither write nor read: acts on a pending break as a
+// console write does (with break checking on) and ends a program whose
+// terminal is gone. Cheap: it looks at the terminal only every few
+// milliseconds.
+void PlatBreakPoll();
 
 // One key: a character, or 0 and then the scan code at the next call. At
 // the end of scripted input the program ends as by Ctrl-Break.

@@ -20,3 +20,33 @@ int PlatHostName(const char* name, char* out, size_t size);
 // parts of the program past the end of the file, as in a file cut short.
 // Bytes that are no host executable cannot be judged and give true.
 bool PlatExecutableFits(const uint8_t* head, uint32_t headLength, uint32_t fileSize);
+
+// ---------------------------------------------------------------- command-line tools
+
+// Starts the layer for a program that never draws a screen or reads keys
+// (a command-line tool): as PlatStart, but standard input and output are
+// left as they are, nothing is sent to a terminal, and SIGINT ends the
+// program as SIGTERM does. Write with PlatWrite to handles 1 and 2.
+void PlatStartPlain(int argc, char** argv);
+
+// Files the program is writing that must not be left behind unfinished:
+// when the program ends by a signal (SIGTERM, SIGHUP, SIGQUIT or a fatal
+// one), by Ctrl-Break or at the end of scripted input, they are deleted
+// first. PlatExit leaves them alone. At most 4 at a time; false when there
+// is no room or the name has no host form. Forget a file once it is whole,
+// renamed or deleted.
+bool PlatDeleteIfInterrupted(const char* name);
+void PlatForgetIfInterrupted(const char* name);
+
+// Whether an open handle is a terminal (a character device DOS would call
+// the console).
+bool PlatHandleIsTerminal(int handle);
+
+// ---------------------------------------------------------------- text encoding
+
+// The UTF-8 form of a code page 437 byte in a text written to the host:
+// 00h-7Fh as themselves, 80h-FFh as the glyphs the PC shows. Writes 1 to 3
+// bytes to out and returns how many.
+int PlatUtf8OfCp437(uint8_t c, char* out);
+// The code page 437 byte of a Unicode character, or -1 when it has none.
+int PlatCp437OfUnicode(uint32_t cp);

@@ -38,17 +38,13 @@ uint8_t PairOrCurrent(int fgSlot, int bgSlot) {
 void GotoCell(uint32_t col, uint32_t row) { PlatGotoXY(Low8(col), Low8(row)); }
 
 // Blanks the inside of the box whose border runs along rows t and b and
-// columns l and r. Rows that no fill can bring onto the screen are skipped.
+// columns l and r. Only the rows on the screen are visited.
 void ClearInside(int64_t l, int64_t t, int64_t r, int64_t b, uint8_t attr) {
   int64_t count = (r - 1) - (l + 1) + 1;
   if (count <= 0) return;
-  const int64_t w = PlatScreenWidth(), h = PlatScreenHeight();
-  int64_t col = l + 1;
-  int64_t wrapRows = (col > 1 ? col - 1 : 0) / w;
-  int64_t first = t + 1, last = b - 1;
-  if (first < 1 - h - wrapRows) first = 1 - h - wrapRows;
-  if (last > h - wrapRows) last = h - wrapRows;
-  for (int64_t row = first; row <= last; row++) FillCells(count, ' ', row, col, attr);
+  int64_t first = t + 1 < 1 ? 1 : t + 1;
+  int64_t last = b - 1 > PlatScreenHeight() ? PlatScreenHeight() : b - 1;
+  for (int64_t row = first; row <= last; row++) FillCells(count, ' ', row, l + 1, attr);
 }
 
 void ClearBoxOperands(uint8_t attr) {

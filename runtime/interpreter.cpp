@@ -32,7 +32,18 @@ void WriteLineC(const char* s) {
   EndProgram(kExitRunTimeError);
 }
 
+// Every loop jumps, so a loop that neither writes nor reads still sees a
+// break: every so many jumps the platform is asked to look for one. A
+// countdown keeps the jump itself to one decrement and test; the platform
+// looks at the terminal only every few milliseconds.
+constexpr uint32_t kJumpsBetweenPolls = 1024;
+static uint32_t s_jumpsToPoll = kJumpsBetweenPolls;
+
 void JumpTo(int16_t number) {
+  if (--s_jumpsToPoll == 0) {
+    s_jumpsToPoll = kJumpsBetweenPolls;
+    PlatBreakPoll();
+  }
   if (number == g_rt.currentNumber) return;
   if (number < 1 || number > g_rt.commandCount) NoSuchCommand(number);
   g_rt.cursor = g_rt.commandOffsets[number];

@@ -5,37 +5,22 @@
 namespace {
 
 struct Span {
-  int row, col;   // on the screen
-  int64_t skip;   // cells dropped before it
-  int count;      // cells on the screen
+  int row, col;  // on the screen
+  int64_t skip;  // cells dropped before it
+  int count;     // cells on the screen
 };
 
+// The part of a run of count cells from (row, col) that lies on the screen:
+// the run stays on its row, and cells left or right of the screen, or on a
+// row that is not on it, are dropped.
 bool ClipSpan(int64_t row, int64_t col, int64_t count, Span* out) {
   const int64_t w = PlatScreenWidth(), h = PlatScreenHeight();
-  if (count <= 0 || w <= 0 || h <= 0) return false;
-  int64_t skip = 0;
-  if (col < 1) {
-    int64_t d = 1 - col;
-    if (d >= count) return false;
-    skip += d;
-    count -= d;
-    col = 1;
-  }
-  if (col > w) {
-    row += (col - 1) / w;
-    col = (col - 1) % w + 1;
-  }
-  if (row > h) return false;
-  if (row < 1) {
-    int64_t d = (1 - row) * w - (col - 1);
-    if (d >= count) return false;
-    skip += d;
-    count -= d;
-    row = 1;
-    col = 1;
-  }
-  int64_t room = (h - row) * w + (w - col + 1);
-  if (count > room) count = room;
+  if (count <= 0 || row < 1 || row > h || col > w) return false;
+  int64_t skip = col < 1 ? 1 - col : 0;
+  if (skip >= count) return false;
+  col += skip;
+  count -= skip;
+  if (count > w - col + 1) count = w - col + 1;
   out->row = static_cast<int>(row);
   out->col = static_cast<int>(col);
   out->skip = skip;

@@ -1,6 +1,6 @@
-// Direct writes and fills with any coordinates: cells run on from
-// (row, column), going on at column 1 of the next row past the last column;
-// cells left of column 1, above row 1 or below the last row are dropped.
+// Direct writes and fills with any coordinates: cells run right from
+// (row, column) and stay on that row; cells left of column 1, past the
+// last column, or on a row above or below the screen are dropped.
 // Only the part on the screen reaches the platform, so no coordinate or
 // count can overflow or cost more than the screen holds.
 #pragma once

@@ -12,6 +12,7 @@
 
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
@@ -224,6 +225,8 @@ int PlatFileSize(int handle, uint32_t* size) {
       st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
   return 0;
 }
+
+bool PlatHandleIsTerminal(int handle) { return handle >= 0 && isatty(handle) == 1; }
 
 int PlatClose(int handle) {
   if (!ValidHandle(handle)) return kInvalidHandle;

@@ -25,6 +25,10 @@ void HostNamesStart();
 void HostMemoryStart(int argc, char** argv);
 void HostEnvironmentStart();
 
+// Deletes the files given to PlatDeleteIfInterrupted (async-signal-safe):
+// called on every end that is not the program's own PlatExit.
+void HostDeleteUnfinishedFiles();
+
 // ---------------------------------------------------------------- growable bytes
 
 // Bytes in one block that grows as needed, always followed by a zero byte

@@ -77,6 +77,7 @@ void EchoRubOut(uint8_t attr) {
 }  // namespace
 
 void HostKeyboardDiscard() {
+  HostInputDiscard();
   g_queueLen = 0;
   g_pendingScan = -1;
 }

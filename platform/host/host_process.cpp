@@ -11,6 +11,7 @@
 #include "platform/host/host_internal.h"
 #include "platform/host/host_terminal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
@@ -21,10 +22,25 @@ volatile sig_atomic_t g_breakChecking = 1;
 volatile sig_atomic_t g_breakPending = 0;
 volatile sig_atomic_t g_ending = 0;
 
-// The signals that were ignored when the program started (read once: a
-// fuzz target starts many programs in one process).
+// The signals the program handles itself, and which of them were ignored
+// when it started (read once: a fuzz target starts many programs in one
+// process). Every other signal keeps the disposition it was started with,
+// so a child reads it where it stands instead of at every start.
+const int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
+                               SIGILL,  SIGABRT, SIGXFSZ, SIGTSTP, SIGCONT};
 bool g_ignoredAtStart[_NSIG];
 bool g_signalsRead = false;
+
+bool Handled(int sig) {
+  for (int handled : kHandledSignals)
+    if (handled == sig) return true;
+  return false;
+}
+
+bool IgnoredNow(int sig) {
+  struct sigaction old = {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
 
 // Descriptors 0 to 2 that are closed at start are opened on /dev/null, so
 // that no file the program opens later is taken for standard input or
@@ -40,10 +56,7 @@ void OpenMissingStandardFiles() {
 void ReadIgnoredSignals() {
   if (g_signalsRead) return;
   g_signalsRead = true;
-  for (int sig = 1; sig < _NSIG; ++sig) {
-    struct sigaction old = {};
-    g_ignoredAtStart[sig] = sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
-  }
+  for (int sig : kHandledSignals) g_ignoredAtStart[sig] = IgnoredNow(sig);
 }
 
 void OnInterrupt(int) {
@@ -53,6 +66,7 @@ void OnInterrupt(int) {
 // Termination and fatal signals: the terminal back, then die of the signal.
 void OnDeadly(int sig) {
   if (sig == SIGTERM || sig == SIGHUP) HostEndChild(sig);
+  HostDeleteUnfinishedFiles();
   HostTerminalRestore();
   signal(sig, SIG_DFL);
   raise(sig);
@@ -125,21 +139,30 @@ struct TerminalGuard {
   ~TerminalGuard() { HostTerminalRestore(); }
 } g_guard;
 
+// Started by PlatStartPlain: no screen, so no screen dump either.
+bool g_plain = false;
+
 void Finish() {
   HostScreenFinish();
   const char* dump = getenv("VARNEL_SCREEN_DUMP");
-  if (dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
+  if (!g_plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
   HostTerminalRestore();
 }
 
 }  // namespace
 
-void PlatStart(int argc, char** argv) {
+// What both starts do first: standard descriptors, the signals the parent
+// ignored, the arguments and the system half of the layer.
+static void StartSystem(int argc, char** argv) {
   OpenMissingStandardFiles();
   ReadIgnoredSignals();
   g_argc = argc;
   g_argv = argv;
   HostSystemStart(argc, argv);
+}
+
+void PlatStart(int argc, char** argv) {
+  StartSystem(argc, argv);
   HostTerminalStart();
   InstallSignals();
   static bool atExitSet = false;  // a fuzz target starts many programs
@@ -147,6 +170,14 @@ void PlatStart(int argc, char** argv) {
   atExitSet = true;
   HostTerminalEnterRaw();
   HostScreenStart();
+}
+
+void PlatStartPlain(int argc, char** argv) {
+  g_plain = true;
+  StartSystem(argc, argv);
+  InstallSignals();
+  Install(SIGINT, OnDeadly, false);
+  g_breakChecking = 0;
 }
 
 [[noreturn]] void PlatExit(int code) {
@@ -179,7 +210,7 @@ void HostChildDefaultSignals(sigset_t* set) {
   // sigfillset leaves them out, and its spawn would then ignore them).
   memset(set, 0xFF, sizeof *set);
   for (int sig = 1; sig < _NSIG; ++sig)
-    if (g_ignoredAtStart[sig]) sigdelset(set, sig);
+    if (Handled(sig) ? g_ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
 }
 
 void PlatSetBreakChecking(bool on) {
@@ -201,5 +232,6 @@ void HostBreakCheck() {
     static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};
     PlatConsoleWrite(kCaretC, 4, HostScreenLastAttribute());
   }
+  HostDeleteUnfinishedFiles();
   PlatExit(255);
 }

@@ -5,8 +5,8 @@
 // the date and time the program sees.
 #include <errno.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,19 +15,45 @@
 
 namespace {
 
-// True when the sound log is set; the line is appended to it.
-bool LogSound(const char* line) {
+// True when the sound log is set; the line (the word, and the number when
+// it is not negative) is appended to it.
+bool LogSound(const char* word, long number) {
   const char* path = getenv("VARNEL_SOUND_LOG");
   if (path == nullptr || path[0] == '\0') return false;
   int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return true;
   char buf[48];
-  int n = snprintf(buf, sizeof(buf), "%s\n", line);
+  size_t n = strlen(word);
+  memcpy(buf, word, n);
+  if (number >= 0) {
+    buf[n++] = ' ';
+    n += FormatDecimal(number, buf + n);
+  }
+  buf[n++] = '\n';
   ssize_t w;
   do {
-    w = write(fd, buf, static_cast<size_t>(n));
+    w = write(fd, buf, n);
   } while (w < 0 && errno == EINTR);
   close(fd);
+  return true;
+}
+
+// Reads `width` decimal digits at *s into *value and steps past them.
+bool Digits(const char** s, int width, int* value) {
+  int v = 0;
+  for (int i = 0; i < width; i++) {
+    char c = (*s)[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  *s += width;
+  *value = v;
+  return true;
+}
+
+bool Literal(const char** s, char c) {
+  if (**s != c) return false;
+  (*s)++;
   return true;
 }
 
@@ -52,9 +78,12 @@ bool FixedClock(PlatDateTime* now) {
   const char* s = getenv("VARNEL_CLOCK");
   if (s == nullptr) return false;
   int y, mo, d, h, mi, se;
-  char tail;
-  if (sscanf(s, "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &se, &tail) != 6) return false;
-  if (!ValidDate(y, mo, d) || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return false;
+  if (!Digits(&s, 4, &y) || !Literal(&s, '-') || !Digits(&s, 2, &mo) || !Literal(&s, '-') ||
+      !Digits(&s, 2, &d) || !Literal(&s, ' ') || !Digits(&s, 2, &h) || !Literal(&s, ':') ||
+      !Digits(&s, 2, &mi) || !Literal(&s, ':') || !Digits(&s, 2, &se) || *s != '\0')
+    return false;
+  if (!ValidDate(y, mo, d) || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59)
+    return false;
   *now = PlatDateTime{y, mo, d, Weekday(y, mo, d), h, mi, se};
   return true;
 }
@@ -62,22 +91,15 @@ bool FixedClock(PlatDateTime* now) {
 }  // namespace
 
 void PlatTone(uint16_t hertz) {
-  char line[24];
-  snprintf(line, sizeof(line), "tone %u", static_cast<unsigned>(hertz));
-  LogSound(line);
+  LogSound("tone", hertz);
   if (hertz > 18) HostScreenBell();
 }
 
-void PlatSilence() { LogSound("silence"); }
+void PlatSilence() { LogSound("silence", -1); }
 
 void PlatPause(uint16_t milliseconds) {
-  char line[24];
-  snprintf(line, sizeof(line), "pause %u", static_cast<unsigned>(milliseconds));
-  if (LogSound(line)) return;
-  HostOutFlush();
-  struct timespec left = {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  // Logged pauses return at once; a break is looked for all the same.
+  HostTerminalPause(LogSound("pause", milliseconds) ? 0 : milliseconds);
 }
 
 void PlatNow(PlatDateTime* now) {
@@ -86,5 +108,5 @@ void PlatNow(PlatDateTime* now) {
   struct tm tm;
   localtime_r(&t, &tm);
   *now = PlatDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday,
-                      tm.tm_hour, tm.tm_min, tm.tm_sec};
+                      tm.tm_hour,        tm.tm_min,     tm.tm_sec};
 }

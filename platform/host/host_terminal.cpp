@@ -4,15 +4,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/terminal_sequences.h"
+#include "platform/platform.h"
+
 namespace {
 
-bool g_outTerminal = false;
+bool g_outTerminal = false;  // terminal mode of the screen
+bool g_outTty = false;       // standard output is a terminal (also TERM=dumb)
 bool g_inTerminal = false;
 
 // Saved settings of standard input; written once, before raw mode.
@@ -20,19 +25,30 @@ struct termios g_saved;
 volatile sig_atomic_t g_haveSaved = 0;
 volatile sig_atomic_t g_rawWanted = 0;
 volatile sig_atomic_t g_handedOver = 0;  // a child has the terminal
+// Something was drawn since the last reset: the reset is due at the end.
+volatile sig_atomic_t g_resetDue = 0;
 
-// Output buffer; flushed by HostOutFlush and before it runs over.
+// Output buffer; flushed by HostOutFlush and before it runs over. While
+// g_outBusy is set the buffer is being changed, and a signal handler leaves
+// it alone.
 char g_out[8192];
-size_t g_outLen = 0;
+volatile size_t g_outLen = 0;
+volatile sig_atomic_t g_outBusy = 0;
 
 // Bytes read from standard input that are not yet taken (keys that came
 // while the cursor position was asked for), oldest first.
 uint8_t g_kept[512];
 int g_keptLen = 0;
 
-// How long the terminal has to answer a cursor query before the program
-// goes on without the answer.
+// How long the terminal has to begin its answer to a cursor query before
+// the program goes on without it: long enough for a terminal on the same
+// machine, short enough that a pseudo-terminal with nobody behind it costs
+// little. Once the answer has begun, the rest may take up to a second.
+constexpr long kQueryFirstByteMs = 50;
 constexpr long kQueryWaitMs = 1000;
+// The terminal is looked at (a typed Ctrl-C, a hang-up) at most this often
+// between console writes and key reads.
+constexpr long kPollEveryMs = 5;
 // An answer that did not come in time may still come, ahead of the keys
 // typed after it; it is looked for in the input this long after its query.
 constexpr long kLateAnswerMs = 10000;
@@ -40,21 +56,28 @@ constexpr long kLateAnswerMs = 10000;
 // while the rest of it is still to come.
 constexpr long kAnswerHoldMs = 500;
 
+// The terminal is gone: set by a hang-up seen on it or an error reading or
+// writing it.
+volatile sig_atomic_t g_gone = 0;
+long g_lastPollMs = 0;  // when the terminal was last looked at
+
+// The controlling terminal while a cursor query on it is under way, and
+// its settings to put back (also from a signal handler).
+volatile int g_queryFd = -1;
+struct termios g_querySaved;
+
 bool g_cprLate = false;  // the position answer of a query is still to come
 bool g_daLate = false;   // the sentinel answer of a query is still to come
 long g_lateUntil = 0;
-long g_holdUntil = 0;    // 0: nothing is held back
-int g_released = 0;      // kept bytes given up by the hold: taken as they are
-
-// Colours off, cursor shown; the scrolling region reset between cursor
-// save and restore, since setting it homes the cursor.
-const char kResetString[] = "\x1b[0m\x1b[?25h\x1b" "7\x1b[r\x1b" "8";
+long g_holdUntil = 0;  // 0: nothing is held back
+int g_released = 0;    // kept bytes given up by the hold: taken as they are
 
 void WriteAll(int fd, const char* s, size_t n) {
   while (n > 0) {
     ssize_t w = write(fd, s, n);
     if (w < 0) {
       if (errno == EINTR) continue;
+      if (errno == EIO && g_outTty) g_gone = 1;  // a terminal that was hung up
       return;
     }
     s += w;
@@ -78,19 +101,20 @@ long NowMs() {
 
 // Reads what is available within the time left; returns the count, 0 on
 // timeout, -1 at end or on an error.
-int ReadWithin(uint8_t* buf, int size, int timeoutMs) {
-  struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+int ReadWithin(int fd, uint8_t* buf, int size, int timeoutMs) {
+  struct pollfd p = {fd, POLLIN, 0};
   int r = poll(&p, 1, timeoutMs);
   if (r < 0) return errno == EINTR ? 0 : -1;
   if (r == 0) return 0;
-  ssize_t got = read(STDIN_FILENO, buf, static_cast<size_t>(size));
+  ssize_t got = read(fd, buf, static_cast<size_t>(size));
   if (got < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
   if (got == 0) return -1;
   return static_cast<int>(got);
 }
 
 void Keep(const uint8_t* s, int n) {
-  for (int i = 0; i < n && g_keptLen < static_cast<int>(sizeof(g_kept)); i++) g_kept[g_keptLen++] = s[i];
+  for (int i = 0; i < n && g_keptLen < static_cast<int>(sizeof(g_kept)); i++)
+    g_kept[g_keptLen++] = s[i];
 }
 
 // Takes n bytes out of buf at `at`; the new length.
@@ -132,6 +156,40 @@ int FindPositionAnswer(const uint8_t* buf, int limit, int* end, int* row, int* c
   return found;
 }
 
+void AskPosition() {
+  HostOutSeq(Seq::kAskPosition);
+  HostOutSeq(Seq::kAskDevice);
+  HostOutFlush();
+}
+
+bool LateAnswersAwaited();
+int TakeOutLateAnswers(uint8_t* buf, int len);
+
+// Reads the answers to AskPosition from fd into buf until the sentinel
+// answer has come (*daStart: where it starts, else -1), the buffer is full
+// or the time is up: a short time for the answer to begin, a longer one
+// once an ESC has come. With `lateFirst`, the late answers of an earlier
+// query are taken out first. The count read.
+int ReadAnswers(int fd, uint8_t* buf, int size, int* daStart, bool lateFirst) {
+  int len = 0, daEnd = 0;
+  long start = NowMs();
+  *daStart = -1;
+  while (len < size) {
+    bool begun = memchr(buf, 0x1B, static_cast<size_t>(len)) != nullptr;
+    long left = start + (begun ? kQueryWaitMs : kQueryFirstByteMs) - NowMs();
+    if (left <= 0) break;
+    int got = ReadWithin(fd, buf + len, size - len, static_cast<int>(left));
+    if (got < 0) break;
+    len += got;
+    // The answers of an earlier query that came too late come first.
+    if (lateFirst && LateAnswersAwaited()) len = TakeOutLateAnswers(buf, len);
+    if (lateFirst && LateAnswersAwaited()) continue;
+    *daStart = FindDeviceAnswer(buf, len, &daEnd);
+    if (*daStart >= 0) break;
+  }
+  return len;
+}
+
 bool LateAnswersAwaited() {
   if ((g_cprLate || g_daLate) && NowMs() > g_lateUntil) g_cprLate = g_daLate = false;
   return g_cprLate || g_daLate;
@@ -164,7 +222,8 @@ int AnswerStart(const uint8_t* buf, int len) {
     while (j < len && ((buf[j] >= '0' && buf[j] <= '9') || buf[j] == ';' || buf[j] == '?')) j++;
     if (j >= len) return i;
     int end = 0, r = 0, c = 0;
-    if (g_cprLate && buf[j] == 'R' && FindPositionAnswer(buf + i, j + 1 - i, &end, &r, &c) == 0) return i;
+    if (g_cprLate && buf[j] == 'R' && FindPositionAnswer(buf + i, j + 1 - i, &end, &r, &c) == 0)
+      return i;
   }
   return len;
 }
@@ -238,7 +297,8 @@ int InputByteWatchingAnswers(int timeoutMs) {
       if (deadline >= 0 && NowMs() >= deadline) return kInputTimeout;
       continue;  // the hold ran out: the held bytes are taken next
     }
-    ssize_t got = read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
+    ssize_t got =
+        read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
     if (got < 0 && errno == EINTR) return kInputInterrupted;
     if (got < 0 && errno == EAGAIN) return timeoutMs >= 0 ? kInputTimeout : kInputInterrupted;
     if (got <= 0) {
@@ -250,11 +310,95 @@ int InputByteWatchingAnswers(int timeoutMs) {
   }
 }
 
+// The terminal is gone (hung up, closed): nothing can be shown or read
+// any more, so the program ends as it would from the hang-up signal.
+[[noreturn]] void TerminalGone() { PlatExit(128 + SIGHUP); }
+
+// Reads what has been typed, without waiting, into the kept bytes (which
+// the key reads take first); notes a terminal that is gone. True when a
+// Ctrl-C is among the kept bytes.
+bool PeekTyped() {
+  if (!g_inTerminal || !g_rawWanted || g_handedOver) return false;
+  if (g_keptLen < static_cast<int>(sizeof(g_kept))) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) {
+      if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0) {
+        g_gone = 1;
+        return false;
+      }
+      ssize_t got =
+          read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
+      if (got > 0) g_keptLen += static_cast<int>(got);
+      if (got == 0 || (got < 0 && errno == EIO)) g_gone = 1;
+    }
+  }
+  return memchr(g_kept, 3, static_cast<size_t>(g_keptLen)) != nullptr;
+}
+
+// Whether standard output, a terminal, has been hung up.
+void CheckOutputHangUp() {
+  if (!g_outTty || g_inTerminal) return;  // standard input's poll sees it
+  struct pollfd p = {STDOUT_FILENO, 0, 0};
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0) g_gone = 1;
+}
+
+// The cursor query on a terminal that is not standard input: the
+// controlling terminal, when standard output shows it. Its settings are
+// changed only for the query (no echo, no line editing); keys typed in
+// those few milliseconds are not kept.
+bool QueryControllingTerminal(int* row, int* col) {
+  // Standard output must be the controlling terminal itself, and the
+  // program in its foreground (in the background, changing its settings
+  // or reading it would stop the program).
+  if (tcgetsid(STDOUT_FILENO) < 0 || tcgetpgrp(STDOUT_FILENO) != getpgrp()) return false;
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct termios quiet;
+  if (tcgetattr(fd, &g_querySaved) != 0) {
+    close(fd);
+    return false;
+  }
+  quiet = g_querySaved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 1;
+  quiet.c_cc[VTIME] = 0;
+  g_queryFd = fd;
+  bool ok = false;
+  if (tcsetattr(fd, TCSANOW, &quiet) == 0) {
+    uint8_t buf[256];
+    int len = 0, daStart = -1, cprStart = -1, cprEnd = 0, r = 0, c = 0;
+    AskPosition();
+    len = ReadAnswers(fd, buf, static_cast<int>(sizeof(buf)), &daStart, false);
+    int limit = daStart >= 0 ? daStart : len;
+    cprStart = FindPositionAnswer(buf, limit, &cprEnd, &r, &c);
+    ok = cprStart >= 0 && r >= 1 && c >= 1;
+    if (ok) {
+      *row = r;
+      *col = c;
+    }
+    tcsetattr(fd, TCSANOW, &g_querySaved);
+  }
+  g_queryFd = -1;
+  close(fd);
+  return ok;
+}
+
 }  // namespace
 
 void HostTerminalStart() {
-  g_outTerminal = isatty(STDOUT_FILENO) == 1;
+  g_outTty = isatty(STDOUT_FILENO) == 1;
+  // A terminal that knows no control sequences gets the plain text of
+  // stream mode.
+  const char* term = getenv("TERM");
+  g_outTerminal = g_outTty && !(term != nullptr && strcmp(term, "dumb") == 0);
   g_inTerminal = isatty(STDIN_FILENO) == 1;
+  g_outLen = 0;
+  g_resetDue = 0;
+  g_gone = 0;
+  g_keptLen = 0;
+  g_released = 0;
+  g_cprLate = g_daLate = false;
+  g_lastPollMs = 0;
 }
 
 bool HostOutputIsTerminal() { return g_outTerminal; }
@@ -271,7 +415,9 @@ void HostTerminalEnterRaw() {
   struct termios raw = g_saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Plain text on a terminal (TERM=dumb) keeps the terminal's own line
+  // ends; drawing moves the cursor itself.
+  if (g_outTerminal || !g_outTty) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (SetAttr(&raw, TCSADRAIN) == 0) g_rawWanted = 1;
@@ -279,28 +425,56 @@ void HostTerminalEnterRaw() {
 
 void HostTerminalRestore() {
   // Only async-signal-safe calls here: it runs from signal handlers too.
-  if (g_outTerminal) WriteAll(STDOUT_FILENO, kResetString, sizeof(kResetString) - 1);
+  // The output held back goes out first, unless a signal came while the
+  // buffer was being changed.
+  if (!g_outBusy && g_outLen > 0) {
+    WriteAll(STDOUT_FILENO, g_out, g_outLen);
+    g_outLen = 0;
+  }
+  if (g_outTerminal && g_resetDue) {
+    char reset[kSeqResetLength];
+    WriteAll(STDOUT_FILENO, reset, SeqFormatReset(reset));
+    g_resetDue = 0;
+  }
+  if (g_queryFd >= 0) tcsetattr(g_queryFd, TCSANOW, &g_querySaved);
   if (g_haveSaved) SetAttr(&g_saved, TCSADRAIN);
   g_rawWanted = 0;
 }
 
 void HostOutWrite(const char* s, size_t n) {
+  if (n == 0) return;
+  if (g_outTerminal) g_resetDue = 1;
   if (n >= sizeof(g_out)) {
     HostOutFlush();
     WriteAll(STDOUT_FILENO, s, n);
     return;
   }
   if (g_outLen + n > sizeof(g_out)) HostOutFlush();
+  g_outBusy = 1;
   memcpy(g_out + g_outLen, s, n);
-  g_outLen += n;
+  g_outLen = g_outLen + n;
+  g_outBusy = 0;
 }
 
 void HostOutText(const char* s) { HostOutWrite(s, strlen(s)); }
 
+void HostOutSeq(Seq s, int a, int b) {
+  const int numbers[2] = {a, b};
+  char text[kSeqMaxLength];
+  HostOutWrite(text, SeqFormat(s, numbers, 2, text));
+}
+
+void HostOutSeqList(Seq s, const int* numbers, int count) {
+  char text[kSeqMaxLength];
+  HostOutWrite(text, SeqFormat(s, numbers, count, text));
+}
+
 void HostOutFlush() {
   if (g_outLen == 0) return;
+  g_outBusy = 1;
   WriteAll(STDOUT_FILENO, g_out, g_outLen);
   g_outLen = 0;
+  g_outBusy = 0;
 }
 
 bool HostTerminalSize(int* rows, int* cols) {
@@ -312,24 +486,15 @@ bool HostTerminalSize(int* rows, int* cols) {
 }
 
 bool HostTerminalQueryCursor(int* row, int* col) {
-  if (!g_outTerminal || !g_inTerminal || !g_rawWanted) return false;
-  HostOutText("\x1b[6n\x1b[c");
-  HostOutFlush();
+  if (!g_outTerminal) return false;
+  if (!g_inTerminal) return QueryControllingTerminal(row, col);
+  if (!g_rawWanted) return false;
+  AskPosition();
   uint8_t buf[512];
-  int len = 0, daStart = -1, daEnd = 0;
-  long deadline = NowMs() + kQueryWaitMs;
-  while (len < static_cast<int>(sizeof(buf))) {
-    long left = deadline - NowMs();
-    if (left <= 0) break;
-    int got = ReadWithin(buf + len, static_cast<int>(sizeof(buf)) - len, static_cast<int>(left));
-    if (got < 0) break;
-    len += got;
-    // The answers of an earlier query that came too late come first.
-    if (LateAnswersAwaited()) len = TakeOutLateAnswers(buf, len);
-    if (LateAnswersAwaited()) continue;
-    daStart = FindDeviceAnswer(buf, len, &daEnd);
-    if (daStart >= 0) break;
-  }
+  int daStart = -1;
+  int len = ReadAnswers(STDIN_FILENO, buf, static_cast<int>(sizeof(buf)), &daStart, true);
+  int daEnd = 0;
+  if (daStart >= 0) FindDeviceAnswer(buf, len, &daEnd);
   int limit = daStart >= 0 ? daStart : len;
   int cprEnd = 0, r = 0, c = 0;
   int cprStart = FindPositionAnswer(buf, limit, &cprEnd, &r, &c);
@@ -354,16 +519,68 @@ bool HostTerminalQueryCursor(int* row, int* col) {
 }
 
 int HostInputByte(int timeoutMs) {
-  if (g_keptLen == 0 || LateAnswersAwaited()) HostOutFlush();
+  HostOutFlush();
   if (LateAnswersAwaited() || g_released > 0) return InputByteWatchingAnswers(timeoutMs);
   if (g_keptLen > 0) return TakeKept();
-  return ReadInputByte(timeoutMs);
+  int b = ReadInputByte(timeoutMs);
+  if (b == kInputEnd && g_inTerminal) g_gone = 1;
+  return b;
+}
+
+void HostInputDiscard() {
+  g_keptLen = 0;
+  g_released = 0;
+  g_holdUntil = 0;
+}
+
+void HostTerminalPoll(bool now) {
+  if (g_handedOver) return;
+  if (!now) {
+    long ms = NowMs();
+    if (ms - g_lastPollMs < kPollEveryMs) return;
+    g_lastPollMs = ms;
+  }
+  bool typedBreak = PeekTyped();
+  CheckOutputHangUp();
+  if (g_gone) TerminalGone();
+  if (typedBreak && PlatBreakChecking()) HostBreakEnd();
+  HostBreakCheck();
+}
+
+void HostTerminalPause(int milliseconds) {
+  HostOutFlush();
+  long deadline = NowMs() + milliseconds;
+  for (;;) {
+    long left = deadline - NowMs();
+    if (left <= 0) break;
+    // Typed keys wake the wait so that a Ctrl-C ends it at once; they stay
+    // for the key reads.
+    bool watch = g_inTerminal && g_rawWanted && PlatBreakChecking() &&
+                 g_keptLen < static_cast<int>(sizeof(g_kept)) &&
+                 memchr(g_kept, 3, static_cast<size_t>(g_keptLen)) == nullptr;
+    if (watch) {
+      struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+      int r = poll(&p, 1, static_cast<int>(left));
+      if (r > 0) HostTerminalPoll(true);
+      if (r < 0 && errno == EINTR) HostBreakCheck();
+      if (r > 0 && (p.revents & POLLIN) == 0) break;  // nothing to watch any more
+    } else {
+      struct timespec ts = {left / 1000, (left % 1000) * 1000000L};
+      if (nanosleep(&ts, nullptr) != 0 && errno == EINTR) HostBreakCheck();
+    }
+  }
+  HostTerminalPoll(true);
 }
 
 void HostTerminalSuspend() {
   HostScreenFinish();
-  if (g_outTerminal) HostOutText("\x1b[0m\x1b" "7\x1b[r\x1b" "8");
+  if (g_outTerminal) {
+    // The child gets the terminal in its normal modes.
+    char reset[kSeqResetLength];
+    HostOutWrite(reset, SeqFormatReset(reset));
+  }
   HostOutFlush();
+  g_resetDue = 0;
   g_handedOver = 1;
   if (g_haveSaved) SetAttr(&g_saved, TCSADRAIN);
   g_rawWanted = 0;
@@ -372,7 +589,15 @@ void HostTerminalSuspend() {
 void HostTerminalResume() {
   g_handedOver = 0;
   HostTerminalEnterRaw();
+  if (g_outTerminal) {
+    // Whatever modes the child left (hidden cursor, scrolling region,
+    // insert mode, application keys) are undone before drawing goes on.
+    char reset[kSeqResetLength];
+    HostOutWrite(reset, SeqFormatReset(reset));
+  }
   int row = 0, col = 0;
   if (!HostTerminalQueryCursor(&row, &col)) row = col = 0;
   HostScreenTerminalReset(row, col);
 }
+
+void PlatBreakPoll() { HostTerminalPoll(false); }

@@ -6,41 +6,52 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/host/terminal_sequences.h"
+
 // ---------------------------------------------------------------- for the child launcher
 
 // Flushes everything written so far and hands the terminal over in its
 // normal mode (for a child program).
 void HostTerminalSuspend();
-// Takes the terminal back after a child: raw mode again, and the cursor
-// position read back from the terminal.
+// Takes the terminal back after a child: raw mode again, the modes the
+// child may have left undone, and the cursor position read back from the
+// terminal.
 void HostTerminalResume();
 
 // ---------------------------------------------------------------- terminal (host_terminal.cpp)
 
 // Looks at standard input and output once: which of them is a terminal.
 void HostTerminalStart();
-bool HostOutputIsTerminal();  // standard output is a terminal: terminal mode of the screen
-bool HostInputIsTerminal();   // standard input is a terminal: terminal mode of the keyboard
+// Standard output is a terminal that takes control sequences (not
+// TERM=dumb): terminal mode of the screen.
+bool HostOutputIsTerminal();
+bool HostInputIsTerminal();  // standard input is a terminal: terminal mode of the keyboard
 
 // Raw input mode on standard input (the settings are saved the first time).
 void HostTerminalEnterRaw();
-// The saved settings back, and, in terminal mode, the reset string
-// (colours off, cursor shown, scrolling region off, cursor kept). Safe to
-// call from a signal handler and more than once.
+// The output held back written out, the saved settings back, and, in
+// terminal mode when anything was drawn since the last time, the reset
+// (SeqFormatReset). Safe to call from a signal handler and more than once.
 void HostTerminalRestore();
 // Whether raw mode is in effect now.
 bool HostTerminalRawWanted();
 // Whether the terminal is handed over to a child (between suspend and resume).
 bool HostTerminalHandedOver();
 
-// Output to standard output, buffered until HostOutFlush.
+// Output to standard output, buffered until HostOutFlush (which the key
+// read, the pause, the hand-over to a child and every end call).
 void HostOutWrite(const char* s, size_t n);
 void HostOutText(const char* s);
+// One control sequence with its numbers (a and b where it takes them).
+void HostOutSeq(Seq s, int a = 0, int b = 0);
+void HostOutSeqList(Seq s, const int* numbers, int count);
 void HostOutFlush();
 
-// Asks the terminal where its cursor is (ESC[6n, with ESC[c as a sentinel)
-// and waits a short time for the answer. Keys that arrive meanwhile are
-// kept for HostInputByte. False when there is no answer.
+// Asks the terminal where its cursor is (with the device query as a
+// sentinel) and waits a short time for the answer. Keys that arrive
+// meanwhile are kept for HostInputByte. When standard input is no terminal
+// the controlling terminal is asked, if standard output shows it. False
+// when there is no answer.
 bool HostTerminalQueryCursor(int* row, int* col);
 // The terminal's size; false when it has none.
 bool HostTerminalSize(int* rows, int* cols);
@@ -50,6 +61,17 @@ enum : int { kInputTimeout = -1, kInputEnd = -2, kInputInterrupted = -3 };
 // ever. Returns the byte, kInputTimeout, kInputEnd at the end of the input
 // or on an error, or kInputInterrupted when a signal came.
 int HostInputByte(int timeoutMs);
+// Forgets the input bytes kept for the key reads.
+void HostInputDiscard();
+
+// Looks at the terminal without waiting (unless looked at less than a few
+// milliseconds ago and `now` is false): a typed Ctrl-C ends the program
+// while break checking is on (other typed keys are kept for the key
+// reads), a pending SIGINT break too, and a terminal that is gone ends it.
+void HostTerminalPoll(bool now);
+// A pause: a real wait that a break (typed Ctrl-C or SIGINT, while break
+// checking is on) ends at once.
+void HostTerminalPause(int milliseconds);
 
 // ---------------------------------------------------------------- screen (host_screen.cpp)
 

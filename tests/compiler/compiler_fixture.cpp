@@ -34,7 +34,9 @@ std::string ProgramBytes(const CompilerState& s, uint32_t modelSize) {
 }
 
 std::string StandInModel() {
-  std::string model = "STAND-IN MODEL FOR THE COMPILER TESTS\n";
+  // An ELF header's magic and a class the fit check does not judge, so the
+  // compiler takes it for a Linux model.
+  std::string model = std::string("\x7f" "ELF\x01") + "STAND-IN MODEL FOR THE COMPILER TESTS\n";
   while (model.size() < 300) model.push_back(static_cast<char>(model.size() * 7));
   return model;
 }
@@ -61,4 +63,11 @@ std::string Hex(const std::string& bytes) {
   }
   if (!out.empty()) out.pop_back();
   return out;
+}
+
+std::string StandInDosModel() {
+  // An MZ header whose load image is the whole file: one page of 200 bytes.
+  std::string model = std::string("MZ\xC8\x00\x01\x00", 6) + "STAND-IN DOS MODEL\n";
+  while (model.size() < 200) model.push_back(static_cast<char>(model.size() * 5));
+  return model;
 }

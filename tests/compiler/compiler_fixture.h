@@ -23,8 +23,10 @@ std::unique_ptr<PhaseRun> CompileText(const std::string& source, bool map = fals
 // The bytes the writer produces after the model for a compiled state.
 std::string ProgramBytes(const CompilerState& s, uint32_t modelSize);
 
-// A stand-in for the runtime model: a few hundred recognisable bytes.
+// A stand-in for the runtime model: a few hundred recognisable bytes behind
+// an ELF magic; and one for the DOS model behind "MZ".
 std::string StandInModel();
+std::string StandInDosModel();
 
 
 // Runs DRAVOK.EXE in `dir` with the arguments and standard input.

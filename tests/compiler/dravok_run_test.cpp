@@ -87,7 +87,7 @@ TEST_F(DravokRun, ListingOfNoticesWarningsErrorsAndMapInItsOrder) {
             "LABEL TOP\r\n"
             "VARIABLE N 4 'ab'\r\n");
   ProcessResult r = RunDravok(dir, {"bad", "+m"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   const std::string unterminated = "3  WRITE 'open\n[] Quoted literal not terminated\n\n";
   EXPECT_EQ(dir.read("QELVIN.ERR"),
             "Varnel Ver 1.4b\n"
@@ -176,9 +176,85 @@ TEST_F(DravokRun, CommandLineFormsAndPrompts) {
   }
 }
 
+// The exit code of every way a run ends, and the questions left by Ctrl-C
+// (a key in a terminal, or SIGINT), Ctrl-\\ and Ctrl-Z: at once, with
+// nothing created and nothing deleted.
+TEST(DravokExit, ExitCodesAndLeavingAtEachQuestion) {
+  std::string big, ids;
+  for (int i = 0; i < 300; i++) big += "VARIABLE V" + std::to_string(i) + " 255\r\n";
+  for (int i = 0; i < 33000; i++) ids += "WRITE " + std::to_string(i) + "\r\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    bool oldExecutable;  // PROG.EXE exists before the run
+    int exitCode;
+    bool listing;        // QELVIN.ERR afterwards
+  } cases[] = {
+      {"built", {"prog"}, "", false, 0, true},
+      {"errors in the source", {"bad"}, "", false, 1, true},
+      {"unknown parameter", {"prog", "out", "x"}, "", false, 2, false},
+      {"areas over their limit", {"big"}, "", false, 2, true},
+      {"no VarId left", {"ids"}, "", false, 2, true},
+      {"Esc at the output question", {"?"}, "prog\n\x1b", false, 0, false},
+      {"Ctrl-C at the source question", {}, "pro\x03", false, 255, false},
+      {"Ctrl-\\ at the source question", {}, "\x1c", false, 255, false},
+      {"Ctrl-Z at the source question", {"?"}, "\x1a", false, 255, false},
+      {"end of input at the source question", {}, "", false, 255, false},
+      {"Ctrl-C at the output question", {"?"}, "prog\nou\x03", false, 255, false},
+      {"Ctrl-Z at the output question", {"?"}, "prog\n\x1a", false, 255, false},
+      {"Ctrl-C at the overwrite question", {"prog"}, "\x03y", true, 255, false},
+      {"Ctrl-\\ at the overwrite question", {"prog"}, "\x1c", true, 255, false},
+      {"end of input at the overwrite question", {"prog"}, "", true, 255, false},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    d.write("ZORVIK.MDL", StandInModel());
+    d.write("prog.vrl", kExample);
+    d.write("bad.vrl", "GOTO NOWHERE\r\n");
+    d.write("big.vrl", big);
+    d.write("ids.vrl", ids);
+    if (c.oldExecutable) d.write("PROG.EXE", "old");
+    ProcessResult r = RunDravok(d, c.args, c.input);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.out;
+    EXPECT_EQ(d.exists("QELVIN.ERR"), c.listing) << c.name;
+    if (c.oldExecutable) {
+      EXPECT_EQ(d.read("PROG.EXE"), "old") << c.name;
+    }
+    if (c.exitCode == 255) {
+      EXPECT_NE(r.out.find("^"), std::string::npos) << c.name;
+    }
+    int others = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.path()))
+      others += e.path().extension() == ".EXE" && e.path().filename() != "PROG.EXE";
+    EXPECT_EQ(others, 0) << c.name;
+    bool built = c.exitCode == 0 && c.args == std::vector<std::string>{"prog"};
+    EXPECT_EQ(d.exists("PROG.EXE"), c.oldExecutable || built) << c.name;
+  }
+}
+
+// Temporaries left by runs that were killed outright never block a compile.
+TEST_F(DravokRun, LeftoverTemporariesDoNotBlockACompile) {
+  for (char digit = '0'; digit <= '9'; digit++) dir.write(std::string("PROG.~V") + digit, "stale");
+  ProcessResult r = RunDravok(dir, {"prog"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(dir.read("PROG.EXE").substr(0, StandInModel().size()), StandInModel());
+}
+
+// A model that is a FIFO (or any other file that is no regular file) is
+// refused at once instead of blocking the compiler.
+TEST_F(DravokRun, ModelThatIsNoRegularFileIsRefused) {
+  std::filesystem::remove(dir.file("ZORVIK.MDL"));
+  ASSERT_EQ(mkfifo(dir.file("ZORVIK.MDL").c_str(), 0644), 0);
+  ProcessResult r = RunDravok(dir, {"prog"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("Cannot use ZORVIK.MDL (not a regular file)."), std::string::npos) << r.out;
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(DravokRun, UnknownThirdParameterIsRefusedBeforeAnythingIsCreated) {
   ProcessResult r = RunDravok(dir, {"prog", "out", "x"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.out.find("Unknown parameter [X]\n"), std::string::npos);
   EXPECT_FALSE(Exists("QELVIN.ERR"));
   EXPECT_TRUE(Leftovers().empty());
@@ -215,7 +291,7 @@ TEST_F(DravokRun, OverwriteCheck) {
 TEST_F(DravokRun, OverwritingTheSourceItselfIsRefused) {
   dir.write("self.exe", kExample);
   ProcessResult r = RunDravok(dir, {"self.exe"}, "y");
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.out.find("is the source file itself"), std::string::npos);
   EXPECT_EQ(dir.read("self.exe"), kExample);
 }
@@ -227,7 +303,7 @@ TEST_F(DravokRun, BinarySourceEndsCleanly) {
       if (b != 26) bytes.push_back(static_cast<char>((b * 37 + round) & 0xFF));
   dir.write("bin.vrl", bytes);
   ProcessResult r = RunDravok(dir, {"bin"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.exitCode;
   EXPECT_TRUE(r.out.find("Fatal errors in compile") != std::string::npos ||
               r.out.find(" commands, ") != std::string::npos)
       << r.out;
@@ -244,7 +320,7 @@ TEST_F(DravokRun, OutputThatCannotBeCreatedLeavesNoFile) {
   };
   for (const auto& c : cases) {
     ProcessResult r = RunDravok(dir, {"prog", c.output});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Varnel EXE file was not created"), std::string::npos);
     EXPECT_NE(dir.read("QELVIN.ERR").find(c.shown), std::string::npos);
@@ -255,8 +331,71 @@ TEST_F(DravokRun, OutputThatCannotBeCreatedLeavesNoFile) {
 TEST_F(DravokRun, EmptyModelIsRefusedWithoutAPartialExecutable) {
   dir.write("ZORVIK.MDL", "");
   ProcessResult r = RunDravok(dir, {"prog"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.out.find("Cannot read ZORVIK.MDL (empty file)."), std::string::npos) << r.out;
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// Killed by SIGTERM, SIGHUP or SIGQUIT at any moment of a compile, DRAVOK
+// leaves no temporary, no partial executable and no unfinished listing: a
+// file there afterwards is one the run finished.
+TEST_F(DravokRun, KilledAtAnyMomentLeavesNothingUnfinished) {
+  std::string source;
+  for (int i = 0; i < 1000; i++) source += "WRITELIN 'line " + std::to_string(i) + "'\r\n";
+  for (int i = 0; i < 200000; i++) source += "; a comment line, read in both passes\r\n";
+  dir.write("prog.vrl", source);
+  std::string model = StandInModel();
+  model.resize(16 << 20, 'm');
+  dir.write("ZORVIK.MDL", model);
+  const char* delays[] = {"0.02", "0.05", "0.1", "0.15", "0.2", "0.3"};
+  for (const char* sig : {"TERM", "HUP", "QUIT"})
+    for (const char* delay : delays) {
+      ProcessSpec spec;
+      spec.program = "/usr/bin/timeout";
+      spec.args = {"-s", sig, delay, DravokPath(), "prog"};
+      spec.cwd = dir.path();
+      ProcessResult r = RunProcess(spec);
+      std::string how = std::string(sig) + " after " + delay + " s";
+      ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 124) << how << " " << r.exitCode;
+      // 124: timeout sent the signal, perhaps after a file was done. What is
+      // there is whole: the executable once renamed into place, the listing
+      // once closed (after the executable).
+      for (const std::string& name : Leftovers()) EXPECT_EQ(name, "PROG.EXE") << how;
+      if (Exists("PROG.EXE")) {
+        std::string exe = dir.read("PROG.EXE");
+        ASSERT_GT(exe.size(), model.size() + 4) << how;
+        EXPECT_EQ(Hex(exe.substr(exe.size() - 4)), "00 00 00 01") << how;  // the model's size
+      }
+      if (Exists("QELVIN.ERR")) {
+        EXPECT_NE(dir.read("QELVIN.ERR").find(kNotice), std::string::npos) << how;
+        EXPECT_TRUE(Exists("PROG.EXE")) << how;
+      }
+      if (r.exitCode == 0) {
+        EXPECT_TRUE(Exists("PROG.EXE") && Exists("QELVIN.ERR")) << how;
+      }
+      std::filesystem::remove(dir.file("PROG.EXE"));
+      std::filesystem::remove(dir.file("QELVIN.ERR"));
+    }
+}
+
+// Out of memory while the tables grow: the message, exit code 2, and the
+// unfinished listing removed. (A sanitizer's shadow memory does not fit
+// under an address-space limit.)
+TEST_F(DravokRun, OutOfMemoryLeavesNothingUnfinished) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not work with the address sanitizer";
+#endif
+  std::string source;
+  for (int i = 0; i < 30000; i++) source += "WRITE '" + std::string(240, 'x') + std::to_string(i) + "'\r\n";
+  dir.write("mem.vrl", source);
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", "ulimit -v 16000; exec " + DravokPath() + " mem"};
+  spec.cwd = dir.path();
+  ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.exitCode, 2) << r.out;
+  EXPECT_NE(r.out.find("Unable to allocate Variable heap space."), std::string::npos) << r.out;
+  EXPECT_FALSE(Exists("QELVIN.ERR"));
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -292,11 +431,41 @@ TEST_F(ModelSearch, PathnamePromptRepeatsUntilTheModelIsFound) {
   EXPECT_EQ(dir.read("PROG.EXE").substr(0, StandInModel().size()), StandInModel());
 }
 
-TEST_F(ModelSearch, InputEndingAtThePromptLeavesNoExecutable) {
-  ProcessResult r = Run("");
-  EXPECT_EQ(r.exitCode, 255);  // the end of scripted input acts as Ctrl-Break
-  EXPECT_TRUE(Leftovers().empty());
-  EXPECT_NE(dir.read("QELVIN.ERR").find("4 batch source statements read"), std::string::npos);
+// Leaving at the question, by Ctrl-C, Ctrl-\\, Ctrl-Z or the end of the
+// input, or being ended there by a signal, leaves neither an executable nor
+// the unfinished listing.
+TEST_F(ModelSearch, EndingAtThePromptLeavesNothingUnfinished) {
+  const struct {
+    const char* name;
+    std::string input;
+    int exitCode;
+  } leaving[] = {
+      {"end of input", "", 255},
+      {"Ctrl-C", "models/m\x03", 255},
+      {"Ctrl-Backslash", "\x1c", 255},
+      {"Ctrl-Z", "\x1a", 255},
+  };
+  for (const auto& c : leaving) {
+    ProcessResult r = Run(c.input);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+    EXPECT_NE(r.out.find("Cannot find ZORVIK.MDL. Enter complete pathname.\n"), std::string::npos)
+        << c.name;
+    EXPECT_TRUE(Leftovers().empty()) << c.name;
+    EXPECT_FALSE(Exists("QELVIN.ERR")) << c.name;
+  }
+  for (const char* sig : {"TERM", "HUP", "QUIT", "INT"}) {
+    ProcessSpec spec;
+    spec.program = "/bin/sh";
+    // Standard input stays open (a writer that sleeps) while DRAVOK asks.
+    spec.args = {"-c", "mkfifo in; sleep 5 > in & timeout -s " + std::string(sig) +
+                           " 0.7 tools/DRAVOK.EXE prog < in; rc=$?; kill $!; rm in; exit $rc"};
+    spec.cwd = dir.path();
+    spec.env = {{"PATH", "/usr/bin:/bin"}};
+    ProcessResult r = RunProcess(spec);
+    EXPECT_NE(r.exitCode, 0) << sig;
+    EXPECT_TRUE(Leftovers().empty()) << sig;
+    EXPECT_FALSE(Exists("QELVIN.ERR")) << sig;
+  }
 }
 
 TEST_F(ModelSearch, ModelThatIsADirectoryIsNotTakenForTheModel) {

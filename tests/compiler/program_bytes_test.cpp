@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "common/program_writer.h"
@@ -67,6 +68,66 @@ TEST(ProgramBytes, LiteralsFollowVariablesAndUndeclaredValuesTakeNoFileRoom) {
   EXPECT_EQ(run->state->variableBytes, 16u + 14 + 5);
   // COMPARE (command 1) with its labels left out points at command 2 thrice.
   EXPECT_NE(Hex(bytes).find("01 00 72 05 13 00 FF 7F 02 00 02 00 02 00"), std::string::npos);
+}
+
+// Reads a compiled program as the loader does and says what is wrong with
+// it: header counts and area sizes that differ from the records, a VarId
+// given twice, bytes left over or missing. Empty when it is sound.
+std::string ProgramFault(const std::string& b) {
+  size_t p = 7;
+  auto need = [&](size_t n) { return p + n <= b.size(); };
+  auto u8 = [&]() { return static_cast<uint8_t>(b[p++]); };
+  auto u16 = [&]() { uint16_t v = static_cast<uint16_t>(u8()); return static_cast<uint16_t>(v | u8() << 8); };
+  auto u32 = [&]() { uint32_t lo = u16(); return lo | static_cast<uint32_t>(u16()) << 16; };
+  if (!need(6)) return "no variable header";
+  uint32_t area = u32();
+  int count = static_cast<int16_t>(u16());
+  uint32_t sum = 0;
+  std::set<int> ids;
+  for (int i = 0; i < count; i++) {
+    if (!need(4)) return "variable record " + std::to_string(i) + " missing";
+    int id = static_cast<int16_t>(u16());
+    uint8_t max = u8();
+    uint8_t len = u8();
+    if (!need(len)) return "variable value cut short";
+    p += len;
+    sum += 4u + max;
+    if (!ids.insert(id).second) return "VarId " + std::to_string(id) + " twice";
+  }
+  if (sum != area) return "variable area " + std::to_string(area) + ", records " + std::to_string(sum);
+  if (!need(8) || u16() != 0) return "no reserved count";
+  uint32_t commandArea = u32();
+  int commands = static_cast<int16_t>(u16());
+  sum = 4;
+  for (int i = 0; i < commands; i++) {
+    if (!need(4)) return "command record " + std::to_string(i) + " missing";
+    p += 3;
+    uint8_t n = u8();
+    if (!need(2u * n)) return "command operands cut short";
+    p += 2u * n;
+    sum += 4u + 2u * n;
+  }
+  if (sum != commandArea) return "command area " + std::to_string(commandArea) + ", records " + std::to_string(sum);
+  if (b.size() - p != 40) return std::to_string(b.size() - p) + " bytes after the commands";
+  return "";
+}
+
+// Whatever the source, a compile without errors gives a program whose header
+// agrees with its records.
+TEST(ProgramBytes, HeaderAgreesWithTheRecordsOfEveryCompiledProgram) {
+  const char* sources[] = {
+      "VARIABLE X 0\r\nVARIABLE X 5 \"hi\"\r\nWRITELIN X\r\n",
+      "VARIABLE X 256\r\nVARIABLE X 5\r\nWRITELIN X\r\n",
+      "VARIABLE CLP%1 2\r\nWRITELIN CLP%01\r\nVARIABLE CLP%01 10\r\n",
+      "VARIABLE CLP%1 0\r\nVARIABLE CLP%1 4\r\nWRITELIN CLP%1\r\n",
+      "WRITE CLP%2 X 'a' 5\r\nVARIABLE X 3\r\nVARIABLE CLP%2 10\r\nWRITE 'a'\r\n",
+      "VARIABLE ERRORLEVEL 9\r\nLABEL A\r\nCOMPARE A B\r\nVARIABLE A 1\r\nVARIABLE B 1\r\n",
+  };
+  for (const char* source : sources) {
+    auto run = CompileText(source);
+    if (run->state->errorFlag) continue;  // no executable is written
+    EXPECT_EQ(ProgramFault(ProgramBytes(*run->state, 0)), "") << source;
+  }
 }
 
 TEST(ProgramWriter, StopsAtTheFirstFailedWriteAndCutsValuesToTheirRoom) {

@@ -125,6 +125,36 @@ TEST(Declarations, ParameterVariables) {
   EXPECT_TRUE(Reported(*run, "[CLP%03] Duplicate variable"));  // VarId 3 is taken
 }
 
+// A name or a parameter number is declared once: a later declaration is a
+// duplicate whether the first one's maximum length came out as 0 or a use
+// made the second name a placeholder before it was declared.
+TEST(Declarations, SecondDeclarationOfANameOrParameterNumberIsADuplicate) {
+  const struct {
+    const char* name;
+    std::string source;
+    const char* duplicate;
+  } cases[] = {
+      {"zero length, then a length", "VARIABLE X 0\r\nVARIABLE X 5 'hi'\r\nWRITE X\r\n", "[X]"},
+      {"256, then a length", "VARIABLE X 256\r\nVARIABLE X 5\r\n", "[X]"},
+      {"zero-length parameter, then a length", "VARIABLE CLP%1 0\r\nVARIABLE CLP%1 5\r\n",
+       "[CLP%1]"},
+      {"second name for a number", "VARIABLE CLP%1 2\r\nVARIABLE CLP%01 10\r\n", "[CLP%01]"},
+      {"second name used first", "VARIABLE CLP%1 2\r\nWRITELIN CLP%01\r\nVARIABLE CLP%01 10\r\n",
+       "[CLP%01]"},
+      {"zero-length parameter, then a second name", "VARIABLE CLP%1 0\r\nVARIABLE CLP%01 5\r\n",
+       "[CLP%01]"},
+  };
+  for (const auto& c : cases) {
+    auto run = CompileText(c.source);
+    EXPECT_TRUE(run->state->errorFlag) << c.name;
+    EXPECT_TRUE(Reported(*run, std::string(c.duplicate) + " Duplicate variable")) << c.name << "\n"
+                                                                                 << run->listing();
+    int parameterOnes = 0;
+    for (const VariableEntry& v : run->state->variables) parameterOnes += v.id == 1;
+    EXPECT_LE(parameterOnes, 1) << c.name;
+  }
+}
+
 TEST(Declarations, ParameterUsedBeforeItsDeclarationGetsItsParameterId) {
   auto run = CompileText(
       "WRITE CLP%2\r\n"

@@ -41,4 +41,40 @@ TEST(TerminalRun, BannerProgressLineAndScrollingWindow) {
   EXPECT_TRUE(dir.exists("PROG.EXE"));
 }
 
+// In a terminal in raw mode Ctrl-C, Ctrl-\\ and Ctrl-Z arrive as keys; each
+// leaves every question at once with exit code 255, and the old executable
+// stays.
+TEST(TerminalRun, ControlKeysLeaveEveryQuestion) {
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
+  const struct {
+    std::vector<std::string> args;
+    std::string question;
+    std::string typed;  // before the key
+    const char* key;
+  } cases[] = {
+      {{}, "Enter source file name :", "pro", "C-c"},
+      {{}, "Enter source file name :", "", "C-\\"},
+      {{}, "Enter source file name :", "", "C-z"},
+      {{"?"}, "Enter source file name :", "", "C-c"},
+      {{"prog"}, "Overwrite ? [Y/N]", "", "C-c"},
+      {{"prog"}, "Overwrite ? [Y/N]", "", "C-z"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("ZORVIK.MDL", StandInModel());
+    dir.write("prog.vrl", "WRITELIN 'x'\r\n");
+    dir.write("PROG.EXE", "old");
+    std::vector<std::string> argv = {DravokPath()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    TmuxTerminal tmux;
+    ASSERT_TRUE(tmux.Start(argv, 80, 25, dir.path()));
+    tmux.WaitFor(c.question);
+    if (!c.typed.empty()) tmux.Keys(c.typed);
+    tmux.Key(c.key);
+    EXPECT_EQ(tmux.ExitCode(), 255) << c.key << " at " << c.question << "\n" << tmux.Screen();
+    EXPECT_EQ(dir.read("PROG.EXE"), "old") << c.key;
+    EXPECT_FALSE(dir.exists("QELVIN.ERR")) << c.key;
+  }
+}
+
 }  // namespace

@@ -18,19 +18,19 @@ for f in "$src"/examples/*.VRL "$src"/dist/*.VRL "$src"/bench/*/*.vrl "$src"/tes
   [ -f "$f" ] && cp "$f" "$out/compiler/$(basename "$f")"
 done
 
-# Programs: each source compiled against a 16-byte stand-in model; the
-# model is then cut off and the trailer set to 0, so an input is just the
-# program.
+# Programs: each source compiled against a 64-byte stand-in model (an ELF
+# magic of a class the compiler's fit check leaves alone); the model is then
+# cut off and the trailer set to 0, so an input is just the program.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf 'MODEL STAND-IN..' > "$work/ZORVIK.MDL"
+printf '\177ELF\001MODEL STAND-IN FOR THE SEED CORPUS.........................' > "$work/ZORVIK.MDL"
 for f in "$out"/compiler/*; do
   name=$(basename "$f" | tr 'a-z' 'A-Z' | sed 's/\.VRL$//')
   cp "$f" "$work/$name.VRL"
   (cd "$work" && "$dravok" "$name.VRL" </dev/null >/dev/null 2>&1) || true
   if [ -f "$work/$name.EXE" ]; then
     size=$(wc -c < "$work/$name.EXE")
-    tail -c $((size - 16)) "$work/$name.EXE" | head -c $((size - 20)) > "$out/runtime/$name"
+    tail -c $((size - 64)) "$work/$name.EXE" | head -c $((size - 68)) > "$out/runtime/$name"
     printf '\000\000\000\000' >> "$out/runtime/$name"
   fi
 done

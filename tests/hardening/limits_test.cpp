@@ -153,8 +153,8 @@ TEST(Limits, OperandsOnOneLine) {
     SCOPED_TRACE(line);
     TempDir t;
     ProcessResult c = RunDravok(t, "MANY", {"VARIABLE A 10", line, "HALT 0"});
-    EXPECT_EQ(c.exitCode, 0);
     bool built = t.exists("MANY.EXE");
+    EXPECT_EQ(c.exitCode, built ? 0 : 1);
     if (!built) {
       EXPECT_TRUE(Has(c.out, "Too many operands")) << c.out;
     } else {

@@ -46,7 +46,7 @@ TEST(ModelFaults, AnEmptyOrUnreadableModelGivesNoExecutable) {
     // A model in the working folder is found before the one beside DRAVOK.
     d.write("ZORVIK.MDL", c.mode == 0 ? "MODEL" : "", c.mode);
     ProcessResult r = RunDravok(d, "PROG", kProgram);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(Has(r.out, c.message)) << r.out;
     EXPECT_FALSE(d.exists("PROG.EXE"));
   }
@@ -54,13 +54,13 @@ TEST(ModelFaults, AnEmptyOrUnreadableModelGivesNoExecutable) {
 
 TEST(ModelFaults, AModelCutShortGivesNoExecutable) {
   std::string model = ReadFileBytes(ZorvikModel());
-  ASSERT_GT(model.size(), 100000u);
+  ASSERT_GT(model.size(), 1000u);  // the built model, longer than the cuts below
   for (size_t length : {size_t{40}, size_t{100}, model.size() / 2, model.size() - 1}) {
     SCOPED_TRACE("model cut to " + std::to_string(length) + " bytes");
     TempDir d;
     d.write("ZORVIK.MDL", model.substr(0, length));
     ProcessResult r = RunDravok(d, "PROG", kProgram);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(Has(r.out, "Cannot use ZORVIK.MDL (the file is cut short or damaged).")) << r.out;
     EXPECT_EQ(FolderNames(d.path()), (std::vector<std::string>{"PROG.VRL", "QELVIN.ERR", "ZORVIK.MDL"}));
   }

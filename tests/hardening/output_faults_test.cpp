@@ -20,7 +20,7 @@ bool Has(const std::string& text, const std::string& part) {
 }
 
 void ExpectNoExecutable(const ProcessResult& r, const std::string& message) {
-  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;  // the run could not be done
   EXPECT_TRUE(Has(r.out, message)) << r.out;
   EXPECT_TRUE(Has(r.out, "not created") || Has(r.out, "will not be created")) << r.out;
 }
@@ -82,7 +82,7 @@ TEST(OutputFaults, AFullOrReadOnlyFolderGetsNoExecutable) {
     ProcessResult r = CompileWithMount(d, "OUT", c.options, "PROG OUT/PROG");
     ASSERT_NE(r.exitCode, 99) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, c.message)) << r.out;
-    EXPECT_TRUE(Has(r.out, "exit=0")) << r.out;
+    EXPECT_TRUE(Has(r.out, "exit=2")) << r.out;
     // Nothing at all is left in the folder: no executable, no temporary.
     EXPECT_TRUE(Has(r.out, "left:\n") && r.out.substr(r.out.find("left:\n") + 6).empty()) << r.out;
   }
@@ -103,7 +103,7 @@ TEST(OutputFaults, AListingThatCannotBeCreatedStopsTheCompile) {
   ProcessResult r = Shell("exec unshare -rm sh -c " + Quote(inner), d.path());
   ASSERT_NE(r.exitCode, 99) << r.out << r.err;
   EXPECT_TRUE(Has(r.out, "Cannot create QELVIN.ERR")) << r.out;
-  EXPECT_TRUE(Has(r.out, "exit=0")) << r.out;
+  EXPECT_TRUE(Has(r.out, "exit=2")) << r.out;
   EXPECT_FALSE(d.exists("SRC/PROG.EXE"));
 }
 
@@ -113,7 +113,7 @@ TEST(OutputFaults, AListingThatCannotBeWrittenWholeIsReported) {
   for (int i = 1; i <= 60; i++) text += "BADWORD" + std::to_string(i) + " X Y\r\n";
   d.write("BAD.VRL", text);
   ProcessResult r = Shell("ulimit -f 1; exec " + Quote(DravokExe()) + " BAD +M", d.path());
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_TRUE(Has(r.out, "Error writing QELVIN.ERR")) << r.out;
   EXPECT_FALSE(d.exists("BAD.EXE"));
 }

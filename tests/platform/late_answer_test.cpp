@@ -4,14 +4,6 @@
 // stopped waiting for it must not be read as keys; keys shaped like an
 // answer must still be read when no answer is awaited.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <regex>
@@ -19,87 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/pty.h"
+
 namespace {
-
-// A program on the slave side of a pseudo terminal of 80 x 25, and the
-// master side for the test.
-class FakeTerminal {
- public:
-  explicit FakeTerminal(const std::vector<std::string>& argv) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    std::string slave = ptsname(master_);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
-      if (fd < 0) _exit(126);
-      struct winsize ws = {25, 80, 0, 0};
-      ioctl(fd, TIOCSWINSZ, &ws);
-      dup2(fd, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      if (fd > 2) close(fd);
-      close(master_);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~FakeTerminal() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool Ok() const { return master_ >= 0 && pid_ > 0; }
-
-  // Reads what the program writes until `text` has come (true) or the
-  // program's side is closed or 20 seconds pass (false).
-  bool WaitFor(const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (out_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= deadline || !ReadSome(100)) return false;
-    }
-    return true;
-  }
-  void Type(const std::string& bytes) {
-    ssize_t w = write(master_, bytes.data(), bytes.size());
-    (void)w;
-  }
-  // Everything the program wrote, once it has ended; its exit status.
-  int Finish() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline && ReadSome(100)) {
-    }
-    int status = 0;
-    for (int i = 0; i < 200 && waitpid(pid_, &status, WNOHANG) == 0; i++)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    reaped_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  const std::string& Output() const { return out_; }
-
- private:
-  // False once the program's side is closed.
-  bool ReadSome(int timeoutMs) {
-    struct pollfd p = {master_, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return true;
-    char buf[4096];
-    ssize_t got = read(master_, buf, sizeof(buf));
-    if (got <= 0) return false;
-    out_.append(buf, static_cast<size_t>(got));
-    return true;
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  std::string out_;
-};
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -109,7 +23,8 @@ const char kQuery[] = "\x1b[6n\x1b[c";
 std::string KeysRead(const std::string& out) {
   std::string keys;
   std::smatch m;
-  for (auto it = out.cbegin(); std::regex_search(it, out.cend(), m, std::regex("<[0-9]+>")); it = m[0].second)
+  for (auto it = out.cbegin(); std::regex_search(it, out.cend(), m, std::regex("<[0-9]+>"));
+       it = m[0].second)
     keys += m[0].str();
   return keys;
 }
@@ -128,8 +43,7 @@ TEST(LateCursorAnswer, IsNotReadAsKeys) {
   };
   const Case cases[] = {
       // A position answer on row 1 is shaped like F3 (ESC [ 1 ; 1 R).
-      {"late answer, then a key", true, {{"\x1b[1;1R\x1b[?1;2c", 0}, {"x", 0}}, "@25,1",
-       "<120>"},
+      {"late answer, then a key", true, {{"\x1b[1;1R\x1b[?1;2c", 0}, {"x", 0}}, "@25,1", "<120>"},
       {"late answer in pieces, keys before and after it",
        true,
        {{"a", 50}, {"\x1b[1;", 150}, {"2R\x1b[?", 150}, {"1;2c", 50}, {"b", 0}},
@@ -167,6 +81,63 @@ TEST(LateCursorAnswer, IsNotReadAsKeys) {
     EXPECT_NE(out.find(c.position), std::string::npos) << out;
     EXPECT_EQ(KeysRead(out), c.keys) << out;
   }
+}
+
+// Start-up on terminals that do not answer as a terminal emulator does.
+TEST(StartUpQuery, TerminalsThatDoNotAnswer) {
+  using Clock = std::chrono::steady_clock;
+  {
+    SCOPED_TRACE("nobody answers (a pseudo-terminal with no emulator behind it)");
+    FakeTerminal t({SCREEN_PROBE, "pos", "w:one\\r\\n", "exit:7"});
+    ASSERT_TRUE(t.Ok());
+    ASSERT_TRUE(t.WaitFor(kQuery)) << t.Output();
+    Clock::time_point asked = Clock::now();
+    ASSERT_TRUE(t.WaitFor("@25,1")) << t.Output();
+    // The old wait was a whole second; a sanitizer build on a loaded
+    // machine still answers well within half of it.
+    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(500));
+    EXPECT_EQ(t.Finish(), 7);
+    // The terminal's cursor is put where the program now takes it to be.
+    std::string out = t.Output();
+    EXPECT_NE(out.find("\x1b[25;1H", out.find(kQuery)), std::string::npos) << out;
+  }
+  {
+    SCOPED_TRACE("TERM=dumb gets plain text");
+    FakeTerminal::Options o;
+    o.env["TERM"] = "dumb";
+    FakeTerminal t(
+        {SCREEN_PROBE, "a:1E", "w:plain\\r\\n", "d:5,5,unseen", "g:3,3", "w:text", "exit:3"}, o);
+    ASSERT_TRUE(t.Ok());
+    EXPECT_EQ(t.Finish(), 3);
+    EXPECT_EQ(t.Output(), "plain\r\ntext") << t.Output();
+  }
+}
+
+TEST(StartUpQuery, PipedInputAsksTheControllingTerminal) {
+  // echo x | PROG: the keys come from the pipe, the cursor from the
+  // terminal the program draws on.
+  FakeTerminal::Options o;
+  o.pipedInput = true;
+  FakeTerminal t({SCREEN_PROBE, "pos", "key:1", "exit:5"}, o);
+  ASSERT_TRUE(t.Ok());
+  ASSERT_TRUE(t.WaitFor(kQuery)) << t.Output();
+  t.Answer("\x1b[7;3R\x1b[?1;2c");
+  ASSERT_TRUE(t.WaitFor("@7,3")) << t.Output();
+  t.Type("x");  // into the pipe
+  EXPECT_EQ(t.Finish(), 5) << t.Output();
+  EXPECT_EQ(KeysRead(t.Output()), "<120>") << t.Output();
+}
+
+TEST(StartUpQuery, ABackgroundJobDoesNotAskAndIsNotStopped) {
+  // Changing the terminal's settings from the background would stop the
+  // program; with its input a pipe it has no need to.
+  FakeTerminal::Options o;
+  o.pipedInput = true;
+  o.background = true;
+  FakeTerminal t({SCREEN_PROBE, "w:in the background", "exit:6"}, o);
+  ASSERT_TRUE(t.Ok());
+  EXPECT_EQ(t.Finish(), 6) << t.Output();
+  EXPECT_EQ(t.Output().find("\x1b[6n"), std::string::npos) << t.Output();
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The screen model, the stream-mode output, the screen dump, key and line
 // reads from scripted input, the sound log and the fixed clock, seen
 // through a small program on the platform layer (screen_probe).
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,7 +47,7 @@ struct ProbeRun {
 };
 
 ProbeRun Probe(const std::vector<std::string>& actions, const std::string& input = "",
-          std::map<std::string, std::string> env = {}) {
+               std::map<std::string, std::string> env = {}) {
   TempDir dir;
   ProcessSpec spec;
   spec.program = SCREEN_PROBE;
@@ -65,7 +69,9 @@ std::string CursorOf(const ProbeRun& r) {
   return at == std::string::npos ? "" : e.substr(at, e.find('\n', at) - at);
 }
 
-std::string Attr(const Dump& d, int row, int col) { return d.attrs[row - 1].substr((col - 1) * 2, 2); }
+std::string Attr(const Dump& d, int row, int col) {
+  return d.attrs[row - 1].substr((col - 1) * 2, 2);
+}
 
 TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
   struct Case {
@@ -81,7 +87,10 @@ TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
       {"backspace erases nothing", {"w:abc\\b\\bX", "pos"}, {{1, "aXc"}}, "@1,3"},
       {"backspace stops at column 1", {"w:\\b\\bX", "pos"}, {{1, "X"}}, "@1,2"},
       {"bell takes no cell", {"w:a\\ab", "pos"}, {{1, "ab"}}, "@1,3"},
-      {"other codes are glyphs", {"w:\\x01\\x00\\x1b\\x7f|", "g:1,2", "pos"}, {{1, "☺ ←⌂|"}}, "@2,1"},
+      {"other codes are glyphs",
+       {"w:\\x01\\x00\\x1b\\x7f|", "g:1,2", "pos"},
+       {{1, "☺ ←⌂|"}},
+       "@2,1"},
       {"the last column wraps at once", {"w:" + eighty, "pos"}, {{1, eighty}, {2, ""}}, "@2,1"},
       {"a line feed on the last row scrolls",
        {"w:top", "g:1,25", "w:bottom\\r\\nnext", "pos"},
@@ -100,7 +109,8 @@ TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
     ProbeRun r = Probe(c.actions);
     ASSERT_TRUE(r.dump.ok) << c.name;
     EXPECT_EQ(CursorOf(r), c.cursor) << c.name;
-    for (const auto& [row, text] : c.rows) EXPECT_EQ(r.dump.rows[row - 1], text) << c.name << ", row " << row;
+    for (const auto& [row, text] : c.rows)
+      EXPECT_EQ(r.dump.rows[row - 1], text) << c.name << ", row " << row;
   }
 }
 
@@ -131,9 +141,12 @@ TEST(DirectWrite, ClipsToTheScreenAndLeavesTheCursor) {
     std::vector<std::pair<int, std::string>> rows;
   };
   const Case cases[] = {
-      {"goes on at the next row", "d:1,78,ABCDE", {{1, std::string(77, ' ') + "ABC"}, {2, "DE"}}},
-      {"stops at the bottom right without scrolling", "d:25,79,ABCD", {{24, ""}, {25, std::string(78, ' ') + "AB"}}},
-      {"row 0 is dropped", "d:0,80,AB", {{1, "B"}}},
+      {"stays on its row", "d:1,78,ABCDE", {{1, std::string(77, ' ') + "ABC"}, {2, ""}}},
+      {"stops at the bottom right without scrolling",
+       "d:25,79,ABCD",
+       {{24, ""}, {25, std::string(78, ' ') + "AB"}}},
+      {"row 0 is dropped", "d:0,80,AB", {{1, ""}}},
+      {"a fill stays on its row", "f:8,75,10,#", {{8, std::string(74, ' ') + "######"}, {9, ""}}},
       {"column 0 is dropped", "d:3,0,AB", {{3, "B"}}},
       {"past the right edge is dropped", "d:4,81,AB", {{4, ""}, {5, ""}}},
       {"fill repeats one character", "f:6,3,4,#", {{6, "  ####"}}},
@@ -159,7 +172,8 @@ TEST(DirectWrite, PlacementOffTheScreenLeavesTheCursor) {
 }
 
 TEST(StreamOutput, ConsoleWritesAreUtf8TextWithCrLfAsNewline) {
-  ProbeRun r = Probe({"w:a\\r\\nb\\r", "w:\\nc\\rd\\n\\xC9\\xCD\\x01\\b\\a", "d:5,5,unseen", "cls", "w:e\\r"});
+  ProbeRun r = Probe(
+      {"w:a\\r\\nb\\r", "w:\\nc\\rd\\n\\xC9\\xCD\\x01\\b\\a", "d:5,5,unseen", "cls", "w:e\\r"});
   EXPECT_EQ(r.result.out, "a\nb\nc\rd\n╔═☺\b\ae\r");
   EXPECT_EQ(r.result.exitCode, 0);
 }
@@ -174,6 +188,166 @@ TEST(ScreenDump, RowsWithoutTrailingBlanksThenAttributes) {
   for (int i = 0; i < 76; i++) attrs += "07";
   EXPECT_EQ(r.dump.attrs[0], attrs);
   for (const std::string& a : r.dump.attrs) EXPECT_EQ(a.size(), 160u);
+}
+
+TEST(ScreenSize, IsEightyByTwentyFiveUnlessVarnelScreenGivesAnother) {
+  struct Case {
+    const char* value;  // VARNEL_SCREEN, nullptr: not set
+    size_t rows, cols;
+  };
+  const Case cases[] = {
+      {nullptr, 25, 80}, {"40x10", 10, 40},  {"255x255", 255, 255},
+      {"1x1", 1, 1},     {"auto", 25, 80},  // no terminal: the usual size
+      {"0x10", 25, 80},  {"256x10", 25, 80}, {"80x", 25, 80},
+      {"x25", 25, 80},   {"80x25 ", 25, 80}, {"big", 25, 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "not set");
+    TempDir dir;
+    ProcessSpec spec;
+    spec.program = SCREEN_PROBE;
+    // A fill far wider than any screen shows the width in the dump.
+    spec.args = {"f:1,1,300,#"};
+    spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen");
+    if (c.value != nullptr) spec.env["VARNEL_SCREEN"] = c.value;
+    if (c.value == nullptr) spec.unsetEnv = {"VARNEL_SCREEN"};
+    ProcessResult r = RunProcess(spec);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string dump = dir.read("screen");
+    size_t lines = static_cast<size_t>(std::count(dump.begin(), dump.end(), '\n'));
+    EXPECT_EQ(lines, 2 * c.rows + 1);
+    EXPECT_EQ(dump.substr(0, dump.find('\n')), std::string(c.cols, '#'));
+  }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* d = opendir(path.c_str());
+  if (d == nullptr) return names;
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ScreenDump, IsWrittenWholeOrNotAtAllAndNeverThroughALink) {
+  struct Case {
+    const char* name;
+    bool link;       // "screen" is a symbolic link to "target"
+    bool fifo;       // "screen" is a FIFO
+    bool fileLimit;  // the program may write only 512 bytes to a file (as on a full disk)
+    bool written;    // a whole dump replaces "screen"
+  };
+  const Case cases[] = {
+      {"an old dump is replaced", false, false, false, true},
+      {"a link is not followed", true, false, false, false},
+      {"a FIFO does not block", false, true, false, false},
+      {"a full disk leaves the old dump", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("target", "keep");
+    if (c.link) {
+      ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("screen").c_str()), 0);
+    } else if (c.fifo) {
+      ASSERT_EQ(mkfifo(dir.file("screen").c_str(), 0644), 0);
+    } else {
+      dir.write("screen", "old");
+    }
+    ProcessSpec spec;
+    spec.program = "/bin/sh";
+    spec.args = {"-c", std::string(c.fileLimit ? "ulimit -f 1; " : "") + "exec \"$0\" \"$@\"",
+                 SCREEN_PROBE, "w:dumped", "exit:4"};
+    spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen");
+    spec.timeoutSeconds = 10;
+    ProcessResult r = RunProcess(spec);
+    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(dir.read("target"), "keep");
+    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"screen", "target"}))
+        << "nothing left beside them";
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("screen").c_str(), &st), 0);
+    if (c.written) {
+      EXPECT_TRUE(ParseDump(dir.read("screen")).ok);
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find("Cannot write the screen dump " + dir.file("screen") + ": "),
+                std::string::npos)
+          << r.err;
+      if (c.link) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+      }
+      if (c.fifo) {
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+      }
+      if (c.fileLimit) {
+        EXPECT_EQ(dir.read("screen"), "old");
+      }
+    }
+  }
+}
+
+// The probe with its standard input and output on pipes the test holds:
+// *in is written to, *out read from. Its process id.
+pid_t StartOnPipes(const std::vector<std::string>& actions, int* in, int* out) {
+  int toChild[2], fromChild[2];
+  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(toChild[0], 0);
+    dup2(fromChild[1], 1);
+    close(toChild[0]);
+    close(toChild[1]);
+    close(fromChild[0]);
+    close(fromChild[1]);
+    std::vector<char*> argv = {const_cast<char*>(SCREEN_PROBE)};
+    for (const std::string& a : actions) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  *in = toChild[1];
+  *out = fromChild[0];
+  return pid;
+}
+
+// Stream mode holds output back, but never while the program waits: what
+// was written before a key read or a pause is there to see meanwhile.
+TEST(StreamOutput, IsOutBeforeTheProgramWaits) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"w:ask? ", "key:1"},
+      {"w:waiting", "pause:20000"},
+  };
+  for (const std::vector<std::string>& actions : cases) {
+    SCOPED_TRACE(actions[1]);
+    int in = -1, out = -1;
+    pid_t pid = StartOnPipes(actions, &in, &out);
+    ASSERT_GT(pid, 0);
+    // The program is still waiting (its input stays open, the pause is
+    // long) while its text is read.
+    std::string got;
+    const std::string want = actions[0].substr(2);
+    for (int i = 0; i < 100 && got.find(want) == std::string::npos; i++) {
+      struct pollfd p = {out, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[256];
+      ssize_t n = read(out, buf, sizeof(buf));
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, want);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(in);
+    close(out);
+  }
 }
 
 TEST(KeyRead, KeysWithoutCharacterComeInTwoReads) {
@@ -198,7 +372,11 @@ TEST(KeyRead, BreakAndEndOfInput) {
       {"even with checking off", {"breakoff", "key:1"}, "", "^C\n", 255},
       {"in a line read too", {"line:10"}, "abc", "abc^C\n", 255},
       {"Ctrl-C in a line read", {"line:10"}, "ab\x03", "ab^C\n", 255},
-      {"ignored in a line read with checking off", {"breakoff", "line:10"}, "a\x03z\n", "az\n[az]\n", 0},
+      {"ignored in a line read with checking off",
+       {"breakoff", "line:10"},
+       "a\x03z\n",
+       "az\n[az]\n",
+       0},
   };
   for (const Case& c : cases) {
     ProbeRun r = Probe(c.actions, c.input);
@@ -221,16 +399,38 @@ TEST(LineRead, EditingKeys) {
       {"backspace", {"line:0"}, "abc\bd\n", "[abd]"},
       {"Ctrl-S is backspace", {"line:0"}, "abc\x13\x13\n", "[a]"},
       {"backspace on an empty line", {"line:0"}, "\b\bx\n", "[x]"},
-      {"Esc removes all", {"line:0"}, "abc\x1b" "de\n", "[de]"},
-      {"Ctrl-A removes all", {"line:0"}, "abc\x01" "d\n", "[d]"},
-      {"DEL removes all", {"line:0"}, "abc\x7f" "d\n", "[d]"},
-      {"Ctrl-F brings back the previous line", {"line:0", "line:0"}, "hello\n\x06\n", "[hello]\n[hello]"},
-      {"Ctrl-F from the same position", {"line:0", "line:0"}, "hello\nab\x06\n", "[hello]\n[abllo]"},
+      {"Esc removes all",
+       {"line:0"},
+       "abc\x1b"
+       "de\n",
+       "[de]"},
+      {"Ctrl-A removes all",
+       {"line:0"},
+       "abc\x01"
+       "d\n",
+       "[d]"},
+      {"DEL removes all",
+       {"line:0"},
+       "abc\x7f"
+       "d\n",
+       "[d]"},
+      {"Ctrl-F brings back the previous line",
+       {"line:0", "line:0"},
+       "hello\n\x06\n",
+       "[hello]\n[hello]"},
+      {"Ctrl-F from the same position",
+       {"line:0", "line:0"},
+       "hello\nab\x06\n",
+       "[hello]\n[abllo]"},
       {"Ctrl-F within the limit", {"line:0", "line:3"}, "hello\n\x06\n", "[hello]\n[hel]"},
       {"Ctrl-D one character", {"line:0", "line:0"}, "hello\n\x04\x04\n", "[hello]\n[he]"},
       {"Ctrl-D past the previous line", {"line:0", "line:0"}, "ab\nxyz\x04\n", "[ab]\n[xyz]"},
       {"nothing to recall at first", {"line:0"}, "\x06\x04x\n", "[x]"},
-      {"other keys are ignored", {"line:0"}, "\0;a\x1a\t\x02" "b\r\n"s, "[ab]"},
+      {"other keys are ignored",
+       {"line:0"},
+       "\0;a\x1a\t\x02"
+       "b\r\n"s,
+       "[ab]"},
       {"at most 126 characters", {"line:0"}, many + "\n", "[" + std::string(126, 'a') + "]"},
       {"a limit over 126 is 126", {"line:200"}, many + "\n", "[" + std::string(126, 'a') + "]"},
       {"CR alone ends a line", {"line:0", "line:0"}, "a\rb\r", "[a]\n[b]"},
@@ -262,11 +462,13 @@ TEST(LineRead, EchoesEditsAndEndsWithCrLf) {
 
 TEST(SoundAndTime, SoundLogAndFixedClock) {
   TempDir dir;
-  ProbeRun r = Probe({"tone:440", "pause:60000", "silence", "tone:10", "pause:0", "now"}, "",
-                {{"VARNEL_SOUND_LOG", dir.file("sound")}, {"VARNEL_CLOCK", "2024-02-29 13:05:09"}});
+  ProbeRun r =
+      Probe({"tone:440", "pause:60000", "silence", "tone:10", "pause:0", "now"}, "",
+            {{"VARNEL_SOUND_LOG", dir.file("sound")}, {"VARNEL_CLOCK", "2024-02-29 13:05:09"}});
   EXPECT_EQ(dir.read("sound"), "tone 440\npause 60000\nsilence\ntone 10\npause 0\n");
   EXPECT_EQ(r.result.out, "2024-02-29 4 13:05:09\n");  // a Thursday
-  for (const char* bad : {"2023-02-29 10:00:00", "2024-13-01 10:00:00", "2024-01-01 24:00:00", "soon"}) {
+  for (const char* bad :
+       {"2023-02-29 10:00:00", "2024-13-01 10:00:00", "2024-01-01 24:00:00", "soon"}) {
     ProbeRun h = Probe({"now"}, "", {{"VARNEL_CLOCK", bad}});
     EXPECT_NE(h.result.out.substr(0, 10), std::string(bad).substr(0, 10)) << bad;
   }
@@ -276,35 +478,24 @@ TEST(SoundAndTime, SoundLogAndFixedClock) {
 // ignored while it is off.
 TEST(Break, InterruptSignalDuringKeyRead) {
   for (bool checking : {true, false}) {
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      execl(SCREEN_PROBE, SCREEN_PROBE, checking ? "breakon" : "breakoff", "w:ready", "key:1", nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
+    int in = -1, out = -1;
+    pid_t pid = StartOnPipes({checking ? "breakon" : "breakoff", "w:ready", "key:1"}, &in, &out);
+    ASSERT_GT(pid, 0);
     char buf[64];
-    ssize_t got = read(out[0], buf, 5);  // "ready": the program waits for a key now
+    ssize_t got = read(out, buf, 5);  // "ready": the program waits for a key now
     ASSERT_EQ(got, 5);
     usleep(100 * 1000);
     kill(pid, SIGINT);
     usleep(100 * 1000);
     if (!checking) {
-      ASSERT_EQ(write(in[1], "k", 1), 1);
+      ASSERT_EQ(write(in, "k", 1), 1);
     }
     std::string rest;
-    while ((got = read(out[0], buf, sizeof(buf))) > 0) rest.append(buf, static_cast<size_t>(got));
+    while ((got = read(out, buf, sizeof(buf))) > 0) rest.append(buf, static_cast<size_t>(got));
     int status = 0;
     waitpid(pid, &status, 0);
-    close(in[1]);
-    close(out[0]);
+    close(in);
+    close(out);
     ASSERT_TRUE(WIFEXITED(status)) << checking;
     if (checking) {
       EXPECT_EQ(rest, "^C\n");

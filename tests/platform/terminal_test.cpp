@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/process.h"
+#include "tests/support/pty.h"
 #include "tests/support/tmux.h"
 
 namespace {
@@ -61,9 +62,10 @@ class TerminalTest : public ::testing::Test {
 TEST_F(TerminalTest, NormalEndRestoresSettingsAndDrawsColours) {
   std::string d = dir_.path();
   Start("#!/bin/sh\nstty -g > " + d + "/before\nprintf 'one\\ntwo\\nthree\\n'\n" + Probe() +
-        " pos a:1E 'w:blue' a:07 'w: plain' 'a:9F' 'w:!' a:07 'w:\\r\\n\\x01\\xC9' win:1,7,80,25 key:2 2>" + d +
-        "/err\necho $? > " + d + "/rc.tmp\nstty -g > " + d + "/after\nmv " + d + "/rc.tmp " + d +
-        "/rc\nsleep 30\n");
+        " pos a:1E 'w:blue' a:07 'w: plain' 'a:9F' 'w:!' a:07 'w:\\r\\n\\x01\\xC9' win:1,7,80,25 "
+        "key:2 2>" +
+        d + "/err\necho $? > " + d + "/rc.tmp\nstty -g > " + d + "/after\nmv " + d + "/rc.tmp " +
+        d + "/rc\nsleep 30\n");
   ASSERT_TRUE(WaitForFile("err"));
   tmux_.WaitFor("\u263a\u2554");  // the last write before the key reads
   tmux_.Key("F1");
@@ -86,9 +88,10 @@ TEST_F(TerminalTest, NormalEndRestoresSettingsAndDrawsColours) {
 
 TEST_F(TerminalTest, TerminationSignalRestoresTheTerminal) {
   std::string d = dir_.path();
-  Start("#!/bin/sh\nstty -g > " + d + "/before\nsh -c 'echo $$ > " + d + "/pid.tmp; mv " + d + "/pid.tmp " + d +
-        "/pid; exec " + Probe() + " a:4E win:1,3,80,20 w:waiting key:1'\necho $? > " + d + "/rc.tmp\nstty -g > " +
-        d + "/after\nmv " + d + "/rc.tmp " + d + "/rc\nsleep 30\n");
+  Start("#!/bin/sh\nstty -g > " + d + "/before\nsh -c 'echo $$ > " + d + "/pid.tmp; mv " + d +
+        "/pid.tmp " + d + "/pid; exec " + Probe() +
+        " a:4E win:1,3,80,20 w:waiting key:1'\necho $? > " + d + "/rc.tmp\nstty -g > " + d +
+        "/after\nmv " + d + "/rc.tmp " + d + "/rc\nsleep 30\n");
   ASSERT_TRUE(WaitForFile("pid"));
   tmux_.WaitFor("waiting");
   pid_t pid = static_cast<pid_t>(atoi(dir_.read("pid").c_str()));
@@ -105,8 +108,8 @@ TEST_F(TerminalTest, StopLeavesRawModeAndContinueTakesItBack) {
   // stops it and "fg" goes on with it.
   if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "bash is not installed";
   std::string d = dir_.path();
-  Start("#!/bin/bash\nset -m\nstty -g > " + d + "/before\nsh -c 'echo $$ > " + d + "/pid.tmp; mv " + d +
-        "/pid.tmp " + d + "/pid; exec " + Probe() + " w:waiting key:1'\necho $? > " + d +
+  Start("#!/bin/bash\nset -m\nstty -g > " + d + "/before\nsh -c 'echo $$ > " + d + "/pid.tmp; mv " +
+        d + "/pid.tmp " + d + "/pid; exec " + Probe() + " w:waiting key:1'\necho $? > " + d +
         "/stopped\nstty -g > " + d + "/during\nfg\necho $? > " + d + "/rc.tmp\nstty -g > " + d +
         "/after\nmv " + d + "/rc.tmp " + d + "/rc\nsleep 30\n");
   ASSERT_TRUE(WaitForFile("pid"));
@@ -117,7 +120,7 @@ TEST_F(TerminalTest, StopLeavesRawModeAndContinueTakesItBack) {
   ASSERT_TRUE(WaitForFile("during"));
   EXPECT_EQ(dir_.read("stopped"), "148\n");  // stopped by SIGTSTP
   std::string before = dir_.read("before");
-  EXPECT_EQ(dir_.read("during"), before);  // the terminal was given back
+  EXPECT_EQ(dir_.read("during"), before);         // the terminal was given back
   ASSERT_TRUE(WaitForSettingsOtherThan(before));  // "fg": going on, raw again
   tmux_.Keys("x");
   ASSERT_TRUE(WaitForFile("rc"));
@@ -128,7 +131,8 @@ TEST_F(TerminalTest, StopLeavesRawModeAndContinueTakesItBack) {
 
 TEST_F(TerminalTest, NoColorSendsNoColours) {
   std::string d = dir_.path();
-  Start("#!/bin/sh\nNO_COLOR=1 " + Probe() + " a:1E w:blue 'a:9F' 'w:!'\necho $? > " + d + "/rc\nsleep 30\n");
+  Start("#!/bin/sh\nNO_COLOR=1 " + Probe() + " a:1E w:blue 'a:9F' 'w:!'\necho $? > " + d +
+        "/rc\nsleep 30\n");
   ASSERT_TRUE(WaitForFile("rc"));
   std::string screen = tmux_.Screen(true);
   EXPECT_NE(screen.find("blue!"), std::string::npos) << screen;
@@ -137,7 +141,8 @@ TEST_F(TerminalTest, NoColorSendsNoColours) {
 
 TEST_F(TerminalTest, EscAloneAndCtrlCInRawMode) {
   std::string d = dir_.path();
-  Start("#!/bin/sh\n" + Probe() + " w:go key:2 2>" + d + "/err\necho $? > " + d + "/rc\nsleep 30\n");
+  Start("#!/bin/sh\n" + Probe() + " w:go key:2 2>" + d + "/err\necho $? > " + d +
+        "/rc\nsleep 30\n");
   tmux_.WaitFor("go");
   tmux_.Key("Escape");
   tmux_.WaitFor("<27>");  // Escape alone, decoded before the next key comes
@@ -146,6 +151,46 @@ TEST_F(TerminalTest, EscAloneAndCtrlCInRawMode) {
   EXPECT_EQ(dir_.read("rc"), "255\n");
   std::string screen = tmux_.Screen();
   EXPECT_NE(screen.find("go<27>\n^C"), std::string::npos) << screen;
+}
+
+// How often `part` occurs in `text`.
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+TEST(TerminalReset, IsSentOnceOnEveryWayOut) {
+  // Seen on a pseudo-terminal, which shows every byte the program sends:
+  // the reset (its cursor-shown part stands for it) comes once at the end.
+  struct Case {
+    const char* name;
+    std::vector<std::string> actions;
+    std::string typed;  // sent once the program is ready
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"normal end", {"w:ready", "exit:0"}, "", 0},
+      {"Ctrl-C at a key read", {"w:ready", "key:1"}, "\x03", 255},
+      {"SIGTERM", {"w:ready", "key:1"}, "", 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {SCREEN_PROBE};
+    argv.insert(argv.end(), c.actions.begin(), c.actions.end());
+    FakeTerminal t(argv);
+    ASSERT_TRUE(t.Ok());
+    ASSERT_TRUE(t.WaitFor("\x1b[6n\x1b[c"));
+    t.Answer("\x1b[3;1R\x1b[?1;2c");
+    ASSERT_TRUE(t.WaitFor("ready")) << t.Output();
+    if (!c.typed.empty()) t.Type(c.typed);
+    if (c.exitCode == 128 + SIGTERM) kill(t.Pid(), SIGTERM);
+    EXPECT_EQ(t.Finish(), c.exitCode);
+    std::string out = t.Output();
+    EXPECT_EQ(Count(out, "\x1b[?25h"), 1) << out;
+    // And it is the last thing sent.
+    EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("ready")) << out;
+  }
 }
 
 }  // namespace

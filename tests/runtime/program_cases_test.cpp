@@ -246,6 +246,13 @@ TEST(ProgramCases, Screen) {
        "CENTER '" + std::string(78, 'c') + "' 300\nWRITE 'done'\n",
        {}, 0, "done", {{1, "done"}, {2, ""}, {25, std::string(78, ' ') + "ab"}},
        {{10, 40, 0x10}, {25, 1, 0x10}, {25, 79, 0x07}, {25, 80, 0x07}}},
+      {"every row is clipped at the screen's edges",
+       "WRITEAT 81 1 'y'\nBOX1 81 2 85 4 7\nWRITEAT 1 0 '" + std::string(100, 'z') + "'\n"
+       "WRITEAT 75 3 'abcdefghij'\nBOX1 78 5 90 7 7\nGOTOXY 1 1\nWRITE 'done'\n",
+       {}, 0, "done",
+       {{1, "done"}, {2, ""}, {3, std::string(74, ' ') + "abcdef"}, {4, ""},
+        {5, std::string(77, ' ') + "\u250C\u2500\u2500"}, {6, std::string(77, ' ') + "\u2502"},
+        {7, std::string(77, ' ') + "\u2514\u2500\u2500"}, {8, ""}}},
   });
 }
 

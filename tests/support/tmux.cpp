@@ -66,6 +66,18 @@ int ZombieStatus(const std::string& pid) {
 
 }  // namespace
 
+std::vector<std::string> ScreenRows(const std::string& screen) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start < screen.size()) {
+    size_t nl = screen.find('\n', start);
+    if (nl == std::string::npos) nl = screen.size();
+    rows.push_back(screen.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return rows;
+}
+
 TmuxTerminal::TmuxTerminal() {
   static std::atomic<int> counter{0};
   socket_ = "varnel-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
@@ -98,9 +110,19 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, int cols, int row
   rows_ = rows;
   // The pane stays when its program ends, for its screen and exit status;
   // set for the server before the program can end.
-  std::vector<std::string> args = {"set-option", "-g", "remain-on-exit", "on", ";",
-                                   "new-session", "-d", "-s", kSession,
-                                   "-x", std::to_string(cols), "-y", std::to_string(rows)};
+  std::vector<std::string> args = {"set-option",
+                                   "-g",
+                                   "remain-on-exit",
+                                   "on",
+                                   ";",
+                                   "new-session",
+                                   "-d",
+                                   "-s",
+                                   kSession,
+                                   "-x",
+                                   std::to_string(cols),
+                                   "-y",
+                                   std::to_string(rows)};
   if (!cwd.empty()) {
     args.push_back("-c");
     args.push_back(cwd);

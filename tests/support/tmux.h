@@ -18,6 +18,9 @@
 
 #include "tests/support/process.h"
 
+// The rows of a screen as Screen() gives it, one string a row.
+std::vector<std::string> ScreenRows(const std::string& screen);
+
 class TmuxTerminal {
  public:
   TmuxTerminal();

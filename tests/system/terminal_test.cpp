@@ -17,56 +17,83 @@ constexpr std::chrono::seconds kWait(10);
 
 // The rows of a screen with trailing blank rows removed.
 std::vector<std::string> Rows(const std::string& screen) {
-  std::vector<std::string> rows;
-  size_t start = 0;
-  while (start < screen.size()) {
-    size_t nl = screen.find('\n', start);
-    if (nl == std::string::npos) nl = screen.size();
-    rows.push_back(screen.substr(start, nl - start));
-    start = nl + 1;
-  }
+  std::vector<std::string> rows = ScreenRows(screen);
   while (!rows.empty() && rows.back().find_first_not_of(' ') == std::string::npos) rows.pop_back();
   return rows;
 }
 
-TEST_F(SystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
+// A fixture whose terminal tests run a program from a script: the terminal
+// cleared, the program run with the folder's bin first on PATH, its exit
+// code shown as "exit=N", then the pane kept.
+class TerminalSystemTest : public SystemTest {
+ protected:
+  std::string ClearedShellRunning(const std::string& exe) {
+    return Script("", "run.sh",
+                  "cd '" + dir.path() +
+                      "' || exit 1\n"
+                      "clear\n"
+                      "PATH='" +
+                      dir.file("bin") + ":/usr/bin:/bin' '" + exe +
+                      "'\n"
+                      "echo \"exit=$?\"\n"
+                      "sleep 30");
+  }
+};
+
+TEST_F(TerminalSystemTest, AChildHasTheTerminalBetweenTwoOfOurWrites) {
   TmuxTerminal tmux;
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
   Script("bin", "askkey.com", "printf 'child asks: '; read line; echo \"child got $line\"");
-  std::string exe = Compile("T", {"VARIABLE K 1", "WRITELIN 'first'", "ASKKEY",
-                                  "WRITELIN 'second'", "READKEY K", "WRITELIN K"});
-  std::string wrapper = Script("", "run.sh",
-                               "cd '" + dir.path() + "' || exit 1\n"
-                               "clear\n"
-                               "PATH='" + dir.file("bin") + ":/usr/bin:/bin' '" + exe + "'\n"
-                               "echo \"exit=$?\"\n"
-                               "sleep 30");
-  ASSERT_TRUE(tmux.Start(wrapper));
+  std::string exe = Compile("T", {"VARIABLE K 1", "WRITELIN 'first'", "ASKKEY", "WRITELIN 'second'",
+                                  "READKEY K", "WRITELIN K"});
+  ASSERT_TRUE(tmux.Start(ClearedShellRunning(exe)));
   tmux.WaitFor("child asks:", kWait, true);
   tmux.Keys("x");
   tmux.Key("Enter");
   tmux.WaitFor("second", kWait, true);
   tmux.Keys("k");  // one key, no Enter: the runtime has its raw mode back (echo, then WRITELIN)
   std::vector<std::string> rows = Rows(tmux.WaitFor("exit=", kWait, true));
-  std::vector<std::string> want = {"first", "child asks: x", "child got x", "second", "kk",
-                                   "exit=0"};
+  std::vector<std::string> want = {"first", "child asks: x", "child got x", "second",
+                                   "kk",    "exit=0"};
   ASSERT_GE(rows.size(), want.size());
   std::vector<std::string> last(rows.end() - static_cast<long>(want.size()), rows.end());
   for (std::string& r : last) r.erase(r.find_last_not_of(' ') + 1);
   EXPECT_EQ(last, want);
 }
 
+TEST_F(TerminalSystemTest, TheTerminalIsTakenBackWholeAfterAChild) {
+  TmuxTerminal tmux;
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
+  // The child hides the cursor, sets a scrolling region, insert mode,
+  // application cursor keys and keypad, and ends.
+  Script("bin", "modes.com", "printf '\\033[?25l\\033[4h\\033[?1h\\033=\\033[5;10r'");
+  std::string exe = Compile("T", {"VARIABLE K 1", "WRITEAT 1 1 'xxxxxxxx'", "MODES",
+                                  "WRITEAT 1 1 'abc'", "GOTOXY 1 3", "WRITE 'ready'", "READKEY K"});
+  ASSERT_TRUE(tmux.Start(ClearedShellRunning(exe)));
+  const std::string kModes =
+      "#{cursor_flag} #{insert_flag} #{keypad_cursor_flag} #{keypad_flag} "
+      "#{scroll_region_upper} #{scroll_region_lower}";
+  std::string s = tmux.WaitFor("ready", kWait);
+  // Written over, not pushed right by insert mode.
+  EXPECT_EQ(Rows(s)[0], "abcxxxxx") << s;
+  EXPECT_EQ(tmux.Format(kModes), "1 0 0 0 0 24") << "while the program goes on";
+  tmux.Keys("k");
+  tmux.WaitFor("exit=0", kWait);
+  EXPECT_EQ(tmux.Format(kModes), "1 0 0 0 0 24") << "for the shell afterwards";
+}
+
 TEST_F(SystemTest, CtrlCEndsTheChildButNotTheProgram) {
   TmuxTerminal tmux;
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
   Script("bin", "sleeper.com", "echo ready; exec sleep 30");
-  std::string exe = Compile("T", {"SLEEPER", "WRITELIN ERRORLEVEL", "WRITELIN 'after'",
-                                  "HALT 7"});
+  std::string exe = Compile("T", {"SLEEPER", "WRITELIN ERRORLEVEL", "WRITELIN 'after'", "HALT 7"});
   // The program is the pane's only process, so Ctrl-C reaches just it and
   // its child; the pane stays when it has ended.
   std::string wrapper = Script("", "run.sh",
-                               "cd '" + dir.path() + "' || exit 1\n"
-                               "PATH='" + dir.file("bin") + ":/usr/bin:/bin' exec '" + exe + "'");
+                               "cd '" + dir.path() +
+                                   "' || exit 1\n"
+                                   "PATH='" +
+                                   dir.file("bin") + ":/usr/bin:/bin' exec '" + exe + "'");
   ASSERT_TRUE(tmux.Start(wrapper));
   tmux.WaitFor("ready", kWait, true);
   tmux.Key("C-c");
@@ -86,36 +113,40 @@ class ShellHookTest : public SystemTest {
 void ShellHookTest::CheckShellHook(const std::string& shell) {
   TmuxTerminal tmux;
   std::string shellPath = "/bin/" + shell;
-  if (!TmuxTerminal::Available() || access(shellPath.c_str(), X_OK) != 0) GTEST_SKIP() << "no tmux or " << shell;
+  if (!TmuxTerminal::Available() || access(shellPath.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no tmux or " << shell;
   Script("tools", "vtool", "echo tool ran");
   std::string exe = Compile("T", {"SETENV 'vt_greeting' 'hi there $(touch pwned) `touch pwned`'",
                                   "SETPATH 'C:\\usr\\bin;C:\\bin;" + Dos(dir.file("tools")) + "'",
-                                  "SETENV 'PROMPT_COMMAND' 'touch pwned'",
-                                  "SETENV 'BAD NAME' 'x'",
-                                  "SETENV 'VT_LATER' 'program'",
-                                  "SETENV 'VT_GONE' ''"});
+                                  "SETENV 'PROMPT_COMMAND' 'touch pwned'", "SETENV 'BAD NAME' 'x'",
+                                  "SETENV 'VT_LATER' 'program'", "SETENV 'VT_GONE' ''"});
   std::string hook = std::string(VARNEL_SOURCE_DIR) + "/dist/hooks/varnel-env.sh";
   std::string master = dir.file("master.env");
-  std::string rcText = "cd '" + dir.path() + "'\n"
+  std::string rcText = "cd '" + dir.path() +
+                       "'\n"
                        "PS1='$ '\n"
-                       "export VT_GONE=here VARNEL_MASTER_ENV='" + master + "'\n"
-                       ". '" + hook + "'";
+                       "export VT_GONE=here VARNEL_MASTER_ENV='" +
+                       master +
+                       "'\n"
+                       ". '" +
+                       hook + "'";
   std::vector<std::string> start = {"/usr/bin/env", "-i", "HOME=" + dir.path()};
   if (shell == "zsh") {
     Script("zdot", ".zshrc", rcText);
-    start.insert(start.end(), {"ZDOTDIR=" + dir.file("zdot"), "TERM=xterm", "PATH=/usr/bin:/bin",
-                               "zsh", "-i"});
+    start.insert(start.end(),
+                 {"ZDOTDIR=" + dir.file("zdot"), "TERM=xterm", "PATH=/usr/bin:/bin", "zsh", "-i"});
   } else {
     std::string rc = Script("", "rc.sh", rcText);
-    start.insert(start.end(), {"TERM=xterm", "PATH=/usr/bin:/bin", "bash", "--noprofile",
-                               "--rcfile", rc, "-i"});
+    start.insert(start.end(),
+                 {"TERM=xterm", "PATH=/usr/bin:/bin", "bash", "--noprofile", "--rcfile", rc, "-i"});
   }
   ASSERT_TRUE(tmux.Start(start));
   tmux.WaitFor("$", kWait, true);
   tmux.Keys("'" + exe + "'; echo \"ran-$((3+4))\"");
   tmux.Key("Enter");
   tmux.WaitFor("ran-7", kWait, true);
-  tmux.Keys("printf '[%s] [%s]\\n' \"$VT_GREETING\" \"${VT_GONE-unset}\"; vtool; echo \"done-$((1+1))\"");
+  tmux.Keys(
+      "printf '[%s] [%s]\\n' \"$VT_GREETING\" \"${VT_GONE-unset}\"; vtool; echo \"done-$((1+1))\"");
   tmux.Key("Enter");
   std::string s = tmux.WaitFor("done-2", kWait, true);
   EXPECT_NE(s.find("[hi there $(touch pwned) `touch pwned`] [unset]"), std::string::npos) << s;

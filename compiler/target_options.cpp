@@ -1,0 +1,44 @@
+#include "compiler/target_options.h"
+
+bool ApplyTarget(CompilerState& s, const std::string& target, std::string& problem) {
+  if (target != "dos") {
+    problem = "Unknown target [" + target + "]: the only target is dos";
+    return false;
+  }
+  s.targetDos = true;
+  if (!s.modelNamed) s.modelPath = kDosModelName;
+  return true;
+}
+
+void ApplyModel(CompilerState& s, const std::string& file) {
+  s.modelPath = file;
+  s.modelNamed = true;
+}
+
+static bool Begins(const uint8_t* head, uint32_t length, const char* magic, uint32_t n) {
+  if (length < n) return false;
+  for (uint32_t i = 0; i < n; i++)
+    if (head[i] != static_cast<uint8_t>(magic[i])) return false;
+  return true;
+}
+
+std::string ModelKindProblem(const CompilerState& s, const uint8_t* head, uint32_t length) {
+  bool elf = Begins(head, length,
+                    "\x7f"
+                    "ELF",
+                    4);
+  bool mz = Begins(head, length, "MZ", 2);
+  if (s.targetDos) return mz ? "" : "it is no MZ executable for DOS";
+  if (s.modelNamed) return elf || mz ? "" : "it is neither an ELF nor an MZ executable";
+  return elf ? "" : "it is no ELF executable for Linux";
+}
+
+bool MzImageFits(const uint8_t* head, uint32_t length, uint32_t fileSize) {
+  if (!Begins(head, length, "MZ", 2)) return true;
+  if (length < 6) return fileSize > length;  // the file ends inside the header
+  uint32_t lastPage = static_cast<uint32_t>(head[2] | head[3] << 8);
+  uint32_t pages = static_cast<uint32_t>(head[4] | head[5] << 8);
+  if (pages == 0) return false;
+  uint32_t image = (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
+  return image <= fileSize;
+}

@@ -1,0 +1,29 @@
+// The source's encoding: a source that is valid UTF-8 (and not plain ASCII)
+// is read as UTF-8 and converted to code page 437, the compiler's encoding
+// inside; any other source is taken as code page 437 bytes as they are.
+// What the compiler writes back for people (the listing of a UTF-8 source,
+// the Unix face's diagnostics) is UTF-8 again.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+
+// Whether the bytes are valid UTF-8 with at least one character beyond ASCII
+// (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsUtf8BeyondAscii(const uint8_t* bytes, uint32_t size);
+
+// Converts one line of a UTF-8 source to code page 437. A character without
+// a code page 437 form becomes '?' and, for the first such character,
+// `missing` gets its code point (0 when every character converted).
+std::string Cp437FromUtf8(const std::string& line, uint32_t* missing);
+
+// A code page 437 text as UTF-8.
+std::string Utf8FromCp437(const std::string& text);
+
+// A host name (a file name as the user gave it, bytes unconverted) as a text
+// to show: converted when it is UTF-8 whose every character has a code page
+// 437 form, else its bytes.
+std::string Shown(const std::string& hostName);
+
+// "U+20AC": how a character is named in a message.
+std::string CodePointName(uint32_t cp);

@@ -1,0 +1,23 @@
+// The Unix face of the compiler (started as "dravok"): options instead of
+// questions, no screen, diagnostics on standard error in the form editors
+// read, a summary line on standard output, and the listing only when asked.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "compiler/compiler_state.h"
+
+// Whether the program was started under the Unix face's name: the last
+// component of argv[0] is "dravok".
+bool IsUnixFaceName(const std::string& argv0);
+
+// The whole run. Returns the exit code (0, 1 or 2).
+int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args);
+
+// The diagnostics of a run as written to standard error: in line order
+// (reports of the source as a whole last), each once, as
+// "SOURCE:LINE: error: TEXT" or "...: warning: TEXT" followed by the source
+// line indented by four blanks; with colour when asked. Texts are code page
+// 437 inside and written as UTF-8.
+std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic> diagnostics,
+                              bool colour);

@@ -1,0 +1,162 @@
+#include "compiler/unix_options.h"
+
+const char* const kUnixUsage =
+    "Usage: dravok [OPTION]... SOURCE\n"
+    "Compile the Varnel source SOURCE into a stand-alone executable.\n"
+    "\n"
+    "  -o FILE            write the executable to FILE (default: SOURCE without\n"
+    "                     its extension, in the folder of SOURCE; with\n"
+    "                     --target=dos, that name and .EXE)\n"
+    "  -m, --map          write the listing with the map of literals, variables\n"
+    "                     and labels\n"
+    "      --listing[=FILE]  write the listing to FILE (default: QELVIN.ERR\n"
+    "                     beside the executable)\n"
+    "  -q, --quiet        do not print the summary line\n"
+    "      --model=FILE   build on the runtime model FILE\n"
+    "      --target=dos   build a DOS executable on ZORVIK16.MDL\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "      --             end of the options\n"
+    "\n"
+    "Diagnostics go to standard error as SOURCE:LINE: error: TEXT or\n"
+    "SOURCE:LINE: warning: TEXT, each followed by the source line.\n"
+    "Exit status: 0 executable written, 1 errors in the source, 2 usage error\n"
+    "or failure (files, model, table space).\n";
+
+namespace {
+
+enum class Argument { kNone, kOptional, kRequired };
+
+struct LongOption {
+  const char* name;
+  Argument argument;
+};
+
+const LongOption kLongOptions[] = {
+    {"help", Argument::kNone},    {"listing", Argument::kOptional},
+    {"map", Argument::kNone},     {"model", Argument::kRequired},
+    {"quiet", Argument::kNone},   {"target", Argument::kRequired},
+    {"version", Argument::kNone},
+};
+
+void Apply(UnixOptions& o, const std::string& name, const std::string* value) {
+  if (name == "help") o.help = true;
+  if (name == "version") o.version = true;
+  if (name == "map") o.map = o.listing = true;
+  if (name == "quiet") o.quiet = true;
+  if (name == "listing") {
+    o.listing = true;
+    if (value != nullptr) o.listingFile = *value;
+  }
+  if (name == "model") o.model = *value;
+  if (name == "target") o.target = *value;
+}
+
+// The long option a name or a unique prefix of one stands for; nullptr
+// with the error set when there is none or more than one.
+const LongOption* FindLong(const std::string& name, std::string& error) {
+  const LongOption* found = nullptr;
+  std::string candidates;
+  int matches = 0;
+  for (const LongOption& opt : kLongOptions) {
+    std::string full = opt.name;
+    if (full == name) return &opt;
+    if (full.compare(0, name.size(), name) != 0) continue;
+    found = &opt;
+    matches++;
+    candidates += " '--" + full + "'";
+  }
+  if (matches == 1) return found;
+  error = matches == 0 ? "unrecognized option '--" + name + "'"
+                       : "option '--" + name + "' is ambiguous; possibilities:" + candidates;
+  return nullptr;
+}
+
+// One "--name[=value]" argument; `next` is the argument after it, taken for
+// a required value not given with "=". Returns how many arguments it used.
+size_t TakeLong(UnixOptions& o, const std::string& arg, const std::string* next) {
+  size_t eq = arg.find('=');
+  std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  const LongOption* opt = FindLong(name, o.error);
+  if (opt == nullptr) return 1;
+  std::string full = std::string("--") + opt->name;
+  if (eq != std::string::npos) {
+    if (opt->argument == Argument::kNone) {
+      o.error = "option '" + full + "' doesn't allow an argument";
+      return 1;
+    }
+    std::string value = arg.substr(eq + 1);
+    Apply(o, opt->name, &value);
+    return 1;
+  }
+  if (opt->argument != Argument::kRequired) {
+    Apply(o, opt->name, nullptr);
+    return 1;
+  }
+  if (next == nullptr) {
+    o.error = "option '" + full + "' requires an argument";
+    return 1;
+  }
+  Apply(o, opt->name, next);
+  return 2;
+}
+
+// A cluster of short options ("-mq", "-ofile", "-o file").
+size_t TakeShort(UnixOptions& o, const std::string& arg, const std::string* next) {
+  for (size_t i = 1; i < arg.size(); i++) {
+    char c = arg[i];
+    if (c == 'm')
+      Apply(o, "map", nullptr);
+    else if (c == 'q')
+      Apply(o, "quiet", nullptr);
+    else if (c == 'h')
+      Apply(o, "help", nullptr);
+    else if (c == 'o') {
+      if (i + 1 < arg.size()) {
+        o.output = arg.substr(i + 1);
+        return 1;
+      }
+      if (next == nullptr) {
+        o.error = "option requires an argument -- 'o'";
+        return 1;
+      }
+      o.output = *next;
+      return 2;
+    } else {
+      o.error = std::string("invalid option -- '") + c + "'";
+      return 1;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+UnixOptions ParseUnixOptions(const std::vector<std::string>& args) {
+  UnixOptions o;
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size() && o.error.empty();) {
+    const std::string& arg = args[i];
+    const std::string* next = i + 1 < args.size() ? &args[i + 1] : nullptr;
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      operands.push_back(arg);
+      i++;
+    } else if (arg == "--") {
+      optionsEnded = true;
+      i++;
+    } else if (arg[1] == '-') {
+      i += TakeLong(o, arg, next);
+    } else {
+      i += TakeShort(o, arg, next);
+    }
+  }
+  if (!o.error.empty() || o.help || o.version) return o;
+  if (operands.empty())
+    o.error = "no source file given";
+  else if (operands.size() > 1)
+    o.error = "extra operand '" + operands[1] + "'";
+  else
+    o.source = operands[0];
+  return o;
+}
