@@ -1,21 +1,32 @@
 #include "tests/support/screen_dump.h"
 
+#include <cstddef>
+
 ScreenDump ParseScreenDump(const std::string& text) {
-  ScreenDump d;
-  bool separator = false;
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-    start = end == std::string::npos ? text.size() : end + 1;
-    if (!separator && line == "--") {
-      separator = true;
-      continue;
-    }
-    (separator ? d.attributes : d.rows).push_back(line);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
   }
+  // A whole dump has as many attribute rows as text rows, so its separator
+  // is the middle line (a text row may read "--" too). A dump cut short is
+  // split at its first "--".
+  size_t separator = lines.size();
+  if (lines.size() % 2 == 1 && lines[lines.size() / 2] == "--") {
+    separator = lines.size() / 2;
+  } else {
+    for (size_t i = 0; i < lines.size() && separator == lines.size(); i++)
+      if (lines[i] == "--") separator = i;
+  }
+  ScreenDump d;
+  d.rows.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(separator));
+  if (separator < lines.size())
+    d.attributes.assign(lines.begin() + static_cast<std::ptrdiff_t>(separator) + 1, lines.end());
   d.complete =
-      separator && !text.empty() && text.back() == '\n' && d.attributes.size() == d.rows.size();
+      separator < lines.size() && d.attributes.size() == d.rows.size() && text.back() == '\n';
   return d;
 }
 
