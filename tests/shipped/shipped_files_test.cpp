@@ -68,6 +68,8 @@ struct Program {
   std::string (*path)();
 };
 
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
 class ShippedFile : public ::testing::TestWithParam<Program> {};
 
 TEST_P(ShippedFile, IsStaticStrippedAndWithoutDebugInformation) {
