@@ -115,6 +115,10 @@ struct CompilerState {
   // Files.
   SourceInput source;
   std::string listingName = "QELVIN.ERR";
+  // The listing under its own name replaces a link or FIFO found there; one
+  // the user named is written where the name leads (/dev/stdout, say).
+  bool listingNamed = false;
+  bool listingDeletable = true;  // false for a device: an unfinished run leaves it
   int listingHandle = -1;
   std::string listingPending;  // written to the listing at the next flush
   bool listingFailed = false;

@@ -214,6 +214,10 @@ static bool TakeNames(CompilerState& s, const std::vector<std::string>& args) {
 }
 
 static bool OpenFiles(CompilerState& s) {
+  if (!RegularOrMissing(s.sourceName)) {
+    Refuse(s, "Cannot compile " + Shown(s.sourceName) + " (not a regular file); nothing compiled.");
+    return false;
+  }
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
   if (rc != 0) {

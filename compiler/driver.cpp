@@ -39,6 +39,12 @@ bool NameExists(const std::string& name) {
   return name.size() <= 255 && FileExists(&t);
 }
 
+bool RegularOrMissing(const std::string& name) {
+  uint8_t attributes = 0;
+  return PlatGetAttributes(name.c_str(), &attributes) != 0 ||
+         (attributes & (kAttrSystem | kAttrDirectory)) == 0;
+}
+
 static void DeclarePredefined(CompilerState& s, const char* name, const char* maxLength,
                               const char* initial) {
   for (std::string& t : s.tokens) t.clear();

@@ -33,6 +33,9 @@ void AbandonRun(CompilerState& s);
 
 // Whether a file of that name exists (FileExists).
 bool NameExists(const std::string& name);
+// False for a name that stands for a device or a FIFO: its open could
+// wait for ever, and a source is read twice.
+bool RegularOrMissing(const std::string& name);
 // Whether two names stand for the same host file.
 bool SameFile(const std::string& a, const std::string& b);
 

@@ -1,5 +1,6 @@
 #include "compiler/listing.h"
 
+#include "compiler/driver.h"
 #include "compiler/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
@@ -10,10 +11,13 @@ int ListingCreate(CompilerState& s) {
   s.listingPending.clear();
   s.listingFailed = false;
   int handle = -1;
-  int rc = PlatCreate(s.listingName.c_str(), &handle);
+  int rc = s.listingNamed ? PlatCreate(s.listingName.c_str(), &handle)
+                          : PlatCreateAfresh(s.listingName.c_str(), &handle);
   if (rc != 0) return rc;
   s.listingHandle = handle;
-  PlatDeleteIfInterrupted(s.listingName.c_str());
+  // A device the user named (/dev/stdout) is written, never deleted.
+  s.listingDeletable = RegularOrMissing(s.listingName);
+  if (s.listingDeletable) PlatDeleteIfInterrupted(s.listingName.c_str());
   return 0;
 }
 
@@ -55,6 +59,6 @@ void ListingDiscard(CompilerState& s) {
   if (s.listingHandle < 0) return;
   PlatClose(s.listingHandle);
   s.listingHandle = -1;
-  PlatDelete(s.listingName.c_str());
+  if (s.listingDeletable) PlatDelete(s.listingName.c_str());
   PlatForgetIfInterrupted(s.listingName.c_str());
 }

@@ -67,12 +67,17 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
   // DOS runs only names with an extension: a DOS executable gets ".EXE".
   s.outputName =
       !o.output.empty() ? o.output : CutAtExtension(s.sourceName) + (s.targetDos ? ".EXE" : "");
+  // The executable is renamed into place: a device or FIFO there (-o
+  // /dev/null) would be replaced by it.
+  if (!RegularOrMissing(s.outputName))
+    return "Cannot write " + Shown(s.outputName) + " (not a regular file).";
   if (s.outputName == s.sourceName || SameFile(s.outputName, s.sourceName))
     return "the output would replace the source " + Shown(s.sourceName) +
            "; name the output with -o";
   s.mapWanted = o.map;
   s.listingWanted = o.listing;
   s.listingName = o.listingFile.empty() ? FolderOf(s.outputName) + "QELVIN.ERR" : o.listingFile;
+  s.listingNamed = !o.listingFile.empty();
   if (s.listingWanted && (s.listingName == s.sourceName || SameFile(s.listingName, s.sourceName) ||
                           s.listingName == s.outputName || SameFile(s.listingName, s.outputName)))
     return "the listing " + Shown(s.listingName) + " would replace the source or the output";
@@ -142,6 +147,8 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
   s.diagnostics = &diagnostics;
   std::string problem = Prepare(s, o);
   if (!problem.empty()) return Refused(problem);
+  if (!RegularOrMissing(s.sourceName))
+    return Refused("Cannot compile " + Shown(s.sourceName) + " (not a regular file).");
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
   if (rc != 0)

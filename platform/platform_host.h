@@ -38,6 +38,12 @@ void PlatStartPlain(int argc, char** argv);
 bool PlatDeleteIfInterrupted(const char* name);
 void PlatForgetIfInterrupted(const char* name);
 
+// Creates a file that the tool writes anew (a listing) as PlatCreate does,
+// but whatever stands at the name and is no file of that name alone (a
+// symbolic link, a FIFO or device, a second name of another file) is
+// removed first: the writing never reaches another file, nor waits.
+int PlatCreateAfresh(const char* name, int* handle);
+
 // Whether an open handle is a terminal (a character device DOS would call
 // the console).
 bool PlatHandleIsTerminal(int handle);

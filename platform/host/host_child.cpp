@@ -3,6 +3,7 @@
 // the current directory of the current drive, and waited for while the
 // terminal is in its normal mode.
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -201,10 +202,79 @@ int Spawn(const HostPath& hostPath, const char* tail, uint16_t* returnCode) {
 
 }  // namespace
 
+namespace {
+
+// Copies `text` to `p`; returns the end of the copy.
+char* PutText(char* p, const char* text) {
+  while (*text != 0) *p++ = *text++;
+  return p;
+}
+
+// Writes `pid` in decimal to `p`; returns the end of the digits.
+char* PutNumber(char* p, pid_t pid) {
+  char digits[16];
+  size_t n = 0;
+  for (unsigned long v = static_cast<unsigned long>(pid); n == 0 || v != 0; v /= 10)
+    digits[n++] = static_cast<char>('0' + v % 10);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// "/proc/N/task/N/children" for the process N.
+void ChildrenFileName(pid_t pid, char* name) {
+  char* p = PutText(name, "/proc/");
+  p = PutNumber(p, pid);
+  p = PutText(p, "/task/");
+  p = PutNumber(p, pid);
+  p = PutText(p, "/children");
+  *p = 0;
+}
+
+// The processes `root` started, and the ones they started in turn, after
+// `root` itself in `pids`; returns how many (at most `room`). All are read
+// before any is signalled: a shell killed first would leave its own
+// children to init. Only open, read and close: this runs in a handler.
+size_t ProcessTree(pid_t root, pid_t* pids, size_t room) {
+  size_t count = 0;
+  pids[count++] = root;
+  for (size_t next = 0; next < count; ++next) {
+    char name[64];
+    ChildrenFileName(pids[next], name);
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char block[512];
+    long value = 0;
+    bool inNumber = false;
+    ssize_t got = 0;
+    while ((got = read(fd, block, sizeof block)) > 0) {
+      for (ssize_t i = 0; i < got; ++i) {
+        char c = block[i];
+        if (c >= '0' && c <= '9') {
+          value = value * 10 + (c - '0');
+          inNumber = true;
+        } else if (inNumber) {
+          if (count < room) pids[count++] = static_cast<pid_t>(value);
+          value = 0;
+          inNumber = false;
+        }
+      }
+    }
+    if (inNumber && count < room) pids[count++] = static_cast<pid_t>(value);
+    close(fd);
+  }
+  return count;
+}
+
+}  // namespace
+
 void HostEndChild(int sig) {
   pid_t pid = static_cast<pid_t>(g_runningChild);
   if (pid <= 0) return;
-  kill(pid, sig);
+  // The whole tree, as a hang-up of the terminal would reach it: a command
+  // run through the shell is the shell's child, not ours.
+  pid_t tree[256];
+  size_t count = ProcessTree(pid, tree, sizeof tree / sizeof tree[0]);
+  for (size_t i = 0; i < count; ++i) kill(tree[i], sig);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -172,6 +172,18 @@ int PlatOpen(const char* name, PlatOpenMode mode, int* handle) {
 
 int PlatCreate(const char* name, int* handle) { return CreateFile(name, 0666, false, handle); }
 
+int PlatCreateAfresh(const char* name, int* handle) {
+  HostResolved r;
+  if (HostResolve(name, &r) == 0 && r.count > 0 && r.missingFrom >= r.count) {
+    struct stat st;
+    if (lstat(r.host.text, &st) == 0 && !S_ISDIR(st.st_mode) &&
+        (!S_ISREG(st.st_mode) || st.st_nlink > 1) && unlink(r.host.text) != 0) {
+      return DosErrorFromErrno(errno, true);
+    }
+  }
+  return CreateFile(name, 0666, false, handle);
+}
+
 int PlatCreateExecutable(const char* name, int* handle) {
   return CreateFile(name, 0777, true, handle);
 }

@@ -2,6 +2,7 @@
 // in a temporary directory that holds a stand-in model as ZORVIK.MDL.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -250,6 +251,48 @@ TEST_F(DravokRun, ModelThatIsNoRegularFileIsRefused) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.out.find("Cannot use ZORVIK.MDL (not a regular file)."), std::string::npos) << r.out;
   EXPECT_TRUE(Leftovers().empty());
+}
+
+// So is a source that is a FIFO: its open would wait for a writer, and a
+// source is read twice.
+TEST_F(DravokRun, SourceThatIsNoRegularFileIsRefused) {
+  ASSERT_EQ(mkfifo(dir.file("PIPE.VRL").c_str(), 0644), 0);
+  ProcessResult r = RunDravok(dir, {"pipe"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("Cannot compile PIPE.VRL (not a regular file); nothing compiled."),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(Exists("QELVIN.ERR"));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// The listing replaces whatever stands at its name: a symbolic link or a
+// second name of another file is never written through (in a shared folder
+// it could lead to any file of the user), nor does a FIFO take it.
+TEST_F(DravokRun, ListingNeverWritesThroughALinkOrIntoAFifo) {
+  const struct {
+    const char* name;
+    int (*make)(const char* target, const char* listing);
+  } cases[] = {
+      {"symbolic link", [](const char* t, const char* l) { return symlink(t, l); }},
+      {"hard link", [](const char* t, const char* l) { return link(t, l); }},
+      {"FIFO", [](const char*, const char* l) { return mkfifo(l, 0644); }},
+  };
+  for (const auto& c : cases) {
+    TempDir other;
+    other.write("notes.rc", "the user's notes\n");
+    std::filesystem::remove(dir.file("QELVIN.ERR"));
+    ASSERT_EQ(c.make(other.file("notes.rc").c_str(), dir.file("QELVIN.ERR").c_str()), 0) << c.name;
+    ProcessResult r = RunDravok(dir, {"prog"});
+    EXPECT_EQ(r.exitCode, 0) << c.name << r.out;
+    EXPECT_EQ(other.read("notes.rc"), "the user's notes\n") << c.name;
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("QELVIN.ERR").c_str(), &st), 0) << c.name;
+    ASSERT_TRUE(S_ISREG(st.st_mode)) << c.name;
+    EXPECT_EQ(st.st_nlink, 1u) << c.name;
+    EXPECT_EQ(dir.read("QELVIN.ERR").rfind("Varnel Ver 1.4b\n", 0), 0u) << c.name;
+    std::filesystem::remove(dir.file("PROG.EXE"));
+  }
 }
 
 TEST_F(DravokRun, UnknownThirdParameterIsRefusedBeforeAnythingIsCreated) {

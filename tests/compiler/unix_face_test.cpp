@@ -264,6 +264,12 @@ TEST(UnixFace, RefusalsExitWithTwo) {
       {"DOS target on a Linux model",
        {"--target=dos", "--model=ZORVIK.MDL", "hello.vrl"},
        "dravok: error: Cannot use ZORVIK.MDL (it is no MZ executable for DOS).\n"},
+      {"output that is a FIFO (the executable would replace it)",
+       {"-o", "pipe.vrl", "hello.vrl"},
+       "dravok: error: Cannot write pipe.vrl (not a regular file).\n"},
+      {"source that is a FIFO (its open would block)",
+       {"pipe.vrl"},
+       "dravok: error: Cannot compile pipe.vrl (not a regular file).\n"},
   };
   for (const auto& c : cases) {
     TempDir d;
@@ -271,12 +277,38 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     d.write("hello.vrl", kHello);
     d.write("noext", kHello);
     d.write("short.mdl", StandInDosModel().substr(0, 150));  // its header says 200 bytes
+    ASSERT_EQ(mkfifo(d.file("pipe.vrl").c_str(), 0644), 0);
     ProcessResult r = RunUnix(d, c.args, {{"PATH", "/usr/bin:/bin"}});
     EXPECT_EQ(r.exitCode, 2) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
-    EXPECT_EQ(Entries(d.path()),
-              (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext", "short.mdl"}))
+    EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext",
+                                                           "pipe.vrl", "short.mdl"}))
         << c.name;
+  }
+}
+
+// A listing the user named is written where the name leads: a FIFO there
+// (as /dev/stdout may be) is neither replaced by a file nor deleted when
+// the run is interrupted.
+TEST(UnixFace, NamedListingThatIsNoFileIsLeftInPlace) {
+  TempDir d;
+  std::string source;
+  for (int i = 0; i < 200000; i++) source += "; a comment line, read in both passes\r\n";
+  d.write("big.vrl", source);
+  std::string model = StandInModel();
+  model.resize(16 << 20, 'm');
+  d.write("ZORVIK.MDL", model);
+  ASSERT_EQ(mkfifo(d.file("fifo").c_str(), 0644), 0);
+  for (const char* delay : {"0.05", "0.2", "30"}) {
+    ProcessSpec spec;
+    spec.program = "/usr/bin/timeout";
+    spec.args = {"-s", "TERM", delay, UnixDravok(), "-q", "--listing=fifo", "big.vrl"};
+    spec.cwd = d.path();
+    ProcessResult r = RunProcess(spec);
+    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 124) << delay << " " << r.exitCode << r.err;
+    struct stat st;
+    ASSERT_EQ(lstat(d.file("fifo").c_str(), &st), 0) << delay;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << delay;
   }
 }
 

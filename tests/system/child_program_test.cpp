@@ -3,6 +3,7 @@
 // DOSERROR and ERRORLEVEL.
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -201,6 +202,26 @@ TEST_F(SystemTest, PassesATerminationSignalOnToTheChildAndWaitsForIt) {
     ASSERT_TRUE(dir.exists("got.txt")) << c.name << ": the program ended before its child";
     EXPECT_EQ(dir.read("got.txt"), "got " + sig + "\n");
     remove(dir.file("got.txt").c_str());
+  }
+}
+
+TEST_F(SystemTest, PassesATerminationSignalOnToWhatTheChildStarted) {
+  // The child is a shell whose own child writes "orphan" after 1.5 s: the
+  // signal reaches both, so nothing is left running once the program ended.
+  struct {
+    const char* name;
+    int sig;
+  } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  for (const auto& c : cases) {
+    Script("bin", "tree.com",
+           std::string("(sleep 1.5; echo orphan > orphan.txt) &\nsleep 0.2; kill -") + c.name +
+               " $PPID\nwait\n");
+    path = dir.file("bin") + ":/usr/bin:/bin";
+    ProcessResult r = Run(Compile("T", {"TREE", "WRITELIN 'went on'"}));
+    EXPECT_EQ(r.signal, c.sig) << c.name << ": " << r.out;
+    usleep(2000000);
+    EXPECT_FALSE(dir.exists("orphan.txt")) << c.name << ": the child's own child went on";
+    remove(dir.file("orphan.txt").c_str());
   }
 }
 
