@@ -36,12 +36,11 @@ void WriteVariableHeader(ProgramWriter* w, uint32_t areaSize, int16_t count) {
 
 void WriteVarEntry(ProgramWriter* w, int16_t id, uint8_t maxLength, const uint8_t* value,
                    uint8_t valueLength) {
-  uint8_t head[4];
-  PutU16(head, static_cast<uint16_t>(id));
-  head[2] = maxLength;
-  head[3] = valueLength <= maxLength ? valueLength : maxLength;
-  Emit(w, head, 4);
-  Emit(w, value, head[3]);
+  uint8_t head[kVarEntryHeader];
+  uint8_t kept = valueLength <= maxLength ? valueLength : maxLength;
+  SetVarEntryHeader(head, id, maxLength, kept);
+  Emit(w, head, kVarEntryHeader);
+  Emit(w, value, kept);
 }
 
 void WriteReservedCount(ProgramWriter* w) { EmitU16(w, 0); }
@@ -54,12 +53,10 @@ void WriteCommandHeader(ProgramWriter* w, uint32_t areaSize, int16_t count) {
 void WriteCommandEntry(ProgramWriter* w, int16_t number, uint8_t opcode, uint8_t operandCount,
                        const int16_t* operands) {
   if (operandCount > kMaxOperands) operandCount = kMaxOperands;
-  uint8_t record[4 + 2 * kMaxOperands];
-  PutU16(record, static_cast<uint16_t>(number));
-  record[2] = opcode;
-  record[3] = operandCount;
-  for (int i = 0; i < operandCount; i++)
-    PutU16(record + 4 + 2 * i, static_cast<uint16_t>(operands[i]));
+  uint8_t record[kCommandEntryHeader + 2 * kMaxOperands];
+  SetCommandHeader(record, number, opcode, operandCount);
+  for (int slot = 1; slot <= operandCount; slot++)
+    SetCommandOperand(record, slot, operands[slot - 1]);
   Emit(w, record, CommandEntryBytes(operandCount));
 }
 

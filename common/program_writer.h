@@ -25,15 +25,9 @@ struct ProgramWriter {
   bool failed;       // a write of the sink failed; nothing more is written
 };
 
-// Room a record takes in the runtime's memory (and so in the area sizes).
-inline uint32_t VarEntryAreaBytes(uint8_t maxLength) { return 4u + maxLength; }
-inline uint32_t CommandEntryBytes(uint8_t operandCount) { return 4u + 2u * operandCount; }
-// The command area ends with this many spare bytes after the last record.
-inline constexpr uint32_t kCommandAreaSpare = 4;
-
 void WriterBegin(ProgramWriter* w, ProgramSink sink);
 void WriteSignature(ProgramWriter* w);
-// The variable area size (sum of 4 + maximum length) and the record count.
+// The variable area size (the sum of VarEntryAreaBytes) and the record count.
 void WriteVariableHeader(ProgramWriter* w, uint32_t areaSize, int16_t count);
 // One VarEntry: VarId, maximum length, value as a length byte and its bytes.
 // A value longer than the maximum length is cut to it, so no value ever
@@ -42,7 +36,8 @@ void WriteVarEntry(ProgramWriter* w, int16_t id, uint8_t maxLength, const uint8_
                    uint8_t valueLength);
 // The reserved count, always 0, and no reserved words.
 void WriteReservedCount(ProgramWriter* w);
-// The command area size (sum of 4 + 2 x operands, plus 4) and the count.
+// The command area size (the sum of CommandEntryBytes, plus kCommandAreaSpare)
+// and the count.
 void WriteCommandHeader(ProgramWriter* w, uint32_t areaSize, int16_t count);
 // One CommandEntry: number, opcode, operand count (at most 8; more are not
 // written) and that many operands.

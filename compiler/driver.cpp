@@ -14,8 +14,6 @@
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
-static constexpr uint32_t kAreaLimit = 65535;
-
 static size_t ExtensionSearchStart(const std::string& name) {
   size_t last = name.find_last_of("\\/:");
   return last == std::string::npos ? 0 : last + 1;
@@ -74,11 +72,6 @@ static void PassOne(CompilerState& s) {
   }
 }
 
-static bool HasLabelOperands(uint8_t opcode) {
-  return opcode == kOpInqDirExists || opcode == kOpInqDriveExists || opcode == kOpInqFileExists ||
-         opcode == kOpInqInPath || opcode == kOpCompare || opcode == kOpGoto;
-}
-
 static void PassTwo(CompilerState& s) {
   if (!SourceRewind(s.source)) return;
   s.endOfSource = false;
@@ -94,7 +87,7 @@ static void PassTwo(CompilerState& s) {
     ordinal++;
     if (index < 0) continue;
     CommandEntry& cmd = s.commands[static_cast<size_t>(index)];
-    if (HasLabelOperands(cmd.opcode)) ResolveLabels(s, cmd);
+    if (LabelSlotsOf(cmd.opcode).count != 0) ResolveLabels(s, cmd);
   }
 }
 
@@ -111,9 +104,9 @@ static void CheckAreaSizes(CompilerState& s) {
     uint32_t bytes;
   } areas[] = {{"Variable", s.variableBytes}, {"Command", s.commandBytes}};
   for (const auto& area : areas) {
-    if (area.bytes <= kAreaLimit) continue;
+    if (area.bytes <= kMaxAreaSize) continue;
     std::string line = std::string(area.what) + " area of " + std::to_string(area.bytes) +
-                       " bytes is over the limit of 65535 bytes";
+                       " bytes is over the limit of " + std::to_string(kMaxAreaSize) + " bytes";
     ListingWriteLine(s, line);
     ListingWriteLine(s, "");
     ConWriteLine(s, line);

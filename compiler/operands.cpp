@@ -33,7 +33,7 @@ static int16_t LiteralOperand(CompilerState& s, const std::string& text) {
   id = NewLiteral(s, text);
   if (id == 0) return 0;
   s.variableCount++;
-  s.variableBytes += 4 + static_cast<uint32_t>(text.size());
+  s.variableBytes += VarEntryAreaBytes(static_cast<uint8_t>(text.size()));
   return id;
 }
 
@@ -64,7 +64,7 @@ static int OperandCount(const CompilerState& s) {
 
 static bool Emit(CompilerState& s, int operandCount, const std::string& label = "") {
   if (!AddCommand(s, s.currentOpcode, static_cast<uint8_t>(operandCount), label)) return false;
-  s.commandBytes += 4 + 2 * static_cast<uint32_t>(operandCount);
+  s.commandBytes += CommandEntryBytes(static_cast<uint8_t>(operandCount));
   return true;
 }
 
@@ -103,18 +103,14 @@ static void CompileGeneral(CompilerState& s, const KeywordEntry* e) {
   Emit(s, n);
 }
 
-static void CompileLabelInquiry(CompilerState& s) {
-  s.operandIds[0] = ValueOperand(s, 1);
-  s.operandIds[1] = LabelOperand(s, 2);
-  s.operandIds[2] = LabelOperand(s, 3);
-  if (!s.aborted) Emit(s, 3);
-}
-
-static void CompileCompare(CompilerState& s) {
-  s.operandIds[0] = ValueOperand(s, 1);
-  s.operandIds[1] = ValueOperand(s, 2);
-  for (int k = 3; k <= 5; k++) s.operandIds[k - 1] = LabelOperand(s, k);
-  if (!s.aborted) Emit(s, 5);
+// The value operands of a jumping form, then its labels in the slots that
+// the program format gives the form.
+static void CompileJump(CompilerState& s, CompileForm form) {
+  LabelSlots labels = LabelSlotsOfForm(form);
+  for (int k = 1; k < labels.first; k++) s.operandIds[k - 1] = ValueOperand(s, k);
+  for (int k = labels.first; k < labels.first + labels.count; k++)
+    s.operandIds[k - 1] = LabelOperand(s, k);
+  if (!s.aborted) Emit(s, labels.first + labels.count - 1);
 }
 
 static void CompileExecute(CompilerState& s) {
@@ -148,31 +144,17 @@ static void CompileLabel(CompilerState& s) {
   Emit(s, 0, s.tokens[1]);
 }
 
-bool IsLabelSlot(uint8_t opcode, int slot) {
-  switch (opcode) {
-    case kOpInqDirExists:
-    case kOpInqDriveExists:
-    case kOpInqFileExists:
-    case kOpInqInPath:
-      return slot == 1 || slot == 2;
-    case kOpCompare:
-      return slot >= 2 && slot <= 4;
-    case kOpGoto:
-      return slot == 0;
-    default:
-      return false;
-  }
-}
-
 // A parameter variable that statements used before its declaration was a
 // placeholder with an ordinary VarId; it takes its parameter's VarId now, and
 // the operands that named it follow, so that it receives its parameter.
 static void MoveToParameterId(CompilerState& s, int16_t oldId, int16_t newId) {
   for (VariableEntry& v : s.variables)
     if (v.id == oldId) v.id = newId;
-  for (CommandEntry& cmd : s.commands)
+  for (CommandEntry& cmd : s.commands) {
+    LabelSlots labels = LabelSlotsOf(cmd.opcode);
     for (int i = 0; i < cmd.operandCount && i < kMaxOperands; i++)
-      if (!IsLabelSlot(cmd.opcode, i) && cmd.operands[i] == oldId) cmd.operands[i] = newId;
+      if (!IsLabelSlot(labels, i + 1) && cmd.operands[i] == oldId) cmd.operands[i] = newId;
+  }
 }
 
 // The number after "CLP%" (at most two characters); 0 when it does not read
@@ -193,7 +175,7 @@ void DeclareFromTokens(CompilerState& s) {
     return;
   }
   uint8_t maxLength = static_cast<uint8_t>(number & 0xFF);
-  s.variableBytes += 4 + static_cast<uint32_t>(maxLength);
+  s.variableBytes += VarEntryAreaBytes(maxLength);
   const std::string& name = s.tokens[1];
   std::string initial = s.tokens[3];
   bool parameter = name.compare(0, 4, "CLP%") == 0;
@@ -236,8 +218,8 @@ void CompileStatement(CompilerState& s, const KeywordEntry* e) {
   switch (e->form) {
     case kFormNone: WarnReservedKeyword(s, e); return;
     case kFormGeneral: CompileGeneral(s, e); return;
-    case kFormLabelInquiry: CompileLabelInquiry(s); return;
-    case kFormCompare: CompileCompare(s); return;
+    case kFormLabelInquiry: CompileJump(s, kFormLabelInquiry); return;
+    case kFormCompare: CompileJump(s, kFormCompare); return;
     case kFormExecute: CompileExecute(s); return;
     case kFormGoto: CompileGoto(s); return;
     case kFormLabel: CompileLabel(s); return;
@@ -246,8 +228,9 @@ void CompileStatement(CompilerState& s, const KeywordEntry* e) {
 }
 
 void ResolveLabels(CompilerState& s, CommandEntry& cmd) {
+  LabelSlots labels = LabelSlotsOf(cmd.opcode);
   for (int slot = 0; slot < cmd.operandCount && slot < kMaxOperands; slot++) {
-    if (!IsLabelSlot(cmd.opcode, slot) || cmd.operands[slot] != 0) continue;
+    if (!IsLabelSlot(labels, slot + 1) || cmd.operands[slot] != 0) continue;
     const std::string& token = s.tokens[slot + 1];
     cmd.operands[slot] = FindLabel(s, token);
     if (cmd.operands[slot] == 0) ReportError(s, token, kMsgLabelNotDefined);
@@ -258,5 +241,5 @@ void CompileFinalHalt(CompilerState& s) {
   for (std::string& t : s.tokens) t.clear();
   for (int16_t& id : s.operandIds) id = 0;
   s.currentOpcode = kOpHalt;
-  if (Emit(s, 0)) s.commandBytes += 4;
+  if (Emit(s, 0)) s.commandBytes += kCommandAreaSpare;
 }

@@ -20,5 +20,3 @@ void ResolveLabels(CompilerState& s, CommandEntry& cmd);
 void CompileFinalHalt(CompilerState& s);
 // Declares a variable as VARIABLE name maxlen initial would.
 void DeclareFromTokens(CompilerState& s);
-// Which operand slots (0-based) of a command hold command numbers.
-bool IsLabelSlot(uint8_t opcode, int slot);

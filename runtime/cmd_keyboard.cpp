@@ -50,5 +50,5 @@ void CmdReadStr() {
   if (n > room) n = room;
   if (n < 0) n = 0;
   for (int i = 0; i < n; i++) EntryChars(e)[i] = line[i];
-  e[3] = static_cast<uint8_t>(n);
+  SetEntryLength(e, n);
 }

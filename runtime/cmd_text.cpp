@@ -16,7 +16,7 @@ void CmdSetVar() {
   uint8_t* e = StoreTarget(Operand(1));
   if (n > EntryMaxLength(e)) n = EntryMaxLength(e);
   memmove(EntryChars(e), s, static_cast<size_t>(n));
-  e[3] = static_cast<uint8_t>(n);
+  SetEntryLength(e, n);
 }
 
 // Appends at most what fits into the entry's room.
@@ -25,7 +25,7 @@ static void AppendToEntry(uint8_t* e, const uint8_t* s, int n) {
   if (n > room) n = room;
   if (n <= 0) return;
   memmove(EntryChars(e) + EntryLength(e), s, static_cast<size_t>(n));
-  e[3] = static_cast<uint8_t>(EntryLength(e) + n);
+  SetEntryLength(e, EntryLength(e) + n);
 }
 
 void CmdConcat() {
@@ -52,7 +52,7 @@ void CmdConcat() {
   if (a != EntryChars(e)) {  // otherwise the target already starts with it
     int n = la < EntryMaxLength(e) ? la : EntryMaxLength(e);
     memmove(EntryChars(e), a, static_cast<size_t>(n));
-    e[3] = static_cast<uint8_t>(n);
+    SetEntryLength(e, n);
   }
   AppendToEntry(e, b, lb);
 }

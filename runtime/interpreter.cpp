@@ -64,10 +64,10 @@ void Branch(bool holds) { JumpTo(Operand(holds ? 2 : 3)); }
     // carries at most 8 operands, and that record n has number n.
     const uint8_t* rec = area + g_rt.cursor;
     memset(g_rt.operands, 0, sizeof g_rt.operands);
-    g_rt.opcode = rec[2];
-    int count = rec[3];
-    for (int i = 0; i < count; i++) g_rt.operands[i + 1] = GetI16(rec + 4 + 2 * i);
-    g_rt.cursor += 4u + 2u * static_cast<uint32_t>(count);
+    g_rt.opcode = CommandOpcode(rec);
+    uint8_t count = CommandOperandCount(rec);
+    for (int slot = 1; slot <= count; slot++) g_rt.operands[slot] = CommandOperand(rec, slot);
+    g_rt.cursor += CommandEntryBytes(count);
     g_rt.currentNumber = static_cast<int16_t>(g_rt.currentNumber + 1);
     CommandHandler handler = kDispatch.at[g_rt.opcode];
     if (handler == nullptr) EndProgram(0);

@@ -11,7 +11,6 @@
 #include <string.h>
 
 #include "common/dos_helpers.h"
-#include "common/keyword_table.h"
 #include "platform/platform.h"
 #include "runtime/interpreter.h"
 #include "runtime/own_file_reader.h"
@@ -19,8 +18,6 @@
 #include "runtime/variable_area.h"
 
 namespace {
-
-constexpr uint32_t kMaxAreaSize = 0xFFFF;
 
 // The program's own DOS path, as it stands behind the strings of the
 // environment block.
@@ -157,22 +154,19 @@ void LoadVariables(OwnFileReader* r) {
   memset(g_rt.variableArea, ' ', size);
   uint32_t offset = 0;
   for (uint16_t k = 0; k < count; k++) {
-    uint8_t head[4];
-    Need(ReaderRead(r, head, 4));
-    uint8_t maxLength = head[2];
-    uint8_t valueLength = head[3];
-    if (offset + kEntryHeader + maxLength > size)
+    uint8_t head[kVarEntryHeader];
+    Need(ReaderRead(r, head, kVarEntryHeader));
+    uint8_t maxLength = VarEntryMaxLength(head);
+    uint8_t valueLength = VarEntryLength(head);
+    if (offset + VarEntryAreaBytes(maxLength) > size)
       RefuseDamaged("variable records do not fit their area");
     uint8_t* e = g_rt.variableArea + offset;
-    e[0] = head[0];
-    e[1] = head[1];
-    e[2] = maxLength;
     // An initial value longer than its room is cut to the maximum length.
     uint8_t kept = valueLength < maxLength ? valueLength : maxLength;
-    e[3] = kept;
+    SetVarEntryHeader(e, VarEntryId(head), maxLength, kept);
     Need(ReaderRead(r, EntryChars(e), kept));
     Need(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
-    offset += kEntryHeader + maxLength;
+    offset += VarEntryAreaBytes(maxLength);
   }
   uint32_t slots = VarIndexSlots(g_rt.variableCount);
   g_rt.varSlots = static_cast<uint16_t*>(Allocate(slots * 2));
@@ -210,30 +204,15 @@ void SkipReserved(OwnFileReader* r) {
 
 bool LabelInRange(int16_t v) { return v >= 1 && v <= g_rt.commandCount; }
 
-// The label operand slots of an opcode: first slot and how many.
-void LabelSlots(uint8_t opcode, int* first, int* count) {
-  *first = 0;
-  *count = 0;
-  switch (opcode) {
-    case kOpGoto: *first = 1; *count = 1; break;
-    case kOpCompare: *first = 3; *count = 3; break;
-    case kOpInqDirExists:
-    case kOpInqDriveExists:
-    case kOpInqFileExists:
-    case kOpInqInPath: *first = 2; *count = 2; break;
-    default: break;
-  }
-}
-
 void CheckLabels() {
   for (int16_t k = 1; k <= g_rt.commandCount; k++) {
     const uint8_t* rec = g_rt.commandArea + g_rt.commandOffsets[k];
-    int first = 0, count = 0;
-    LabelSlots(rec[2], &first, &count);
-    if (count == 0) continue;
-    if (rec[3] < first + count - 1) RefuseDamaged("label operand missing");
-    for (int s = first; s < first + count; s++)
-      if (!LabelInRange(GetI16(rec + 4 + 2 * (s - 1)))) RefuseDamaged("label outside the program");
+    LabelSlots labels = LabelSlotsOf(CommandOpcode(rec));
+    if (labels.count == 0) continue;
+    if (CommandOperandCount(rec) < labels.first + labels.count - 1)
+      RefuseDamaged("label operand missing");
+    for (int s = labels.first; s < labels.first + labels.count; s++)
+      if (!LabelInRange(CommandOperand(rec, s))) RefuseDamaged("label outside the program");
   }
 }
 
@@ -250,16 +229,17 @@ void LoadCommands(OwnFileReader* r) {
   g_rt.commandOffsets = static_cast<uint16_t*>(Allocate(2u * (count + 2u)));
   uint32_t offset = 0;
   for (uint16_t k = 1; k <= count; k++) {
-    if (offset + 4 > size) RefuseDamaged("command records do not fit their area");
+    if (offset + kCommandEntryHeader > size)
+      RefuseDamaged("command records do not fit their area");
     uint8_t* rec = g_rt.commandArea + offset;
-    Need(ReaderRead(r, rec, 4));
-    if (rec[3] > kMaxOperands) RefuseDamaged("more than 8 operands");
-    uint32_t operandBytes = 2u * rec[3];
-    if (offset + 4 + operandBytes > size) RefuseDamaged("command records do not fit their area");
-    Need(ReaderRead(r, rec + 4, operandBytes));
-    if (GetI16(rec) != static_cast<int16_t>(k)) RefuseDamaged("command numbers out of order");
+    Need(ReaderRead(r, rec, kCommandEntryHeader));
+    if (CommandOperandCount(rec) > kMaxOperands) RefuseDamaged("more than 8 operands");
+    uint32_t bytes = CommandEntryBytes(CommandOperandCount(rec));
+    if (offset + bytes > size) RefuseDamaged("command records do not fit their area");
+    Need(ReaderRead(r, rec + kCommandEntryHeader, bytes - kCommandEntryHeader));
+    if (CommandNumber(rec) != static_cast<int16_t>(k)) RefuseDamaged("command numbers out of order");
     g_rt.commandOffsets[k] = static_cast<uint16_t>(offset);
-    offset += 4 + operandBytes;
+    offset += bytes;
   }
   g_rt.commandOffsets[count + 1u] = static_cast<uint16_t>(offset);
   CheckLabels();

@@ -94,7 +94,7 @@ static void StoreBytes(int16_t id, const uint8_t* s, int n) {
   uint8_t* e = StoreTarget(id);
   if (n > EntryMaxLength(e)) n = EntryMaxLength(e);
   if (n < 0) n = 0;
-  e[3] = static_cast<uint8_t>(n);
+  SetEntryLength(e, n);
   if (n > 0) memmove(EntryChars(e), s, static_cast<size_t>(n));
 }
 

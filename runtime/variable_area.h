@@ -6,14 +6,17 @@
 
 #include "common/program_format.h"
 
-inline constexpr uint32_t kEntryHeader = 4;
-
-inline int16_t EntryId(const uint8_t* e) { return GetI16(e); }
-inline uint8_t EntryMaxLength(const uint8_t* e) { return e[2]; }
-inline uint8_t EntryLength(const uint8_t* e) { return e[3]; }
-inline uint8_t* EntryChars(uint8_t* e) { return e + kEntryHeader; }
-inline const uint8_t* EntryChars(const uint8_t* e) { return e + kEntryHeader; }
-inline uint32_t EntrySize(const uint8_t* e) { return kEntryHeader + e[2]; }
+// An entry is a VarEntry record (common/program_format.h) with the room of
+// its maximum length.
+inline int16_t EntryId(const uint8_t* e) { return VarEntryId(e); }
+inline uint8_t EntryMaxLength(const uint8_t* e) { return VarEntryMaxLength(e); }
+inline uint8_t EntryLength(const uint8_t* e) { return VarEntryLength(e); }
+inline uint8_t* EntryChars(uint8_t* e) { return VarEntryChars(e); }
+inline const uint8_t* EntryChars(const uint8_t* e) { return VarEntryChars(e); }
+inline void SetEntryLength(uint8_t* e, int length) {
+  SetVarEntryLength(e, static_cast<uint8_t>(length));
+}
+inline uint32_t EntrySize(const uint8_t* e) { return VarEntryAreaBytes(VarEntryMaxLength(e)); }
 
 // The characters of a VarId's value where they lie, without a copy: the
 // pointer stays good until the next store. VarId 0 gives the empty text; a

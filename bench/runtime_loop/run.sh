@@ -1,6 +1,7 @@
 #!/bin/sh
-# The runtime's speed against the POSIX shells, and a compiled program's
-# start-up against a static C program that does nothing.
+# The runtime model's size, the runtime's speed against the POSIX shells,
+# and a compiled program's start-up against a static C program that does
+# nothing.
 #   run.sh <bin dir> <nothing program> <startup timer> [repeats]
 set -eu
 bin=$1 nothing=$2 timer=$3 repeats=${4:-3}
@@ -31,6 +32,9 @@ best() {
   done
   echo "$b"
 }
+
+# The link map of the model lies in <build>/maps beside <build>/bin.
+sh "$here/model_size.sh" "$bin/ZORVIK.MDL" "$bin/../maps/ZORVIK.MDL.map"
 
 compile loop LOOP
 compile empty EMPTY

@@ -6,6 +6,7 @@
 #include "compiler/driver.h"
 #include "compiler/executable_builder.h"
 #include "compiler/source_input.h"
+#include "tests/support/compile.h"
 
 std::unique_ptr<PhaseRun> CompileText(const std::string& source, bool map) {
   auto run = std::make_unique<PhaseRun>();
@@ -41,7 +42,7 @@ std::string StandInModel() {
   return model;
 }
 
-std::string DravokPath() { return std::string(VARNEL_BIN_DIR) + "/DRAVOK.EXE"; }
+std::string DravokPath() { return DravokExe(); }
 
 ProcessResult RunDravok(const TempDir& dir, const std::vector<std::string>& args,
                         const std::string& input, const std::string& program) {

@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
+
+#include "tests/support/screen_dump.h"
 
 void CopyFile(const std::string& from, const std::string& to) {
   std::ifstream in(from, std::ios::binary);
@@ -18,13 +19,6 @@ std::string ExampleProgram(const std::string& exe) { return std::string(VARNEL_E
 std::string DistFile(const std::string& name) { return std::string(VARNEL_DIST_DIR) + "/" + name; }
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // Splits a UTF-8 text into its characters.
 std::vector<std::string> Characters(const std::string& s) {
@@ -57,15 +51,9 @@ RunResult RunScripted(const std::string& program, const std::string& cwd, const 
   if (env.count("VARNEL_MASTER_ENV") != 0) spec.unsetEnv = {"NO_COLOR"};
   RunResult r;
   r.process = RunProcess(spec);
-  const std::vector<std::string> dump = Lines(ReadFileBytes(dumpDir.file("screen.txt")));
-  bool attributes = false;
-  for (const std::string& line : dump) {
-    if (line == "--") {
-      attributes = true;
-      continue;
-    }
-    (attributes ? r.attributes : r.screen).push_back(line);
-  }
+  ScreenDump dump = ParseScreenDump(ReadFileBytes(dumpDir.file("screen.txt")));
+  r.screen = dump.rows;
+  r.attributes = dump.attributes;
   return r;
 }
 

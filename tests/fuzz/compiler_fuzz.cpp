@@ -42,60 +42,49 @@ struct Reader {
   }
 };
 
-void LabelSlots(uint8_t opcode, int* first, int* count) {
-  *first = 0;
-  *count = 0;
-  if (opcode == kOpGoto) *first = 1, *count = 1;
-  if (opcode == kOpCompare) *first = 3, *count = 3;
-  if (opcode == kOpInqDirExists || opcode == kOpInqDriveExists || opcode == kOpInqFileExists ||
-      opcode == kOpInqInPath)
-    *first = 2, *count = 2;
-}
-
 // Walks the program as the format lays it out (model size 0).
 void CheckProgram(const std::string& bytes) {
   Reader r{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
   Check(memcmp(r.Take(kSignatureSize), kProgramSignature, kSignatureSize) == 0);
   uint32_t varArea = GetU32(r.Take(4));
   uint16_t varCount = GetU16(r.Take(2));
-  Check(varArea < 0x10000 && static_cast<int16_t>(varCount) >= 0);
+  Check(varArea <= kMaxAreaSize && static_cast<int16_t>(varCount) >= 0);
   std::set<int16_t> ids;
   uint32_t room = 0;
   for (uint16_t k = 0; k < varCount; k++) {
-    const uint8_t* head = r.Take(4);
-    int16_t id = GetI16(head);
+    const uint8_t* head = r.Take(kVarEntryHeader);
+    int16_t id = VarEntryId(head);
     Check(id != 0);
     Check(ids.insert(id).second);
-    Check(head[3] <= head[2]);
-    r.Take(head[3]);
-    room += 4u + head[2];
+    Check(VarEntryLength(head) <= VarEntryMaxLength(head));
+    r.Take(VarEntryLength(head));
+    room += VarEntryAreaBytes(VarEntryMaxLength(head));
   }
   Check(room == varArea);
   Check(GetU16(r.Take(2)) == 0);
   uint32_t cmdArea = GetU32(r.Take(4));
   int16_t cmdCount = GetI16(r.Take(2));
-  Check(cmdArea < 0x10000 && cmdCount >= 1);
+  Check(cmdArea <= kMaxAreaSize && cmdCount >= 1);
   uint32_t cmdRoom = kCommandAreaSpare;
   uint8_t last = 0;
   for (int16_t k = 1; k <= cmdCount; k++) {
-    const uint8_t* rec = r.Take(4);
-    Check(GetI16(rec) == k);
-    uint8_t op = rec[2];
-    uint8_t count = rec[3];
+    const uint8_t* rec = r.Take(kCommandEntryHeader);
+    Check(CommandNumber(rec) == k);
+    uint8_t op = CommandOpcode(rec);
+    uint8_t count = CommandOperandCount(rec);
     Check(count <= kMaxOperands);
-    int first = 0, labels = 0;
-    LabelSlots(op, &first, &labels);
-    Check(count >= first + labels - 1);
-    const uint8_t* ops = r.Take(2u * count);
+    LabelSlots labels = LabelSlotsOf(op);
+    Check(count >= labels.first + labels.count - 1);
+    r.Take(CommandEntryBytes(count) - kCommandEntryHeader);
     for (int s = 1; s <= count; s++) {
-      int16_t v = GetI16(ops + 2 * (s - 1));
-      if (s >= first && s < first + labels) {
+      int16_t v = CommandOperand(rec, s);
+      if (IsLabelSlot(labels, s)) {
         Check(v >= 1 && v <= cmdCount);
       } else if (op != kOpLabel) {
         Check(v == 0 || (v >= kFirstParameterId && v <= kLastParameterId) || ids.count(v) != 0);
       }
     }
-    cmdRoom += 4u + 2u * count;
+    cmdRoom += CommandEntryBytes(count);
     last = op;
   }
   Check(last == kOpHalt);

@@ -54,7 +54,7 @@ TEST(ModelFaults, AnEmptyOrUnreadableModelGivesNoExecutable) {
 
 TEST(ModelFaults, AModelCutShortGivesNoExecutable) {
   std::string model = ReadFileBytes(ZorvikModel());
-  ASSERT_GT(model.size(), 100000u);
+  ASSERT_GT(model.size(), 1000u);  // the built model, longer than the cuts below
   for (size_t length : {size_t{40}, size_t{100}, model.size() / 2, model.size() - 1}) {
     SCOPED_TRACE("model cut to " + std::to_string(length) + " bytes");
     TempDir d;

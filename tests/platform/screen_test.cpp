@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/screen_dump.h"
 
 namespace {
 
@@ -23,20 +24,13 @@ struct Dump {
   bool ok = false;
 };
 
-// Splits a dump: 25 text rows, "--", 25 attribute rows.
+// A whole dump of the 80 x 25 screen: 25 text rows, "--", 25 attribute rows.
 Dump ParseDump(const std::string& text) {
   Dump d;
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) return d;  // every line ends in "\n"
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  if (lines.size() != 51 || lines[25] != "--") return d;
-  d.rows.assign(lines.begin(), lines.begin() + 25);
-  d.attrs.assign(lines.begin() + 26, lines.end());
+  ScreenDump dump = ParseScreenDump(text);
+  if (!dump.complete || dump.rows.size() != 25) return d;
+  d.rows = dump.rows;
+  d.attrs = dump.attributes;
   d.ok = true;
   return d;
 }

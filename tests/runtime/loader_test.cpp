@@ -35,7 +35,7 @@ const char* const kMissing =
 
 TEST(Loader, ModelAloneRefuses) {
   TempDir dir;
-  RunOutput o = RunExecutable(dir, ModelPath(), {});
+  RunOutput o = RunExecutable(dir, ZorvikModel(), {});
   EXPECT_EQ(o.exitCode, 126);
   size_t line = o.out.find(kNotValid);
   ASSERT_NE(line, std::string::npos) << o.out;

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
-std::string ModelPath() { return std::string(VARNEL_BIN_DIR) + "/ZORVIK.MDL"; }
+#include "tests/support/screen_dump.h"
 
 std::string ModelBytes() {
-  static const std::string bytes = ReadFileBytes(ModelPath());
+  static const std::string bytes = ReadFileBytes(ZorvikModel());
   return bytes;
 }
 
@@ -66,35 +65,12 @@ RunOutput RunBuilt(const ProgramBuilder& program, const RunInput& in) {
   return RunExecutable(dir, exe, in);
 }
 
-namespace {
-
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> lines;
-  std::istringstream in(s);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-}  // namespace
-
 std::string ScreenRow(const std::string& dump, int row) {
-  std::vector<std::string> lines = Lines(dump);
-  for (size_t i = 0; i < lines.size(); i++) {
-    if (lines[i] == "--") return "<no such row>";
-    if (static_cast<int>(i) + 1 == row) return lines[i];
-  }
-  return "<no such row>";
+  ScreenDump d = ParseScreenDump(dump);
+  if (row < 1 || row > static_cast<int>(d.rows.size())) return "<no such row>";
+  return d.rows[static_cast<size_t>(row - 1)];
 }
 
 int ScreenAttr(const std::string& dump, int row, int col) {
-  std::vector<std::string> lines = Lines(dump);
-  size_t sep = 0;
-  while (sep < lines.size() && lines[sep] != "--") sep++;
-  size_t at = sep + static_cast<size_t>(row);
-  if (at >= lines.size()) return -1;
-  const std::string& hex = lines[at];
-  size_t pos = 2 * static_cast<size_t>(col - 1);
-  if (pos + 2 > hex.size()) return -1;
-  return std::stoi(hex.substr(pos, 2), nullptr, 16);
+  return DumpAttribute(ParseScreenDump(dump), row, col);
 }

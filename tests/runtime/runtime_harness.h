@@ -26,7 +26,6 @@ struct RunOutput {
   std::string compileListing;  // QELVIN.ERR when the compile failed
 };
 
-std::string ModelPath();
 std::string ModelBytes();
 
 // Compiles the source as PROG.VRL in dir; returns the executable's path,

@@ -79,7 +79,7 @@ std::vector<uint8_t> BuildBlock(const std::vector<std::string>& strings, const c
   return std::vector<uint8_t>(block.data, block.data + block.length);
 }
 
-class SystemTest : public ::testing::Test {
+class HostServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = HostCwd();
@@ -139,7 +139,7 @@ using Names = std::vector<std::string>;
 
 // ---------------------------------------------------------------- drives and names
 
-TEST_F(SystemTest, StartsOnTheDriveWithTheLongestRootPrefix) {
+TEST_F(HostServicesTest, StartsOnTheDriveWithTheLongestRootPrefix) {
   MakeDir("work");
   MakeDir("work/deep");
   Start(Host("work/deep"));
@@ -158,7 +158,7 @@ TEST_F(SystemTest, StartsOnTheDriveWithTheLongestRootPrefix) {
   EXPECT_EQ(PlatGetCurrentDirectory(0, out, 3), 8) << "too small a buffer is refused";
 }
 
-TEST_F(SystemTest, NestedDriveRootIsTheLongerPrefix) {
+TEST_F(HostServicesTest, NestedDriveRootIsTheLongerPrefix) {
   MakeDir("inner");
   MakeDir("inner/x");
   setenv("VARNEL_DRIVE_E", Host("inner").c_str(), 1);
@@ -171,14 +171,14 @@ TEST_F(SystemTest, NestedDriveRootIsTheLongerPrefix) {
   EXPECT_EQ(Full("D:\\inner\\X"), "D:\\inner\\x") << "the same folder through D";
 }
 
-TEST_F(SystemTest, DriveMappedToAMissingFolderNamesNoDrive) {
+TEST_F(HostServicesTest, DriveMappedToAMissingFolderNamesNoDrive) {
   setenv("VARNEL_DRIVE_E", Host("absent").c_str(), 1);
   Start(root_);
   EXPECT_FALSE(PlatDriveMapped(kDriveE));
   EXPECT_EQ(Full("E:\\x"), "error 15");
 }
 
-TEST_F(SystemTest, FullDosNameResolvesDotsAndNeverClimbsAboveTheRoot) {
+TEST_F(HostServicesTest, FullDosNameResolvesDotsAndNeverClimbsAboveTheRoot) {
   MakeDir("a");
   MakeDir("a/b");
   ASSERT_EQ(PlatChangeDirectory("a\\b"), 0);
@@ -205,7 +205,7 @@ TEST_F(SystemTest, FullDosNameResolvesDotsAndNeverClimbsAboveTheRoot) {
   for (const Case& c : cases) EXPECT_EQ(Full(c.name), c.full) << c.name;
 }
 
-TEST_F(SystemTest, ComponentsMatchExactlyFirstThenCaseBlindInByteOrder) {
+TEST_F(HostServicesTest, ComponentsMatchExactlyFirstThenCaseBlindInByteOrder) {
   MakeDir("Sub");
   MakeFile("Sub/readme.txt", "lower");
   MakeFile("Sub/Readme.TXT", "mixed");
@@ -229,7 +229,7 @@ TEST_F(SystemTest, ComponentsMatchExactlyFirstThenCaseBlindInByteOrder) {
   EXPECT_EQ(std::string(host), Host("Sub/README.txt"));
 }
 
-TEST_F(SystemTest, ChangeDirectoryMovesTheHostWorkingDirectoryOfTheCurrentDriveOnly) {
+TEST_F(HostServicesTest, ChangeDirectoryMovesTheHostWorkingDirectoryOfTheCurrentDriveOnly) {
   MakeDir("Work");
   MakeFile("file.txt");
   ASSERT_EQ(PlatChangeDirectory("WORK"), 0);
@@ -371,7 +371,7 @@ TEST_F(SystemTest, FolderWalkGivesDosNamesThatLeadBackToTheirEntries) {
 
 // ---------------------------------------------------------------- attributes and errors
 
-TEST_F(SystemTest, AttributesFollowTheHostEntry) {
+TEST_F(HostServicesTest, AttributesFollowTheHostEntry) {
   MakeDir("dir");
   MakeDir(".hiddendir");
   MakeFile("plain.txt");
@@ -412,7 +412,7 @@ TEST_F(SystemTest, AttributesFollowTheHostEntry) {
   }
 }
 
-TEST_F(SystemTest, DirectoryOnAnotherFileSystemThanTheRootIsSystem) {
+TEST_F(HostServicesTest, DirectoryOnAnotherFileSystemThanTheRootIsSystem) {
   struct stat root, proc;
   if (stat("/", &root) != 0 || stat("/proc", &proc) != 0 || root.st_dev == proc.st_dev) {
     GTEST_SKIP() << "no /proc on its own file system";
@@ -423,7 +423,7 @@ TEST_F(SystemTest, DirectoryOnAnotherFileSystemThanTheRootIsSystem) {
   EXPECT_EQ(Attributes("C:\\etc", &err), kAttrDirectory);
 }
 
-TEST_F(SystemTest, ReadOnlyFilesAndDirectoriesRefuseDeleteAndWrite) {
+TEST_F(HostServicesTest, ReadOnlyFilesAndDirectoriesRefuseDeleteAndWrite) {
   MakeDir("dir");
   MakeFile("locked.txt", "keep", 0444);
   int h = -1;
@@ -440,7 +440,7 @@ TEST_F(SystemTest, ReadOnlyFilesAndDirectoriesRefuseDeleteAndWrite) {
   EXPECT_EQ(PlatClose(h), 0);
 }
 
-TEST_F(SystemTest, MissingFileAndMissingPathGiveTheirOwnErrors) {
+TEST_F(HostServicesTest, MissingFileAndMissingPathGiveTheirOwnErrors) {
   MakeDir("dir");
   MakeFile("dir/f.txt");
   int h = -1;
@@ -485,7 +485,7 @@ TEST(ErrnoMapping, TableOfCodes) {
 
 // ---------------------------------------------------------------- file handles
 
-TEST_F(SystemTest, CreateWriteSeekReadAndSize) {
+TEST_F(HostServicesTest, CreateWriteSeekReadAndSize) {
   int h = -1;
   ASSERT_EQ(PlatCreate("data.bin", &h), 0);
   uint32_t n = 0;
@@ -516,7 +516,7 @@ TEST_F(SystemTest, CreateWriteSeekReadAndSize) {
   EXPECT_FALSE(dir_.exists("Data.Bin"));
 }
 
-TEST_F(SystemTest, CreateExecutableGivesAnExecutableFileEvenOverAnOldOne) {
+TEST_F(HostServicesTest, CreateExecutableGivesAnExecutableFileEvenOverAnOldOne) {
   MakeFile("old.exe", "old", 0644);
   mode_t mask = umask(022);
   int h = -1;
@@ -536,7 +536,7 @@ TEST_F(SystemTest, CreateExecutableGivesAnExecutableFileEvenOverAnOldOne) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
-TEST_F(SystemTest, RenameReplacesWithinTheDriveOnly) {
+TEST_F(HostServicesTest, RenameReplacesWithinTheDriveOnly) {
   MakeFile("a.txt", "A");
   MakeFile("b.txt", "B");
   MakeFile("locked.txt", "L", 0444);
@@ -557,7 +557,7 @@ TEST_F(SystemTest, RenameReplacesWithinTheDriveOnly) {
   EXPECT_EQ(dir_.read("locked.txt"), "L");
 }
 
-TEST_F(SystemTest, OwnFileIsThisExecutable) {
+TEST_F(HostServicesTest, OwnFileIsThisExecutable) {
   char path[PATH_MAX];
   ASSERT_TRUE(PlatOwnHostPath(path, sizeof path));
   EXPECT_EQ(std::string(path), Real("/proc/self/exe"));
@@ -571,7 +571,7 @@ TEST_F(SystemTest, OwnFileIsThisExecutable) {
   PlatClose(h);
 }
 
-TEST_F(SystemTest, OwnFileFromArgv0AlongPath) {
+TEST_F(HostServicesTest, OwnFileFromArgv0AlongPath) {
   MakeDir("bin");
   MakeDir("later");
   MakeFile("bin/notexec", "x", 0644);
@@ -600,7 +600,7 @@ TEST(Allocate, GivesZeroedMemory) {
 
 // ---------------------------------------------------------------- directory search
 
-TEST_F(SystemTest, SearchReturnsTheSnapshotInByteOrderWithDotsFirstBelowTheRoot) {
+TEST_F(HostServicesTest, SearchReturnsTheSnapshotInByteOrderWithDotsFirstBelowTheRoot) {
   MakeDir("sub");
   for (const char* f : {"sub/b.txt", "sub/B.txt", "sub/a.TXT", "sub/_x", "sub/Zeta"}) MakeFile(f);
   MakeDir("sub/inner");
@@ -625,7 +625,7 @@ TEST_F(SystemTest, SearchReturnsTheSnapshotInByteOrderWithDotsFirstBelowTheRoot)
   EXPECT_EQ(PlatFindNext(&rec), 18);
 }
 
-TEST_F(SystemTest, SearchMaskAdmitsDirectoriesHiddenAndSystemOnlyWhenAsked) {
+TEST_F(HostServicesTest, SearchMaskAdmitsDirectoriesHiddenAndSystemOnlyWhenAsked) {
   MakeDir("dir");
   MakeDir(".hdir");
   MakeFile("plain");
@@ -660,7 +660,7 @@ TEST_F(SystemTest, SearchMaskAdmitsDirectoriesHiddenAndSystemOnlyWhenAsked) {
   EXPECT_EQ(PlatFindNext(&rec), 18) << "a closed search has no more";
 }
 
-TEST_F(SystemTest, SearchesLeftOpenKeepTheirOwnSnapshots) {
+TEST_F(HostServicesTest, SearchesLeftOpenKeepTheirOwnSnapshots) {
   // Many searches open at once, each on its own folder: the table of
   // searches grows under them while every one goes on where it was.
   constexpr int kOpen = 40;
@@ -685,7 +685,7 @@ TEST_F(SystemTest, SearchesLeftOpenKeepTheirOwnSnapshots) {
   PlatFindClose(&again);
 }
 
-TEST_F(SystemTest, SearchErrors) {
+TEST_F(HostServicesTest, SearchErrors) {
   MakeDir("empty");
   MakeFile("file.txt");
   int err = -1;
@@ -755,7 +755,7 @@ TEST(DiskGeometry, DosFiguresFromHostBytes) {
   }
 }
 
-TEST_F(SystemTest, DiskSpaceOfMappedAndUnmappedDrives) {
+TEST_F(HostServicesTest, DiskSpaceOfMappedAndUnmappedDrives) {
   PlatDiskSpace s{};
   EXPECT_EQ(PlatGetDiskSpace(0, &s), 0);
   EXPECT_EQ(s.bytesPerSector, 512);
@@ -767,14 +767,14 @@ TEST_F(SystemTest, DiskSpaceOfMappedAndUnmappedDrives) {
 
 // ---------------------------------------------------------------- environment
 
-class EnvironmentTest : public SystemTest {
+class EnvironmentTest : public HostServicesTest {
  protected:
   void SetUp() override {
     for (const char* name : {"PATH", "COMSPEC"}) {
       const char* v = getenv(name);
       saved_env_.push_back({name, v != nullptr ? v : "", v != nullptr});
     }
-    SystemTest::SetUp();
+    HostServicesTest::SetUp();
   }
   void TearDown() override {
     for (const auto& e : saved_env_) {
@@ -784,7 +784,7 @@ class EnvironmentTest : public SystemTest {
         unsetenv(e.name.c_str());
       }
     }
-    SystemTest::TearDown();
+    HostServicesTest::TearDown();
   }
   std::vector<std::string> OwnStrings() {
     uint16_t size = 0;
