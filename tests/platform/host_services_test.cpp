@@ -260,7 +260,7 @@ TEST_F(HostServicesTest, ChangeDirectoryMovesTheHostWorkingDirectoryOfTheCurrent
 // Host names that are UTF-8 reach the program in code page 437; names that
 // would not come back the same keep their bytes. Every name the search gives
 // opens the entry it was found as.
-TEST_F(SystemTest, HostNamesReachTheProgramInCodePage437AndLeadBackToTheirEntry) {
+TEST_F(HostServicesTest, HostNamesReachTheProgramInCodePage437AndLeadBackToTheirEntry) {
   MakeDir("caf\xC3\xA9");
   struct Case {
     const char* what;
@@ -341,7 +341,7 @@ TEST_F(SystemTest, HostNamesReachTheProgramInCodePage437AndLeadBackToTheirEntry)
 
 // The folder walk (the remover's) gives names in their DOS form too, and
 // takes them back to the same entries.
-TEST_F(SystemTest, FolderWalkGivesDosNamesThatLeadBackToTheirEntries) {
+TEST_F(HostServicesTest, FolderWalkGivesDosNamesThatLeadBackToTheirEntries) {
   MakeDir("caf\xC3\xA9");
   MakeFile("caf\xC3\xA9/Gr\xC3\xBC\xC3\x9F" "e.txt", "utf8");
   MakeFile("caf\xC3\xA9/caf\xE9.txt", "latin1");
