@@ -1,7 +1,8 @@
-// Child programs: a DOS program name and command tail become a host
-// process started with posix_spawn, given the own environment block and
-// the current directory of the current drive, and waited for while the
-// terminal is in its normal mode.
+// Child programs: a DOS program name and command tail (code page 437,
+// written for the host as UTF-8) become a host process started with
+// posix_spawn, given the own environment block and the current directory
+// of the current drive, and waited for while the terminal is in its normal
+// mode.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -24,32 +25,53 @@ uint16_t g_lastReturnCode = 0;
 // The child being waited for (0: none), for the termination signals.
 volatile sig_atomic_t g_runningChild = 0;
 
+// Appends one argument of the tail for the host, NUL-ended: a program
+// parameter handed on unchanged as its host bytes (so that one which is no
+// UTF-8, or has no exact code page 437 form, arrives as it came), any other
+// text written for the host.
+void AppendArgument(HostBuffer* args, const char* word, size_t n) {
+  for (int i = 1; i <= PlatArgCount(); ++i) {
+    const char* host = PlatArg(i);
+    uint8_t text[256];
+    size_t hn = strlen(host);
+    if (hn >= sizeof text) continue;  // longer than any tail
+    size_t tn = HostCp437FromHost(host, hn, text, sizeof text);
+    if (tn == n && memcmp(text, word, n) == 0) {
+      HostBufferAppend(args, host, hn + 1);
+      return;
+    }
+  }
+  HostAppendFromDos(args, word, n);
+  HostBufferAppendByte(args, '\0');
+}
+
 // Appends the tail split at blanks as NUL-ended words; double quotes group
 // blanks into one argument and are themselves removed ("" gives an empty
 // argument). Returns how many.
 size_t SplitTail(const char* tail, HostBuffer* args) {
   size_t count = 0;
   bool inWord = false, quoted = false;
-  for (const char* p = tail; *p != 0; p++) {
+  HostBuffer word;
+  for (const char* p = tail;; p++) {
     char c = *p;
-    if (c == '"') {
+    bool blank = c == '\0' || ((c == ' ' || c == '\t') && !quoted);
+    if (blank && inWord) {
+      AppendArgument(args, word.data != nullptr ? word.data : "", word.length);
+      HostBufferClear(&word);
+      ++count;
+    }
+    if (c == '\0') break;
+    if (blank) {
+      inWord = false;
+    } else if (c == '"') {
       quoted = !quoted;
       inWord = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (inWord) {
-        HostBufferAppendByte(args, '\0');
-        ++count;
-      }
-      inWord = false;
     } else {
-      HostBufferAppendByte(args, c);
+      HostBufferAppendByte(&word, c);
       inWord = true;
     }
   }
-  if (inWord) {
-    HostBufferAppendByte(args, '\0');
-    ++count;
-  }
+  if (word.failed) args->failed = true;
   return count;
 }
 
@@ -96,7 +118,8 @@ size_t ChildArguments(const char* hostPath, const char* tail, HostBuffer* args) 
     ++count;
   }
   HostBufferAppend(args, "-c", 3);
-  HostBufferAppend(args, command, strlen(command) + 1);
+  HostAppendFromDos(args, command, strlen(command));
+  HostBufferAppendByte(args, '\0');
   return count + 2;
 }
 

@@ -1,7 +1,8 @@
 // The own and master environment blocks on the host.
 //
-// Both are built at start from the host environment, with PATH in DOS
-// form. The own block carries, behind its strings, the word 1 and the DOS
+// Both are built at start from the host environment, every string in its
+// DOS form (code page 437 where it comes back unchanged) and PATH as DOS
+// names. The own block carries, behind its strings, the word 1 and the DOS
 // path of the program's own file, as DOS puts them there. Children get the
 // own block back in host form.
 #include <string.h>
@@ -25,6 +26,25 @@ bool StartsWith(const char* s, const char* prefix) {
   return strncmp(s, prefix, strlen(prefix)) == 0;
 }
 
+// The host's own string for a DOS string that came from it unchanged: the
+// host string of the same name whose DOS form it is. nullptr when the
+// program made the string itself (or changed it).
+const char* HostOriginal(const char* s, size_t n) {
+  const char* eq = static_cast<const char*>(memchr(s, '=', n));
+  if (eq == nullptr) return nullptr;
+  size_t nameLength = static_cast<size_t>(eq - s) + 1;  // with the '='
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const char* h = *e;
+    if (strncmp(h, s, nameLength) != 0) continue;
+    size_t hn = strlen(h);
+    if (hn < n) return nullptr;  // the DOS form is never longer
+    HostBuffer dos;
+    HostAppendToDos(&dos, h, hn);
+    return dos.length == n && memcmp(dos.data, s, n) == 0 ? h : nullptr;
+  }
+  return nullptr;
+}
+
 // The host environment as DOS strings, NUL-ended back to back: PATH in DOS
 // form, COMSPEC added when the host has none.
 void StartingStrings(HostBuffer* strings) {
@@ -38,7 +58,7 @@ void StartingStrings(HostBuffer* strings) {
       HostPathListToDos(s + 5, strings);
     } else {
       if (StartsWith(s, "COMSPEC=")) comspec = true;
-      HostBufferAppendC(strings, s);
+      HostAppendToDos(strings, s, strlen(s));
     }
     HostBufferAppendByte(strings, '\0');
   }
@@ -135,6 +155,14 @@ void HostPathListFromDos(const char* dosList, HostBuffer* out) {
   }
 }
 
+void HostEnvironmentStringToHost(const char* s, size_t n, HostBuffer* out) {
+  if (const char* original = HostOriginal(s, n)) {
+    HostBufferAppendC(out, original);
+  } else {
+    HostAppendFromDos(out, s, n);
+  }
+}
+
 size_t HostEnvironmentFromBlock(const uint8_t* block, size_t size, HostBuffer* out) {
   size_t count = 0;
   size_t at = 0;
@@ -148,7 +176,7 @@ size_t HostEnvironmentFromBlock(const uint8_t* block, size_t size, HostBuffer* o
       HostBufferAppendC(out, "PATH=");
       HostPathListFromDos(value, out);
     } else {
-      HostBufferAppend(out, b + at, n);
+      HostEnvironmentStringToHost(b + at, n, out);
     }
     HostBufferAppendByte(out, '\0');
     ++count;

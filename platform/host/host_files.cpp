@@ -282,7 +282,7 @@ int PlatRename(const char* from, const char* to) {
       while (cut > 0 && targetHost.text[cut - 1] != '/') --cut;
       targetHost.length = cut;
       targetHost.text[cut] = '\0';
-      if (!HostPathJoin(&targetHost, last, n)) return 3;
+      if (!HostPathJoinDos(&targetHost, last, n)) return 3;
     } else {
       uint8_t targetAttributes = 0;
       uint32_t size = 0;

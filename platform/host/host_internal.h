@@ -91,16 +91,21 @@ int DosErrorFromErrno(int err, bool lastComponent);
 // A DOS name resolved against the drive map and the current directories.
 struct HostResolved {
   int drive;        // 1 = A:
-  HostPath parts;   // components from the drive root joined by '/', host case where they exist
+  HostPath parts;   // components from the drive root joined by '/', in host form: as the
+                    // host spells them where they exist, written for the host where not
   int count;        // how many components `parts` holds
   HostPath host;    // the host path they stand for
   int missingFrom;  // first component that does not exist (count: none)
 };
 
-// Resolves a DOS name. Returns 0, 15 for a drive that is not mapped, or 3
-// for an empty name or one too long for the host. Components that do not
-// exist are kept as given.
+// Resolves a DOS name (code page 437). Returns 0, 15 for a drive that is
+// not mapped, or 3 for an empty name or one too long for the host.
+// Components that do not exist are taken as given, written for the host.
 int HostResolve(const char* dosName, HostResolved* out);
+
+// Joins one component given in DOS form, written for the host (UTF-8), as
+// a new name is created. False when it does not fit.
+bool HostPathJoinDos(HostPath* p, const char* dosName, size_t n);
 
 // The error for a resolved name that must exist: 0, 2 when only the last
 // component is missing, 3 when one before it is.
@@ -113,7 +118,8 @@ const char* HostLastPart(const HostResolved& r, size_t* length);
 const char* HostDriveRoot(int drive);
 
 // Appends the DOS form of a host path: the drive whose root is the longest
-// prefix, ':', '\' and the rest with '\' between components. A relative
+// prefix, ':', '\' and the rest with '\' between components, each in its
+// DOS form (HostTextToDos). A relative
 // host path keeps its components, joined by '\' ("." when it has none).
 // False, with nothing appended, when no drive holds an absolute path.
 bool HostDosFormOfHostPath(const char* hostPath, size_t length, HostBuffer* out);
@@ -172,9 +178,15 @@ void HostPathListToDos(const char* hostList, HostBuffer* out);
 // that is not mapped is dropped.
 void HostPathListFromDos(const char* dosList, HostBuffer* out);
 
+// A NAME=value string of a block (not PATH) for the host: the host's own
+// string when the program has it unchanged from the host environment (so a
+// value that is no UTF-8, or has no exact code page 437 form, stays
+// byte-exact), otherwise written for the host (HostAppendFromDos).
+void HostEnvironmentStringToHost(const char* s, size_t n, HostBuffer* out);
+
 // The strings of a block as a host environment, NUL-ended back to back in
-// `out`: "PATH=" converted with HostPathListFromDos, every other string as
-// it stands. Returns how many.
+// `out`: "PATH=" converted with HostPathListFromDos, every other string
+// with HostEnvironmentStringToHost. Returns how many.
 size_t HostEnvironmentFromBlock(const uint8_t* block, size_t size, HostBuffer* out);
 
 // The own block as the environment of a child program (as above).
@@ -208,6 +220,31 @@ void HostEndChild(int sig);
 // code page 437 form becomes those codes; anything else stays as its
 // bytes. Writes at most `room` bytes and returns how many.
 size_t HostCp437FromHost(const char* s, size_t n, uint8_t* out, size_t room);
+
+// Host names, environment strings, tails: what a program keeps of them,
+// and how it goes back. Text that is already well-formed UTF-8 beyond
+// ASCII is taken as host text when it goes out: the host's own tools (the
+// compiler, the self-extractor) hand over names as their users gave them,
+// and a name or value that came in unconverted (a character without a
+// code page 437 form) must go back as it came.
+bool HostIsUtf8BeyondAscii(const char* s, size_t n);
+
+// In: converted to code page 437 only when it is UTF-8 whose every
+// character has a code page 437 byte (80h or above) with that very glyph,
+// and the result does not itself read as UTF-8 beyond ASCII, so that
+// HostTextFromDos gives the same bytes back. Anything else (not UTF-8, a
+// character without such a form, look-alikes such as U+03B2, the pictures
+// of the control codes) keeps its bytes. `out` has room for n bytes;
+// returns the length written (never more than n).
+size_t HostTextToDos(const char* s, size_t n, char* out);
+void HostAppendToDos(HostBuffer* out, const char* s, size_t n);
+
+// Out: UTF-8 beyond ASCII as it stands; any other text as code page 437,
+// 00h-7Fh as they are and every other byte as the UTF-8 of its glyph.
+// Returns the length the host text needs; it is written to `out` only
+// where it fits in `room`.
+size_t HostTextFromDos(const char* s, size_t n, char* out, size_t room);
+void HostAppendFromDos(HostBuffer* out, const char* s, size_t n);
 
 // ---------------------------------------------------------------- test switches
 

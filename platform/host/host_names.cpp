@@ -125,27 +125,89 @@ int DriveOfHostPath(const char* path, size_t n, const char** rest) {
   return best;
 }
 
-// Looks a component up in a host directory: the exact name first, then
-// the first entry in byte order that equals it case-blind. A case-blind
-// match has the name's length, so `actual` (n + 1 bytes) gets it in place.
-bool FindEntry(const HostPath& dir, const char* name, size_t n, char* actual) {
+// An entry of a host directory as the host spells its name.
+struct Entry {
+  char name[NAME_MAX + 1];
+  size_t length;
+};
+
+void SetEntry(Entry* e, const char* name, size_t n) {
+  memcpy(e->name, name, n);
+  e->name[n] = '\0';
+  e->length = n;
+}
+
+bool Exists(const HostPath& dir, const char* name, size_t n) {
   HostPath full = dir;
-  if (!HostPathJoin(&full, name, n)) return false;
   struct stat st;
-  memcpy(actual, name, n);
-  actual[n] = '\0';
-  if (lstat(full.text, &st) == 0) return true;
+  return n <= NAME_MAX && HostPathJoin(&full, name, n) && lstat(full.text, &st) == 0;
+}
+
+// Looks a component given in DOS form (code page 437) up in a host
+// directory. Exact names first: the name written for the host (UTF-8),
+// then its bytes as they stand (how a host name that is no UTF-8 comes
+// back from a search). Otherwise the entry whose DOS form, its own bytes
+// or the form a parameter naming it has equals it case-blind; of several
+// the first in the byte order of the DOS forms, as a search lists them,
+// and of two with one DOS form the UTF-8 one, as for an exact name.
+bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
+  char host[NAME_MAX + 1];
+  size_t hostLength = HostTextFromDos(name, n, host, NAME_MAX);
+  if (hostLength <= NAME_MAX && Exists(dir, host, hostLength)) {
+    SetEntry(found, host, hostLength);
+    return true;
+  }
+  bool same = hostLength == n && memcmp(host, name, n) == 0;
+  if (!same && Exists(dir, name, n)) {
+    SetEntry(found, name, n);
+    return true;
+  }
+  char wanted[NAME_MAX + 1];
+  memcpy(wanted, name, n);
+  wanted[n] = '\0';
   DIR* d = opendir(dir.text);
   if (d == nullptr) return false;
-  bool found = false;
+  bool any = false;
+  bool bestConverted = false;
+  char best[NAME_MAX + 1] = "";
   while (dirent* e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    if (!HostCaseBlindEqual(e->d_name, actual)) continue;
-    if (!found || strcmp(e->d_name, actual) < 0) memcpy(actual, e->d_name, n);
-    found = true;
+    size_t length = strnlen(e->d_name, NAME_MAX);
+    char dos[NAME_MAX + 1];
+    size_t dosLength = HostTextToDos(e->d_name, length, dos);
+    dos[dosLength] = '\0';
+    if (!HostCaseBlindEqual(dos, wanted) && !HostCaseBlindEqual(e->d_name, wanted)) {
+      // The form a parameter naming it has (look-alikes such as U+03B2
+      // converted), so that a name given on the command line is found.
+      char loose[NAME_MAX + 1];
+      loose[HostCp437FromHost(e->d_name, length, reinterpret_cast<uint8_t*>(loose), NAME_MAX)] =
+          '\0';
+      if (!HostCaseBlindEqual(loose, wanted)) continue;
+    }
+    bool converted = dosLength != length;
+    int order = any ? strcmp(dos, best) : -1;
+    if (order == 0 && converted != bestConverted) order = converted ? -1 : 1;
+    if (order == 0) order = strcmp(e->d_name, found->name);
+    if (order >= 0) continue;
+    memcpy(best, dos, dosLength + 1);
+    bestConverted = converted;
+    SetEntry(found, e->d_name, length);
+    any = true;
   }
   closedir(d);
-  return found;
+  return any;
+}
+
+// Looks up a component kept in host form (one of the current directory's):
+// its own bytes first, then as its DOS form would be found.
+bool FindHostEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
+  if (n > NAME_MAX) return false;
+  if (Exists(dir, name, n)) {
+    SetEntry(found, name, n);
+    return true;
+  }
+  char dos[NAME_MAX + 1];
+  return FindEntry(dir, dos, HostTextToDos(name, n, dos), found);
 }
 
 bool IsDirectory(const char* hostPath) {
@@ -177,14 +239,23 @@ bool MappedRoot(const char* value, HostPath* root) {
   return true;
 }
 
-// A '/'-joined list as DOS components joined by '\', NUL-ended into out.
+// A '/'-joined list of host components as DOS components joined by '\\'
+// (each in its DOS form), NUL-ended into out behind `prefix`.
 int CopyOutDos(const HostPath& parts, const char* prefix, char* out, size_t size) {
+  char dos[kHostPathRoom];
+  size_t length = 0;
+  size_t at = 0;
+  const char* part = nullptr;
+  size_t n = 0;
+  while (NextPart(parts, &at, &part, &n)) {
+    if (length > 0) dos[length++] = '\\';
+    length += HostTextToDos(part, n, dos + length);  // never longer than the part
+  }
   size_t p = strlen(prefix);
-  if (out == nullptr || p + parts.length + 1 > size) return 8;
+  if (out == nullptr || p + length + 1 > size) return 8;
   memcpy(out, prefix, p);
-  for (size_t i = 0; i < parts.length; ++i)
-    out[p + i] = parts.text[i] == '/' ? '\\' : parts.text[i];
-  out[p + parts.length] = '\0';
+  memcpy(out + p, dos, length);
+  out[p + length] = '\0';
   return 0;
 }
 
@@ -239,6 +310,12 @@ const char* HostDriveRoot(int drive) {
   return ValidDrive(drive) ? g_drives[drive - 1].root.text : "";
 }
 
+bool HostPathJoinDos(HostPath* p, const char* dosName, size_t n) {
+  char host[kHostPathRoom];
+  size_t length = HostTextFromDos(dosName, n, host, sizeof host);
+  return length <= sizeof host && HostPathJoin(p, host, length);
+}
+
 int HostResolve(const char* dosName, HostResolved* out) {
   EnsureStarted();
   if (dosName == nullptr || dosName[0] == '\0') return 3;
@@ -252,13 +329,17 @@ int HostResolve(const char* dosName, HostResolved* out) {
     p += 2;
   }
   const Drive& d = g_drives[drive - 1];
-  HostPath& parts = out->parts;
+  // The components from the drive's root: the first `fromCwd` are the
+  // current directory's, in host form; the rest come from the name, in
+  // DOS form.
+  HostPath names;
   int count = 0;
-  parts.length = 0;
-  parts.text[0] = '\0';
+  int fromCwd = 0;
+  names.length = 0;
+  names.text[0] = '\0';
   if (*p != '\\' && *p != '/') {
-    parts = d.cwd;
-    count = d.cwdCount;
+    names = d.cwd;
+    count = fromCwd = d.cwdCount;
   }
   while (*p != '\0') {
     while (*p == '\\' || *p == '/') ++p;
@@ -267,35 +348,44 @@ int HostResolve(const char* dosName, HostResolved* out) {
     size_t n = static_cast<size_t>(p - start);
     if (n == 0 || IsDot(start, n)) continue;
     if (IsDotDot(start, n)) {
-      PopPart(&parts, &count);
+      PopPart(&names, &count);
+      if (fromCwd > count) fromCwd = count;
       continue;
     }
-    if (n > NAME_MAX || !HostPathJoin(&parts, start, n)) return 3;
+    if (n > NAME_MAX || !HostPathJoin(&names, start, n)) return 3;
     ++count;
   }
-  if (d.root.length + 1 + parts.length >= kHostPathRoom) return 3;
+  if (d.root.length + 1 + names.length >= kHostPathRoom) return 3;
   out->drive = drive;
   out->count = count;
   out->host = d.root;
+  out->parts.length = 0;
+  out->parts.text[0] = '\0';
   out->missingFrom = count;
   size_t at = 0;
   const char* part = nullptr;
   size_t n = 0;
-  for (int i = 0; NextPart(parts, &at, &part, &n); ++i) {
-    char actual[NAME_MAX + 1];
-    bool last = i + 1 == count;
-    HostPath candidate = out->host;
-    if (FindEntry(out->host, part, n, actual) && HostPathJoin(&candidate, actual, n) &&
-        (last || IsDirectory(candidate.text))) {
-      // `part` lies inside `parts`: the name found is written over it.
-      memcpy(const_cast<char*>(part), actual, n);
-      out->host = candidate;
-      continue;
+  for (int i = 0; NextPart(names, &at, &part, &n); ++i) {
+    bool hostForm = i < fromCwd;
+    if (out->missingFrom == count) {
+      Entry entry;
+      HostPath candidate = out->host;
+      bool found = hostForm ? FindHostEntry(out->host, part, n, &entry)
+                            : FindEntry(out->host, part, n, &entry);
+      if (found && HostPathJoin(&candidate, entry.name, entry.length) &&
+          (i + 1 == count || IsDirectory(candidate.text))) {
+        if (!HostPathJoin(&out->parts, entry.name, entry.length)) return 3;
+        out->host = candidate;
+        continue;
+      }
+      out->missingFrom = i;
     }
-    // This component and the rest are taken as given.
-    out->missingFrom = i;
-    HostPathJoin(&out->host, part, parts.length - static_cast<size_t>(part - parts.text));
-    break;
+    // From the first component that does not exist on, the rest are taken
+    // as given, written for the host.
+    bool fits = hostForm
+                    ? HostPathJoin(&out->parts, part, n) && HostPathJoin(&out->host, part, n)
+                    : HostPathJoinDos(&out->parts, part, n) && HostPathJoinDos(&out->host, part, n);
+    if (!fits) return 3;
   }
   return 0;
 }
@@ -335,7 +425,7 @@ bool HostDosFormOfHostPath(const char* hostPath, size_t length, HostBuffer* out)
     while (i < restLength && rest[i] != '/') ++i;
     if (i == start) continue;
     if (!first) HostBufferAppendByte(out, '\\');
-    HostBufferAppend(out, rest + start, i - start);
+    HostAppendToDos(out, rest + start, i - start);
     first = false;
     any = true;
   }

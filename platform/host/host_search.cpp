@@ -128,8 +128,13 @@ void AddEntry(Taking* s, const HostPath& dir, const char* name, uint64_t rootDev
   ++s->count;
 }
 
+// Orders pairs of names (DOS form, host form) by the DOS form; two host
+// names with one DOS form follow their own bytes.
 int CompareNames(const void* a, const void* b) {
-  return strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
+  const char* const* x = static_cast<const char* const*>(a);
+  const char* const* y = static_cast<const char* const*>(b);
+  int order = strcmp(x[0], y[0]);
+  return order != 0 ? order : strcmp(x[1], y[1]);
 }
 
 int Snapshot(const char* pattern, uint8_t attrMask, Taking* s) {
@@ -141,19 +146,26 @@ int Snapshot(const char* pattern, uint8_t attrMask, Taking* s) {
   if (r.missingFrom < r.count) return 3;
   DIR* d = opendir(r.host.text);
   if (d == nullptr) return DosErrorFromErrno(errno, false);
-  HostBuffer raw;  // the names as read, NUL-ended
+  // Every name twice, NUL-ended: its DOS form (what the program is given
+  // and what the order follows), then the host's own bytes.
+  HostBuffer raw;
   size_t total = 0;
   while (dirent* e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    HostBufferAppend(&raw, e->d_name, strlen(e->d_name) + 1);
-    ++total;
+    size_t n = strlen(e->d_name);
+    char* dos = HostBufferExtend(&raw, n + 1);
+    if (dos == nullptr) break;
+    raw.length -= n + 1 - (HostTextToDos(e->d_name, n, dos) + 1);
+    raw.data[raw.length] = '\0';
+    HostBufferAppend(&raw, e->d_name, n + 1);
+    total += 2;
   }
   closedir(d);
   if (raw.failed) return kNoMemory;
   if (mask[0] == '\0' || attrMask == kAttrVolume) return kNoMoreFiles;
   char** sorted = HostStringVector(&raw, total);
   if (sorted == nullptr) return kNoMemory;
-  qsort(sorted, total, sizeof(char*), CompareNames);
+  qsort(sorted, total / 2, 2 * sizeof(char*), CompareNames);
   uint64_t device = 0;
   HostRootDevice(r.drive, &device);
   if (r.count > 0) {
@@ -162,7 +174,8 @@ int Snapshot(const char* pattern, uint8_t attrMask, Taking* s) {
     ParentHost(r, &parent);
     AddEntry(s, parent, "..", device, mask, attrMask, ".");
   }
-  for (size_t i = 0; i < total; ++i) AddEntry(s, r.host, sorted[i], device, mask, attrMask);
+  for (size_t i = 0; i < total; i += 2)
+    AddEntry(s, r.host, sorted[i], device, mask, attrMask, sorted[i + 1]);
   free(sorted);
   if (s->names.failed || s->entries.failed) return kNoMemory;
   return s->count == 0 ? kNoMoreFiles : 0;

@@ -143,14 +143,28 @@ int ReadNames(int fd, Snapshot* s) {
   return err;
 }
 
+// The name goes to the program in its DOS form (code page 437 where it
+// comes back the same, see HostTextToDos).
 void Fill(PlatFindRecord* rec, const Snapshot& s, const Entry& e) {
   rec->attributes = e.attributes;
   rec->size = e.size;
   const char* name = s.names + e.nameAt;
   size_t n = strlen(name);
   if (n > sizeof rec->name - 1) n = sizeof rec->name - 1;
-  memcpy(rec->name, name, n);
-  rec->name[n] = '\0';
+  rec->name[HostTextToDos(name, n, rec->name)] = '\0';
+}
+
+// The host's name of an entry given in its DOS form, as a search of the
+// folder gives it: its host form when the folder holds that, else its own
+// bytes (a host name that is no UTF-8 comes back from the search as such).
+const char* HostNameIn(const Folder& f, const char* name, HostPath* host) {
+  size_t n = strlen(name);
+  size_t length = HostTextFromDos(name, n, host->text, kHostPathRoom - 1);
+  struct stat st;
+  if (length >= kHostPathRoom) return name;
+  host->text[length] = '\0';
+  host->length = length;
+  return fstatat(f.fd, host->text, &st, AT_SYMLINK_NOFOLLOW) == 0 ? host->text : name;
 }
 
 }  // namespace
@@ -176,6 +190,8 @@ int PlatFolderOpenChild(int folder, const char* name, int* child) {
   *child = -1;
   const Folder* f = FolderAt(folder);
   if (f == nullptr) return kInvalidHandle;
+  HostPath host;
+  name = HostNameIn(*f, name, &host);
   uint8_t attributes = 0;
   uint32_t size = 0;
   const int err = AttributesAt(*f, name, &attributes, &size);
@@ -285,6 +301,8 @@ int PlatFolderOpenFile(int folder, const char* name, int* handle) {
   *handle = -1;
   const Folder* f = FolderAt(folder);
   if (f == nullptr) return kInvalidHandle;
+  HostPath host;
+  name = HostNameIn(*f, name, &host);
   uint8_t attributes = 0;
   uint32_t size = 0;
   const int err = AttributesAt(*f, name, &attributes, &size);
@@ -307,6 +325,8 @@ int PlatFolderOpenFile(int folder, const char* name, int* handle) {
 int PlatFolderDelete(int folder, const char* name) {
   const Folder* f = FolderAt(folder);
   if (f == nullptr) return kInvalidHandle;
+  HostPath host;
+  name = HostNameIn(*f, name, &host);
   uint8_t attributes = 0;
   uint32_t size = 0;
   const int err = AttributesAt(*f, name, &attributes, &size);

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,118 @@ TEST_F(HostServicesTest, ChangeDirectoryMovesTheHostWorkingDirectoryOfTheCurrent
   EXPECT_EQ(PlatChangeDirectory("\\file.txt"), 3);
   EXPECT_EQ(PlatChangeDirectory("E:\\"), 15);
   EXPECT_EQ(HostCwd(), Host("Work")) << "a failed change changes nothing";
+}
+
+// Host names that are UTF-8 reach the program in code page 437; names that
+// would not come back the same keep their bytes. Every name the search gives
+// opens the entry it was found as.
+TEST_F(HostServicesTest, HostNamesReachTheProgramInCodePage437AndLeadBackToTheirEntry) {
+  MakeDir("caf\xC3\xA9");
+  struct Case {
+    const char* what;
+    const char* host;  // below caf\xC3\xA9
+    const char* dos;   // as the search gives it
+  };
+  const Case cases[] = {
+      {"UTF-8 with code page 437 forms", "Gr\xC3\xBC\xC3\x9F" "e.txt", "Gr\x81\xE1" "e.txt"},
+      {"no UTF-8 (Latin-1)", "caf\xE9.txt", "caf\xE9.txt"},
+      {"a look-alike that would come back as another letter", "\xCE\xB2.txt", "\xCE\xB2.txt"},
+      {"a picture of a control code", "\xE2\x98\xBA.txt", "\xE2\x98\xBA.txt"},
+      {"no code page 437 form", "\xE2\x82\xAC.txt", "\xE2\x82\xAC.txt"},
+      {"glyphs whose bytes would read as UTF-8", "\xE2\x94\x9C\xE2\x8C\x90.txt",
+       "\xE2\x94\x9C\xE2\x8C\x90.txt"},
+  };
+  Names expected;
+  for (const Case& c : cases) {
+    MakeFile(std::string("caf\xC3\xA9/") + c.host, c.what);
+    expected.push_back(c.dos);
+  }
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(Find("CAF\x82\\*.*", 0), expected) << "in the byte order of the DOS names";
+  for (const Case& c : cases) {
+    std::string dos = std::string("caf\x82\\") + c.dos;
+    char host[512];
+    ASSERT_EQ(PlatHostName(dos.c_str(), host, sizeof host), 0) << c.what;
+    EXPECT_EQ(std::string(host), Host(std::string("caf\xC3\xA9/") + c.host)) << c.what;
+    // A parameter naming it (look-alikes converted) finds it too.
+    std::string arg = std::string("caf\xC3\xA9/") + c.host;
+    uint8_t text[256];
+    size_t n = HostCp437FromHost(arg.data(), arg.size(), text, sizeof text);
+    std::string argDos(reinterpret_cast<char*>(text), n);
+    ASSERT_EQ(PlatHostName(argDos.c_str(), host, sizeof host), 0) << c.what;
+    EXPECT_EQ(std::string(host), Host(arg)) << c.what << " as a parameter";
+    int handle = -1;
+    ASSERT_EQ(PlatOpen(dos.c_str(), kOpenRead, &handle), 0) << c.what;
+    char bytes[64] = {};
+    uint32_t got = 0;
+    EXPECT_EQ(PlatRead(handle, bytes, sizeof bytes - 1, &got), 0);
+    EXPECT_STREQ(bytes, c.what);
+    PlatClose(handle);
+  }
+  // Letters a to z still fold; the case of the host's name is given back.
+  EXPECT_EQ(Full("CAF\x82\\GR\x81\xE1" "E.TXT"), "D:\\caf\x82\\Gr\x81\xE1" "e.txt");
+
+  ASSERT_EQ(PlatChangeDirectory("CAF\x82"), 0);
+  EXPECT_EQ(HostCwd(), Host("caf\xC3\xA9"));
+  char cwd[256];
+  ASSERT_EQ(PlatGetCurrentDirectory(kDriveD, cwd, sizeof cwd), 0);
+  EXPECT_STREQ(cwd, "caf\x82");
+  EXPECT_EQ(Find("*.*", 0), expected) << "relative to a current directory with such a name";
+
+  // New names are written as UTF-8 and found again by the name given.
+  int handle = -1;
+  ASSERT_EQ(PlatCreate("na\x8Bve.txt", &handle), 0);
+  PlatClose(handle);
+  struct stat st;
+  EXPECT_EQ(stat(Host("caf\xC3\xA9/na\xC3\xAFve.txt").c_str(), &st), 0);
+  EXPECT_EQ(Find("NA*.TXT", 0), (Names{"na\x8Bve.txt"}));
+  ASSERT_EQ(PlatRename("na\x8Bve.txt", "NA\x8BVE.TXT"), 0) << "a change of case only";
+  EXPECT_EQ(stat(Host("caf\xC3\xA9/NA\xC3\xAFVE.TXT").c_str(), &st), 0);
+  // A host tool's name, given in host form (UTF-8), is taken as it stands.
+  ASSERT_EQ(PlatCreate("D:\\caf\xC3\xA9\\na\xC3\xAFve2.txt", &handle), 0);
+  PlatClose(handle);
+  EXPECT_EQ(stat(Host("caf\xC3\xA9/na\xC3\xAFve2.txt").c_str(), &st), 0);
+  EXPECT_EQ(Full("\\new\x82\\f\x81r"), "D:\\new\x82\\f\x81r") << "missing: as given";
+  char host[512];
+  ASSERT_EQ(PlatHostName("\\new\x82\\f\x81r", host, sizeof host), 0);
+  EXPECT_EQ(std::string(host), Host("new\xC3\xA9/f\xC3\xBCr"));
+
+  // The UTF-8 name and the same text's code page 437 bytes in one folder:
+  // the name reaches the UTF-8 one.
+  MakeFile("caf\xC3\xA9/twin\x82", "bytes");
+  MakeFile("caf\xC3\xA9/twin\xC3\xA9", "utf8");
+  ASSERT_EQ(PlatHostName("TWIN\x82", host, sizeof host), 0);
+  EXPECT_EQ(std::string(host), Host("caf\xC3\xA9/twin\xC3\xA9"));
+}
+
+// The folder walk (the remover's) gives names in their DOS form too, and
+// takes them back to the same entries.
+TEST_F(HostServicesTest, FolderWalkGivesDosNamesThatLeadBackToTheirEntries) {
+  MakeDir("caf\xC3\xA9");
+  MakeFile("caf\xC3\xA9/Gr\xC3\xBC\xC3\x9F" "e.txt", "utf8");
+  MakeFile("caf\xC3\xA9/caf\xE9.txt", "latin1");
+  int root = -1, child = -1;
+  ASSERT_EQ(PlatFolderOpenRoot(kDriveD, &root), 0);
+  PlatFindRecord rec;
+  ASSERT_EQ(PlatFolderFindFirst(root, kAttrDirectory, &rec), 0);
+  EXPECT_STREQ(rec.name, "caf\x82");
+  PlatFolderFindClose(&rec);
+  ASSERT_EQ(PlatFolderOpenChild(root, rec.name, &child), 0);
+  Names found;
+  for (int err = PlatFolderFindFirst(child, 0, &rec); err == 0; err = PlatFolderFindNext(&rec)) {
+    found.push_back(rec.name);
+    int handle = -1;
+    ASSERT_EQ(PlatFolderOpenFile(child, rec.name, &handle), 0) << rec.name;
+    PlatClose(handle);
+  }
+  EXPECT_EQ(found, (Names{"Gr\x81\xE1" "e.txt", "caf\xE9.txt"}));
+  EXPECT_EQ(PlatFolderDelete(child, "Gr\x81\xE1" "e.txt"), 0);
+  EXPECT_EQ(PlatFolderDelete(child, "caf\xE9.txt"), 0);
+  struct stat st;
+  EXPECT_NE(stat(Host("caf\xC3\xA9/Gr\xC3\xBC\xC3\x9F" "e.txt").c_str(), &st), 0);
+  EXPECT_NE(stat(Host("caf\xC3\xA9/caf\xE9.txt").c_str(), &st), 0);
+  PlatFolderClose(child);
+  PlatFolderClose(root);
 }
 
 // ---------------------------------------------------------------- attributes and errors
@@ -750,6 +864,47 @@ TEST_F(EnvironmentTest, ChildGetsPathBackInHostFormResolvedCaseBlind) {
   EXPECT_EQ(PathToDos("/:rel/dir"), "C:\\;rel\\dir");
 }
 
+TEST_F(EnvironmentTest, ValuesComeInInCodePage437AndGoToChildrenAsTheHostGaveThem) {
+  MakeDir("caf\xC3\xA9");
+  struct Case {
+    const char* name;
+    const char* host;
+    const char* dos;
+  };
+  const Case cases[] = {
+      {"VARNEL_TEST_ACCENT", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x94\x80", "Gr\x81\xE1" "e \xC4"},
+      {"VARNEL_TEST_LATIN", "caf\xE9", "caf\xE9"},
+      {"VARNEL_TEST_BETA", "\xCE\xB2", "\xCE\xB2"},
+      {"VARNEL_TEST_EURO", "5 \xE2\x82\xAC", "5 \xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) setenv(c.name, c.host, 1);
+  setenv("PATH", (Host("caf\xC3\xA9") + ":/bin").c_str(), 1);
+  Start(root_);
+  std::vector<std::string> own = OwnStrings();
+  std::vector<std::string> child = ChildEnvironment();
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Has(own, std::string(c.name) + "=" + c.dos)) << c.name;
+    EXPECT_TRUE(Has(child, std::string(c.name) + "=" + c.host)) << c.name << ": byte-exact";
+    unsetenv(c.name);
+  }
+  EXPECT_TRUE(Has(own, "PATH=D:\\caf\x82;C:\\bin"));
+  EXPECT_TRUE(Has(child, "PATH=" + Host("caf\xC3\xA9") + ":/bin"));
+
+  // Strings the program made or changed are written as UTF-8; a value
+  // that came in as UTF-8 bytes (no code page 437 form) and was copied
+  // goes out as those bytes.
+  const std::pair<std::string, std::string> made[] = {
+      {"VARNEL_TEST_NEW=caf\x82", "VARNEL_TEST_NEW=caf\xC3\xA9"},
+      {"VARNEL_TEST_LATIN=caf\x82", "VARNEL_TEST_LATIN=caf\xC3\xA9"},
+      {"VARNEL_TEST_COPY=5 \xE2\x82\xAC", "VARNEL_TEST_COPY=5 \xE2\x82\xAC"},
+  };
+  for (const auto& m : made) {
+    HostBuffer out;
+    HostEnvironmentStringToHost(m.first.data(), m.first.size(), &out);
+    EXPECT_EQ(std::string(HostBufferText(&out)), m.second);
+  }
+}
+
 TEST(EnvironmentBlock, LayoutAndLimits) {
   std::vector<std::string> strings = {"A=1", "", "BB=22"};
   std::vector<uint8_t> block = BuildBlock(strings, "C:\\X.EXE");
@@ -798,6 +953,54 @@ TEST(HostText, ArgumentsBecomeCodePage437OnlyWhenEveryCharacterHasAForm) {
   EXPECT_EQ(HostCp437FromHost("\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", 8, small, sizeof small), 3u)
       << "cut at the room";
   EXPECT_EQ(small[2], 0x81);
+}
+
+TEST(HostText, NamesAndValuesComeInConvertedOnlyWhenTheyGoBackTheSame) {
+  struct Case {
+    const char* what;
+    std::string host;
+    std::string dos;
+  } cases[] = {
+      {"ASCII, control codes included", "a b\t\x01\x7F", "a b\t\x01\x7F"},
+      {"UTF-8 with exact forms", "caf\xC3\xA9 \xE2\x96\x91\xC2\xA0", "caf\x82 \xB0\xFF"},
+      {"a look-alike", "\xCE\xBC", "\xCE\xBC"},
+      {"a picture of a control code", "\xE2\x98\xBA", "\xE2\x98\xBA"},
+      {"no form", "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
+      {"no UTF-8", "caf\xE9", "caf\xE9"},
+      {"a sequence cut short", "caf\xC3", "caf\xC3"},
+  };
+  for (const Case& c : cases) {
+    char dos[64];
+    size_t n = HostTextToDos(c.host.data(), c.host.size(), dos);
+    EXPECT_EQ(std::string(dos, n), c.dos) << c.what;
+    if (c.dos == c.host) continue;
+    char back[64];
+    size_t m = HostTextFromDos(dos, n, back, sizeof back);
+    EXPECT_EQ(std::string(back, m), c.host) << c.what << ": back the same";
+  }
+  char small[4];
+  EXPECT_EQ(HostTextFromDos("\x82\x82\x82", 3, small, sizeof small), 6u) << "the length it needs";
+
+  // Names: a code page 437 text that is UTF-8 already is a host tool's name
+  // in host form; a host name whose conversion would be such a text keeps
+  // its bytes, so that every name comes back to the same host name.
+  const Case names[] = {
+      {"converted", "caf\xC3\xA9", "caf\x82"},
+      {"would read back as UTF-8", "\xE2\x94\x9C\xE2\x8C\x90", "\xE2\x94\x9C\xE2\x8C\x90"},
+      {"no UTF-8", "caf\xE9", "caf\xE9"},
+  };
+  for (const Case& c : names) {
+    char dos[64], back[64];
+    size_t n = HostTextToDos(c.host.data(), c.host.size(), dos);
+    EXPECT_EQ(std::string(dos, n), c.dos) << c.what;
+    size_t m = HostTextFromDos(dos, n, back, sizeof back);
+    if (c.dos != c.host) {
+      EXPECT_EQ(std::string(back, m), c.host) << c.what << ": back the same";
+    }
+  }
+  char back[8];
+  EXPECT_EQ(std::string(back, HostTextFromDos("\xC3\xA9", 2, back, sizeof back)), "\xC3\xA9");
+  EXPECT_EQ(std::string(back, HostTextFromDos("\xE9", 1, back, sizeof back)), "\xCE\x98");
 }
 
 }  // namespace

@@ -72,6 +72,22 @@ TEST_F(ChildLaunch, SplitsTheTailAtBlanksWithQuotesGrouping) {
   }
 }
 
+TEST_F(ChildLaunch, WritesTheProgramNameTailAndShellCommandAsUtf8) {
+  // The program's own name holds an accent too: pr\xC3\xA9 is pr\x82.
+  Script("pr\xC3\xA9", "for a; do printf '[%s]' \"$a\"; done > out.txt");
+  uint16_t code = 0;
+  ASSERT_EQ(Run("D:\\PR\x82", " caf\x82 \"\xB0 \x9C\" \x01", &code), 0);
+  EXPECT_EQ(Out(), "[caf\xC3\xA9][\xE2\x96\x91 \xC2\xA3][\x01]") << "control codes stay";
+  // A name kept in UTF-8 (no code page 437 form) goes on as those bytes.
+  ASSERT_EQ(Run("D:\\PR\x82", " \xE6\x96\x87.txt 5\xE2\x82\xAC", &code), 0);
+  EXPECT_EQ(Out(), "[\xE6\x96\x87.txt][5\xE2\x82\xAC]");
+  ASSERT_EQ(Run("C:\\bin\\sh", " /C mkdir caf\x82 && printf '\x9C' > out.txt", &code), 0);
+  struct stat st;
+  EXPECT_EQ(stat(dir_.file("caf\xC3\xA9").c_str(), &st), 0);
+  EXPECT_NE(stat(dir_.file("caf\x82").c_str(), &st), 0);
+  EXPECT_EQ(Out(), "\xC2\xA3");
+}
+
 TEST_F(ChildLaunch, GivesTheReturnCodeWordOnceAndKeepsItAcrossFailedStarts) {
   Script("ret", "exit $1");
   Script("int", "kill -INT $$");
