@@ -179,14 +179,17 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   }
   std::string temporary = TemporaryName(s.outputName);
   FileSink out;
+  // Registered before it exists, so that no signal can come between its
+  // creation and its registration and leave it behind.
+  if (!temporary.empty()) PlatDeleteIfInterrupted(temporary.c_str());
   rc = temporary.empty() ? 80 : PlatCreateExecutable(temporary.c_str(), &out.handle);
   if (rc != 0) {
+    if (!temporary.empty()) PlatForgetIfInterrupted(temporary.c_str());
     PlatClose(model);
     problem = "Cannot create " + Shown(s.outputName) + Because(rc) + ".";
     return false;
   }
   s.temporaryName = temporary;
-  PlatDeleteIfInterrupted(temporary.c_str());
   uint32_t copied = 0;
   bool ok = CopyModel(s, model, modelSize, out, copied, problem, modelName);
   PlatClose(model);

@@ -11,13 +11,18 @@ int ListingCreate(CompilerState& s) {
   s.listingPending.clear();
   s.listingFailed = false;
   int handle = -1;
+  // A device the user named (/dev/stdout) is written, never deleted. Any
+  // other listing is registered before it is created, so that no signal
+  // can come between the two and leave it behind half written.
+  s.listingDeletable = !s.listingNamed || RegularOrMissing(s.listingName);
+  if (s.listingDeletable) PlatDeleteIfInterrupted(s.listingName.c_str());
   int rc = s.listingNamed ? PlatCreate(s.listingName.c_str(), &handle)
                           : PlatCreateAfresh(s.listingName.c_str(), &handle);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    PlatForgetIfInterrupted(s.listingName.c_str());
+    return rc;
+  }
   s.listingHandle = handle;
-  // A device the user named (/dev/stdout) is written, never deleted.
-  s.listingDeletable = RegularOrMissing(s.listingName);
-  if (s.listingDeletable) PlatDeleteIfInterrupted(s.listingName.c_str());
   return 0;
 }
 

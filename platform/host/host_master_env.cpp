@@ -19,7 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/host/glyph_table.h"
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
 
@@ -53,52 +52,17 @@ void Append(Record* r, const char* s, size_t n) {
 
 void AppendC(Record* r, const char* s) { Append(r, s, strlen(s)); }
 
-// Whether the bytes are UTF-8 (shortest forms, no surrogates).
-bool IsUtf8(const char* s) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(s);
-  while (*p != 0) {
-    int more = 0;
-    uint32_t cp = *p;
-    if (cp < 0x80) {
-      ++p;
-      continue;
-    }
-    if (cp >= 0xC2 && cp <= 0xDF) {
-      more = 1, cp &= 0x1F;
-    } else if (cp >= 0xE0 && cp <= 0xEF) {
-      more = 2, cp &= 0x0F;
-    } else if (cp >= 0xF0 && cp <= 0xF4) {
-      more = 3, cp &= 0x07;
-    } else {
-      return false;
-    }
-    const uint32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
-    for (int i = 1; i <= more; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    p += more + 1;
-  }
-  return true;
-}
-
-// A value in host form. One that is UTF-8 already came from the host as it
-// stands (the environment the program started with) and keeps its bytes;
-// any other is code page 437, whose upper half is written as UTF-8.
+// A value in host form, by the platform's one rule for text going out:
+// UTF-8 already (the environment the program started with) keeps its
+// bytes, code page 437 has its upper half written as UTF-8.
 void AppendHostValue(Record* r, const char* value) {
-  if (IsUtf8(value)) {
-    AppendC(r, value);
+  HostBuffer host;
+  HostAppendFromDos(&host, value, strlen(value));
+  if (host.failed) {
+    r->overflow = true;
     return;
   }
-  for (const uint8_t* p = reinterpret_cast<const uint8_t*>(value); *p != 0; ++p) {
-    char utf[3];
-    if (*p < 0x80) {
-      Append(r, reinterpret_cast<const char*>(p), 1);
-    } else {
-      Append(r, utf, static_cast<size_t>(GlyphUtf8(*p, utf)));
-    }
-  }
+  Append(r, HostBufferText(&host), host.length);
 }
 
 // The record for one change: NAME=value and its zero byte. False when the
