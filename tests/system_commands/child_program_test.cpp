@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/system/system_fixture.h"
+#include "tests/system_commands/system_command_fixture.h"
 
 namespace {
 
 const char* kShowArgs = "for a; do printf '[%s]' \"$a\"; done; echo";
 
-TEST_F(SystemTest, FindsComBeforeExeAnywhereOnTheSearchList) {
+TEST_F(SystemCommandTest, FindsComBeforeExeAnywhereOnTheSearchList) {
   // prog.exe in the current directory and in the first PATH folder, prog.com
   // only in the last one: .com is searched for first through the whole list.
   Script(".", "prog.exe", "echo EXE");
@@ -28,7 +28,7 @@ TEST_F(SystemTest, FindsComBeforeExeAnywhereOnTheSearchList) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST_F(SystemTest, RunsAProgramWhosePathIsLongerThanDosAllows) {
+TEST_F(SystemCommandTest, RunsAProgramWhosePathIsLongerThanDosAllows) {
   // Beside it a folder whose name differs only in case holds another one.
   std::string deep = "a-folder-with-a-rather-long-name/and-another-one-below-it/and-a-third/Bin";
   std::string other = "a-folder-with-a-rather-long-name/and-another-one-below-it/and-a-third/BIN";
@@ -40,7 +40,7 @@ TEST_F(SystemTest, RunsAProgramWhosePathIsLongerThanDosAllows) {
   EXPECT_EQ(r.out, "deep x\n0\n");
 }
 
-TEST_F(SystemTest, RecordsExitCodesAndSignalsInErrorLevel) {
+TEST_F(SystemCommandTest, RecordsExitCodesAndSignalsInErrorLevel) {
   Script("bin", "ret0.com", "exit 0");
   Script("bin", "ret5.com", "exit 5");
   Script("bin", "ret255.com", "exit 255");
@@ -59,7 +59,7 @@ TEST_F(SystemTest, RecordsExitCodesAndSignalsInErrorLevel) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
-TEST_F(SystemTest, ReportsProgramsThatCannotBeStarted) {
+TEST_F(SystemCommandTest, ReportsProgramsThatCannotBeStarted) {
   Script("bin", "noexec.com", "echo never", 0644);
   dir.write("bin/junk.com", "not a program at all\n", 0755);
   Script("bin", "ret5.com", "exit 5");
@@ -71,7 +71,7 @@ TEST_F(SystemTest, ReportsProgramsThatCannotBeStarted) {
             "DOS error 11 while running JUNK\n11\n0\n");
 }
 
-TEST_F(SystemTest, ReportsAnInterpreterThatCannotBeStarted) {
+TEST_F(SystemCommandTest, ReportsAnInterpreterThatCannotBeStarted) {
   std::string exe = Compile("T", {"DIR '/W'", "WRITELIN DOSERROR"});
   struct {
     std::string comspec;
@@ -89,7 +89,7 @@ TEST_F(SystemTest, ReportsAnInterpreterThatCannotBeStarted) {
   }
 }
 
-TEST_F(SystemTest, HandsInternalCommandsBatchFilesAndUnknownNamesToTheInterpreter) {
+TEST_F(SystemCommandTest, HandsInternalCommandsBatchFilesAndUnknownNamesToTheInterpreter) {
   // An interpreter of our own that shows what it was given.
   std::string cmd = Script("interp", "cmd", kShowArgs);
   Script("bin", "nightly.bat", "echo batch ran directly");
@@ -108,7 +108,7 @@ TEST_F(SystemTest, HandsInternalCommandsBatchFilesAndUnknownNamesToTheInterprete
             "0\n");
 }
 
-TEST_F(SystemTest, RedirectsOnlyThroughTheInterpreter) {
+TEST_F(SystemCommandTest, RedirectsOnlyThroughTheInterpreter) {
   Script("bin", "showargs.com", kShowArgs);
   path = dir.file("bin") + ":/usr/bin:/bin";
   ProcessResult r = Run(Compile("T", {"EXECUTE 'echo' 'via shell' '>shell.txt'",
@@ -118,14 +118,14 @@ TEST_F(SystemTest, RedirectsOnlyThroughTheInterpreter) {
   EXPECT_FALSE(dir.exists("direct.txt"));
 }
 
-TEST_F(SystemTest, KeepsTheOrderOfOurOutputAndTheChilds) {
+TEST_F(SystemCommandTest, KeepsTheOrderOfOurOutputAndTheChilds) {
   Script("bin", "hello.com", "echo child");
   path = dir.file("bin") + ":/usr/bin:/bin";
   ProcessResult r = Run(Compile("T", {"WRITE 'one '", "WRITELIN 'two'", "HELLO", "WRITELIN 'three'"}));
   EXPECT_EQ(r.out, "one two\nchild\nthree\n");
 }
 
-TEST_F(SystemTest, KeepsTheTailWholeBehindALongProgramPath) {
+TEST_F(SystemCommandTest, KeepsTheTailWholeBehindALongProgramPath) {
   // A path of about 200 characters once left 55 for the tail.
   std::string deep(60, 'd');
   deep += "/" + std::string(60, 'e') + "/" + std::string(60, 'f');
@@ -139,7 +139,7 @@ TEST_F(SystemTest, KeepsTheTailWholeBehindALongProgramPath) {
   EXPECT_EQ(r.out, "[" + arg120 + "]\n[" + std::string(125, 'b') + "]\n");
 }
 
-TEST_F(SystemTest, RunsACommandInterpreterInHostFormFromAMappedDrive) {
+TEST_F(SystemCommandTest, RunsACommandInterpreterInHostFormFromAMappedDrive) {
   std::string cmd = Script("interp", "cmd", kShowArgs);
   MakeDir("data");
   ProcessSpec spec;
@@ -158,7 +158,7 @@ uint64_t IgnoredMask(const std::string& out) {
 
 uint64_t Bit(int sig) { return 1ull << (sig - 1); }
 
-TEST_F(SystemTest, ChildrenStartWithEverySignalAtItsDefault) {
+TEST_F(SystemCommandTest, ChildrenStartWithEverySignalAtItsDefault) {
   Script("bin", "sigs.com", "grep SigIgn /proc/self/status");
   path = dir.file("bin") + ":/usr/bin:/bin";
   std::string exe = Compile("T", {"SIGS"});
@@ -182,7 +182,7 @@ TEST_F(SystemTest, ChildrenStartWithEverySignalAtItsDefault) {
   EXPECT_EQ(ignored & Bit(SIGINT), 0u) << r.out;
 }
 
-TEST_F(SystemTest, PassesATerminationSignalOnToTheChildAndWaitsForIt) {
+TEST_F(SystemCommandTest, PassesATerminationSignalOnToTheChildAndWaitsForIt) {
   // The child sends the signal to the program waiting for it, then takes
   // its time to end; left behind, it would write "orphan" after 3 s.
   struct {
@@ -205,7 +205,7 @@ TEST_F(SystemTest, PassesATerminationSignalOnToTheChildAndWaitsForIt) {
   }
 }
 
-TEST_F(SystemTest, PassesATerminationSignalOnToWhatTheChildStarted) {
+TEST_F(SystemCommandTest, PassesATerminationSignalOnToWhatTheChildStarted) {
   // The child is a shell whose own child writes "orphan" after 1.5 s: the
   // signal reaches both, so nothing is left running once the program ended.
   struct {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/tmux.h"
-#include "tests/system/system_fixture.h"
+#include "tests/system_commands/system_command_fixture.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::vector<std::string> Rows(const std::string& screen) {
 // A fixture whose terminal tests run a program from a script: the terminal
 // cleared, the program run with the folder's bin first on PATH, its exit
 // code shown as "exit=N", then the pane kept.
-class TerminalSystemTest : public SystemTest {
+class TerminalSystemTest : public SystemCommandTest {
  protected:
   std::string ClearedShellRunning(const std::string& exe) {
     return Script("", "run.sh",
@@ -82,7 +82,7 @@ TEST_F(TerminalSystemTest, TheTerminalIsTakenBackWholeAfterAChild) {
   EXPECT_EQ(tmux.Format(kModes), "1 0 0 0 0 24") << "for the shell afterwards";
 }
 
-TEST_F(SystemTest, CtrlCEndsTheChildButNotTheProgram) {
+TEST_F(SystemCommandTest, CtrlCEndsTheChildButNotTheProgram) {
   TmuxTerminal tmux;
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "no tmux";
   Script("bin", "sleeper.com", "echo ready; exec sleep 30");
@@ -105,7 +105,7 @@ TEST_F(SystemTest, CtrlCEndsTheChildButNotTheProgram) {
 // Runs an interactive shell in tmux with the hook sourced from its start-up
 // file, runs a compiled program that changes the master environment, and
 // checks what the shell sees afterwards. `shell` is "bash" or "zsh".
-class ShellHookTest : public SystemTest {
+class ShellHookTest : public SystemCommandTest {
  protected:
   void CheckShellHook(const std::string& shell);
 };

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/system/system_fixture.h"
+#include "tests/system_commands/system_command_fixture.h"
 
 namespace {
 
-class DriveTest : public SystemTest {
+class DriveTest : public SystemCommandTest {
  protected:
   void SetUp() override {
     MakeDir("d/WORK/SUB");
@@ -102,7 +102,7 @@ TEST_F(DriveTest, ChdirKeepsACurrentDirectoryForEveryDrive) {
       "CHDIR 'Q:\\'", "?CURRDIR DRV DIR", "WRITELIN DRV",
       "CHDIR 'D:\\'", "SETVAR DRV ''", "?CURRDIR DRV DIR", "WRITE DRV", "WRITELIN DIR"};
   ProcessResult r = Run(Compile("T", lines), spec);
-  std::string here = SystemTest::Dos(dir.path()).substr(2);
+  std::string here = SystemCommandTest::Dos(dir.path()).substr(2);
   EXPECT_EQ(r.out, "D\\WORK\n" + dir.file("d") + "/WORK\n" + "D\\WORK\n" + "D\\WORK\\SUB\n" +
                        "D\\WORK\\SUB\n" + "C" + here + "\n" + dir.path() + "\n" + "C\n" + "D\\\n");
 }

@@ -10,7 +10,7 @@
 #include "tests/support/compile.h"
 #include "tests/support/process.h"
 
-class SystemTest : public ::testing::Test {
+class SystemCommandTest : public ::testing::Test {
  protected:
   TempDir dir;
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/system/system_fixture.h"
+#include "tests/system_commands/system_command_fixture.h"
 
 namespace {
 
 std::string Z(const std::string& s) { return s + '\0'; }
 
-TEST_F(SystemTest, ChildrenAndTheProgramSeeTheChangedEnvironment) {
+TEST_F(SystemCommandTest, ChildrenAndTheProgramSeeTheChangedEnvironment) {
   Script("bin", "showenv.com", "printf '%s|%s|%s\\n' \"$GREETING\" \"$PATH\" \"${PROMPT-unset}\"");
   MakeDir("d/Tools");
   ProcessSpec spec;
@@ -30,7 +30,7 @@ TEST_F(SystemTest, ChildrenAndTheProgramSeeTheChangedEnvironment) {
                        "/Tools|unset\n");
 }
 
-TEST_F(SystemTest, AppendsEveryMasterChangeToTheMasterFile) {
+TEST_F(SystemCommandTest, AppendsEveryMasterChangeToTheMasterFile) {
   ProcessSpec spec;
   spec.env["VARNEL_MASTER_ENV"] = dir.file("master.env");
   std::string exe = Compile("T", {"SETENV 'Foo' 'bar baz'", "SETPATH 'C:\\usr\\bin;C:\\bin'",
@@ -63,7 +63,7 @@ TEST_F(SystemTest, AppendsEveryMasterChangeToTheMasterFile) {
   EXPECT_EQ(dir.read("master.env").substr(dir.read("master.env").size() - 4), Z("A=1"));
 }
 
-TEST_F(SystemTest, RefusesAMasterFileThatIsALink) {
+TEST_F(SystemCommandTest, RefusesAMasterFileThatIsALink) {
   dir.write("target", "keep");
   ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("master.env").c_str()), 0);
   ProcessSpec spec;
@@ -76,7 +76,7 @@ TEST_F(SystemTest, RefusesAMasterFileThatIsALink) {
   EXPECT_EQ(dir.read("target"), "keep");
 }
 
-TEST_F(SystemTest, ReportsAFullMasterBlockAndStillChangesTheOwnBlock) {
+TEST_F(SystemCommandTest, ReportsAFullMasterBlockAndStillChangesTheOwnBlock) {
   // Twenty-five strings of about 210 bytes cannot all fit in the 4 KB or so of
   // room; each refused one gets the message, and every accepted one is in
   // the master file.

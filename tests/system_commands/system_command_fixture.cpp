@@ -1,12 +1,12 @@
-#include "tests/system/system_fixture.h"
+#include "tests/system_commands/system_command_fixture.h"
 
 #include <sys/stat.h>
 
-std::string SystemTest::Compile(const std::string& name, const std::vector<std::string>& lines) {
+std::string SystemCommandTest::Compile(const std::string& name, const std::vector<std::string>& lines) {
   return CompileProgram(dir, name, lines);
 }
 
-void SystemTest::MakeDir(const std::string& sub) {
+void SystemCommandTest::MakeDir(const std::string& sub) {
   std::string p = dir.path();
   size_t start = 0;
   while (start <= sub.size()) {
@@ -18,14 +18,14 @@ void SystemTest::MakeDir(const std::string& sub) {
   }
 }
 
-std::string SystemTest::Script(const std::string& sub, const std::string& name,
+std::string SystemCommandTest::Script(const std::string& sub, const std::string& name,
                                const std::string& body, int mode) {
   MakeDir(sub);
   dir.write(sub + "/" + name, "#!/bin/sh\n" + body + "\n", mode);
   return dir.file(sub + "/" + name);
 }
 
-ProcessResult SystemTest::Run(const std::string& exe, ProcessSpec spec) {
+ProcessResult SystemCommandTest::Run(const std::string& exe, ProcessSpec spec) {
   spec.program = exe;
   if (spec.cwd.empty()) spec.cwd = dir.path();
   if (spec.env.count("PATH") == 0) spec.env["PATH"] = path;
@@ -35,7 +35,7 @@ ProcessResult SystemTest::Run(const std::string& exe, ProcessSpec spec) {
   return RunProcess(spec);
 }
 
-std::string SystemTest::Dos(const std::string& hostPath) {
+std::string SystemCommandTest::Dos(const std::string& hostPath) {
   std::string d = "C:";
   for (char c : hostPath) d += c == '/' ? '\\' : c;
   return d;

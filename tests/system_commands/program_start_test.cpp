@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/system/system_fixture.h"
+#include "tests/system_commands/system_command_fixture.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ ProcessResult RunAfter(const std::string& cwd, const std::string& path, const st
 
 }  // namespace
 
-TEST_F(SystemTest, ClosedStandardDescriptorsAreNeverTakenByTheProgramsFiles) {
+TEST_F(SystemCommandTest, ClosedStandardDescriptorsAreNeverTakenByTheProgramsFiles) {
   // With standard input closed, the program's own file once became
   // descriptor 0 and the key reads took the program's last bytes as keys.
   // On /dev/null the first key read finds the end of the input instead.
@@ -33,7 +33,7 @@ TEST_F(SystemTest, ClosedStandardDescriptorsAreNeverTakenByTheProgramsFiles) {
   }
 }
 
-TEST_F(SystemTest, ASignalIgnoredAtStartStaysIgnored) {
+TEST_F(SystemCommandTest, ASignalIgnoredAtStartStaysIgnored) {
   // As under nohup: SIGHUP from a child does not end the program.
   Script("bin", "hangup.com", "kill -HUP $PPID; sleep 0.2");
   path = dir.file("bin") + ":/usr/bin:/bin";

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/system/system_fixture.h"
+#include "tests/system_commands/system_command_fixture.h"
 
 namespace {
 
-TEST_F(SystemTest, AccentedNamesValuesAndParametersCrossTheHostEdgeAsUtf8) {
+TEST_F(SystemCommandTest, AccentedNamesValuesAndParametersCrossTheHostEdgeAsUtf8) {
   Script("bin", "show.com",
          "for a; do printf '[%s]' \"$a\"; done; printf '{%s}{%s}{%s}\\n' \"$ACCENT\" \"$LATIN\" "
          "\"$MADE\"");
@@ -52,7 +52,7 @@ TEST_F(SystemTest, AccentedNamesValuesAndParametersCrossTheHostEdgeAsUtf8) {
 
 // The compiler's file names come from its arguments in code page 437 and
 // go back to the host as UTF-8: the executable gets the source's accent.
-TEST_F(SystemTest, CompilesASourceWithAnAccentedNameIntoAnExecutableWithIt) {
+TEST_F(SystemCommandTest, CompilesASourceWithAnAccentedNameIntoAnExecutableWithIt) {
   ProcessResult compile = RunDravok(dir, "caf\xC3\xA9", {"WRITELIN 'ran'"});
   std::vector<std::string> names;
   if (DIR* d = opendir(dir.path().c_str())) {
