@@ -4,6 +4,7 @@
 // program at the next console write or key read.
 #include "platform/dos/dos_internal.h"
 #include "platform/platform.h"
+#include "platform/shared/line_editor.h"
 
 extern "C" {
 volatile uint8_t g_dosBreak = 0;
@@ -11,7 +12,6 @@ volatile uint8_t g_dosBreak = 0;
 
 namespace {
 
-constexpr int kLineMax = 126;
 
 bool g_breakChecking = true;
 bool g_ending = false;
@@ -20,8 +20,6 @@ bool g_afterCr = false;        // a line feed right after CR is part of Enter
 int g_pendingScan = -1;
 uint8_t g_dosBreakSetting = 0;
 
-uint8_t g_lastLine[kLineMax];
-int g_lastLen = 0;
 
 // The vectors our handlers take (Ctrl-Break, Ctrl-C, critical error), and
 // what they held before.
@@ -91,11 +89,12 @@ uint8_t NextKey() {
   return c;
 }
 
-void Echo(uint8_t c, uint8_t attr) { PlatConsoleWrite(&c, 1, attr); }
-
-void EchoRubOut(uint8_t attr) {
-  static const uint8_t kRubOut[3] = {8, ' ', 8};
-  PlatConsoleWrite(kRubOut, 3, attr);
+// A key for the line editor: its character, or 0 for a key without one,
+// whose scan code is taken here.
+uint8_t LineKey() {
+  uint8_t c = NextKey();
+  if (c == 0) NextKey();
+  return c;
 }
 
 }  // namespace
@@ -178,45 +177,7 @@ uint8_t PlatReadKey() {
   return c;
 }
 
-// The editing keys of DOS's line input: Backspace and Ctrl-S rub out one
-// character, Esc, Ctrl-A and Del the whole line; Ctrl-D recalls one
-// character of the previous line, Ctrl-F the rest of it.
 int PlatReadLine(uint8_t* out, int limit, uint8_t attr) {
-  if (limit <= 0 || limit > kLineMax) limit = kLineMax;
   g_pendingScan = -1;
-  uint8_t line[kLineMax];
-  int len = 0;
-  for (;;) {
-    uint8_t c = NextKey();
-    if (c == 0) {
-      NextKey();  // the scan code of a key without a character
-      continue;
-    }
-    if (c == 13) break;
-    if (c == 8 || c == 19) {
-      if (len > 0) {
-        len--;
-        EchoRubOut(attr);
-      }
-    } else if (c == 27 || c == 1 || c == 127) {
-      for (; len > 0; len--) EchoRubOut(attr);
-    } else if (c == 4 || c == 6) {
-      do {
-        if (len >= g_lastLen || len >= limit) break;
-        line[len] = g_lastLine[len];
-        Echo(line[len], attr);
-        len++;
-      } while (c == 6);
-    } else if (c >= 32) {
-      if (len < limit) {
-        line[len++] = c;
-        Echo(c, attr);
-      }
-    }
-  }
-  static const uint8_t kEnter[2] = {13, 10};
-  PlatConsoleWrite(kEnter, 2, attr);
-  for (int i = 0; i < len; i++) out[i] = g_lastLine[i] = line[i];
-  g_lastLen = len;
-  return len;
+  return EditLine(LineKey, out, limit, attr);
 }

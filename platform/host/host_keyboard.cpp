@@ -4,13 +4,13 @@
 #include "platform/host/host_terminal.h"
 #include "platform/host/key_decoder.h"
 #include "platform/platform.h"
+#include "platform/shared/line_editor.h"
 
 namespace {
 
 // How long the rest of an escape sequence may take before a lone Esc is
 // taken as the Esc key.
 constexpr int kSequenceWaitMs = 60;
-constexpr int kLineMax = 126;
 
 KeyDecoder g_terminalDecoder(KeyMode::kTerminal);
 KeyDecoder g_streamDecoder(KeyMode::kStream);
@@ -23,9 +23,6 @@ int g_queueLen = 0;
 int g_pendingScan = -1;  // the second read of a key without a character
 bool g_inputEnded = false;
 
-// The last line read, for the recall keys.
-uint8_t g_lastLine[kLineMax];
-int g_lastLen = 0;
 
 KeyDecoder& Decoder() { return HostInputIsTerminal() ? g_terminalDecoder : g_streamDecoder; }
 
@@ -67,12 +64,8 @@ DecodedKey NextKey() {
   return k;
 }
 
-void Echo(uint8_t c, uint8_t attr) { PlatConsoleWrite(&c, 1, attr); }
-
-void EchoRubOut(uint8_t attr) {
-  static const uint8_t kRubOut[3] = {8, ' ', 8};
-  PlatConsoleWrite(kRubOut, 3, attr);
-}
+// A key for the line editor: its character, 0 for a key without one.
+uint8_t LineKey() { return NextKey().ch; }
 
 }  // namespace
 
@@ -95,41 +88,6 @@ uint8_t PlatReadKey() {
 }
 
 int PlatReadLine(uint8_t* out, int limit, uint8_t attr) {
-  if (limit <= 0 || limit > kLineMax) limit = kLineMax;
   g_pendingScan = -1;
-  uint8_t line[kLineMax];
-  int len = 0;
-  for (;;) {
-    DecodedKey k = NextKey();
-    uint8_t c = k.ch;
-    if (c == 13) break;
-    if (c == 8 || c == 19) {
-      if (len > 0) {
-        len--;
-        EchoRubOut(attr);
-      }
-    } else if (c == 27 || c == 1 || c == 127) {
-      for (; len > 0; len--) EchoRubOut(attr);
-    } else if (c == 4 || c == 6) {
-      // Recall from the previous line, at the same position, within the limit.
-      do {
-        if (len >= g_lastLen || len >= limit) break;
-        line[len] = g_lastLine[len];
-        Echo(line[len], attr);
-        len++;
-      } while (c == 6);
-    } else if (c >= 32) {
-      if (len < limit) {
-        line[len++] = c;
-        Echo(c, attr);
-      }
-    }
-    // Other control codes and keys without a character (their scan code
-    // included) are ignored.
-  }
-  static const uint8_t kEnter[2] = {13, 10};
-  PlatConsoleWrite(kEnter, 2, attr);
-  for (int i = 0; i < len; i++) out[i] = g_lastLine[i] = line[i];
-  g_lastLen = len;
-  return len;
+  return EditLine(LineKey, out, limit, attr);
 }
