@@ -18,27 +18,45 @@ bool Inside(uint64_t offset, uint64_t length, uint64_t size) {
   return offset <= size && length <= size - offset;
 }
 
+bool IsElf(const uint8_t* head, uint32_t headLength) {
+  static const uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
+  if (headLength < 4) return false;
+  for (int i = 0; i < 4; i++)
+    if (head[i] != kMagic[i]) return false;
+  return true;
+}
+
+// Where the header of a 64-bit little-endian ELF places its two tables.
+struct ElfTables {
+  uint64_t phoff, phentsize, phnum;
+  uint64_t shoff, shentsize, shnum;
+};
+
+// False for another class or byte order, or a header cut short.
+bool ReadElfTables(const uint8_t* head, uint32_t headLength, ElfTables* t) {
+  if (headLength < 64 || head[4] != 2 || head[5] != 1) return false;
+  t->phoff = Get(head + 0x20, 8);
+  t->shoff = Get(head + 0x28, 8);
+  t->phentsize = Get(head + 0x36, 2);
+  t->phnum = Get(head + 0x38, 2);
+  t->shentsize = Get(head + 0x3A, 2);
+  t->shnum = Get(head + 0x3C, 2);
+  return true;
+}
+
 }  // namespace
 
 bool PlatExecutableFits(const uint8_t* head, uint32_t headLength, uint32_t fileSize) {
-  static const uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
-  if (headLength < 4) return true;
-  for (int i = 0; i < 4; i++)
-    if (head[i] != kMagic[i]) return true;
+  if (!IsElf(head, headLength)) return true;
   // A header cut short is judged only when the file ends inside it.
   if (headLength < 64) return fileSize > headLength;
-  if (head[4] != 2 || head[5] != 1) return true;  // another class: not judged
-  uint64_t phoff = Get(head + 0x20, 8);
-  uint64_t shoff = Get(head + 0x28, 8);
-  uint64_t phentsize = Get(head + 0x36, 2);
-  uint64_t phnum = Get(head + 0x38, 2);
-  uint64_t shentsize = Get(head + 0x3A, 2);
-  uint64_t shnum = Get(head + 0x3C, 2);
-  if (shnum > 0 && !Inside(shoff, shnum * shentsize, fileSize)) return false;
-  if (phnum > 0 && !Inside(phoff, phnum * phentsize, fileSize)) return false;
-  if (phentsize < 0x28) return phnum == 0;
-  for (uint64_t k = 0; k < phnum; k++) {
-    uint64_t at = phoff + k * phentsize;
+  ElfTables t;
+  if (!ReadElfTables(head, headLength, &t)) return true;  // another class: not judged
+  if (t.shnum > 0 && !Inside(t.shoff, t.shnum * t.shentsize, fileSize)) return false;
+  if (t.phnum > 0 && !Inside(t.phoff, t.phnum * t.phentsize, fileSize)) return false;
+  if (t.phentsize < 0x28) return t.phnum == 0;
+  for (uint64_t k = 0; k < t.phnum; k++) {
+    uint64_t at = t.phoff + k * t.phentsize;
     if (!Inside(at, 0x28, headLength)) break;  // the rest of the table is not at hand
     const uint8_t* ph = head + at;
     if (Get(ph, 4) == 1 && !Inside(Get(ph + 0x08, 8), Get(ph + 0x20, 8), fileSize)) return false;
@@ -47,26 +65,17 @@ bool PlatExecutableFits(const uint8_t* head, uint32_t headLength, uint32_t fileS
 }
 
 bool PlatExecutableEnd(const uint8_t* head, uint32_t headLength, uint32_t* end) {
-  static const uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
-  if (headLength < 64 || head[4] != 2 || head[5] != 1) return false;
-  for (int i = 0; i < 4; i++)
-    if (head[i] != kMagic[i]) return false;
-  uint64_t phoff = Get(head + 0x20, 8);
-  uint64_t shoff = Get(head + 0x28, 8);
-  uint64_t phentsize = Get(head + 0x36, 2);
-  uint64_t phnum = Get(head + 0x38, 2);
-  uint64_t shentsize = Get(head + 0x3A, 2);
-  uint64_t shnum = Get(head + 0x3C, 2);
-  if (phentsize < 0x28 || phoff > headLength || phnum * phentsize > headLength - phoff) {
-    return false;
-  }
+  ElfTables t;
+  if (!IsElf(head, headLength) || !ReadElfTables(head, headLength, &t)) return false;
+  if (t.phentsize < 0x28 || !Inside(t.phoff, t.phnum * t.phentsize, headLength)) return false;
   // The tables and every segment's bytes; the linker puts the section
   // header table last.
   uint64_t last = 64;
-  if (shnum > 0 && shoff + shnum * shentsize > last) last = shoff + shnum * shentsize;
-  if (phoff + phnum * phentsize > last) last = phoff + phnum * phentsize;
-  for (uint64_t k = 0; k < phnum; k++) {
-    const uint8_t* ph = head + phoff + k * phentsize;
+  const uint64_t sectionTableEnd = t.shoff + t.shnum * t.shentsize;
+  if (t.shnum > 0 && sectionTableEnd > last) last = sectionTableEnd;
+  if (t.phoff + t.phnum * t.phentsize > last) last = t.phoff + t.phnum * t.phentsize;
+  for (uint64_t k = 0; k < t.phnum; k++) {
+    const uint8_t* ph = head + t.phoff + k * t.phentsize;
     uint64_t segmentEnd = Get(ph + 0x08, 8) + Get(ph + 0x20, 8);
     if (segmentEnd > last) last = segmentEnd;
   }
