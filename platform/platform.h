@@ -18,6 +18,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 // ---------------------------------------------------------------- process
 
@@ -42,6 +43,75 @@ int PlatArgText(int i, uint8_t* out, int room);
 // One block of memory that is kept until the program ends; nullptr when
 // there is no memory for it.
 void* PlatAllocate(uint32_t size);
+
+// ---------------------------------------------------------------- areas
+
+// The blocks that hold a running program: its two areas and the index of
+// each. Each is one block of at most 64 KiB, outside the data of the layer
+// and the runtime (on DOS a segment of its own), so that every area can be
+// as large as the program format allows whatever the others take. Bytes
+// in them are reached only by 16-bit offsets through the accessors below;
+// an offset and a count always stay inside the bytes given to the block.
+enum PlatArea : uint8_t {
+  kAreaVariables = 0,     // VariableArea
+  kAreaVarIndex = 1,      // the VarId index over it
+  kAreaCommands = 2,      // CommandArea
+  kAreaCommandIndex = 3,  // the offsets of the command records
+};
+inline constexpr int kAreaCount = 4;
+inline constexpr uint32_t kAreaMaxBytes = 0x10000;
+
+// Gives the block `bytes` bytes (at most kAreaMaxBytes), all zero; false
+// when there is no memory for them. Each block is given its room once.
+bool PlatAreaAllocate(PlatArea area, uint32_t bytes);
+
+// Little-endian words; copies out of and into a block; a move within one
+// (the two ranges may overlap); a fill.
+#ifdef VARNEL_DOS
+// On DOS the blocks are reached through segment registers, which only the
+// C part of the layer can name: the accessors are functions there.
+extern "C" {
+uint8_t PlatAreaGet8(PlatArea area, uint16_t offset);
+uint16_t PlatAreaGet16(PlatArea area, uint16_t offset);
+void PlatAreaPut8(PlatArea area, uint16_t offset, uint8_t value);
+void PlatAreaPut16(PlatArea area, uint16_t offset, uint16_t value);
+void PlatAreaGet(PlatArea area, uint16_t offset, void* to, uint16_t count);
+void PlatAreaPut(PlatArea area, uint16_t offset, const void* from, uint16_t count);
+void PlatAreaMove(PlatArea area, uint16_t to, uint16_t from, uint16_t count);
+void PlatAreaFill(PlatArea area, uint16_t offset, uint8_t value, uint32_t count);
+}
+#else
+// On the host a block is plain memory and each accessor an inline offset
+// from its start.
+extern uint8_t* g_platAreaBase[kAreaCount];
+
+inline uint8_t* PlatAreaAt(PlatArea area, uint16_t offset) { return g_platAreaBase[area] + offset; }
+inline uint8_t PlatAreaGet8(PlatArea area, uint16_t offset) { return *PlatAreaAt(area, offset); }
+inline uint16_t PlatAreaGet16(PlatArea area, uint16_t offset) {
+  const uint8_t* p = PlatAreaAt(area, offset);
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline void PlatAreaPut8(PlatArea area, uint16_t offset, uint8_t value) {
+  *PlatAreaAt(area, offset) = value;
+}
+inline void PlatAreaPut16(PlatArea area, uint16_t offset, uint16_t value) {
+  uint8_t* p = PlatAreaAt(area, offset);
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void PlatAreaGet(PlatArea area, uint16_t offset, void* to, uint16_t count) {
+  if (count != 0) memcpy(to, PlatAreaAt(area, offset), count);
+}
+inline void PlatAreaPut(PlatArea area, uint16_t offset, const void* from, uint16_t count) {
+  if (count != 0) memcpy(PlatAreaAt(area, offset), from, count);
+}
+inline void PlatAreaMove(PlatArea area, uint16_t to, uint16_t from, uint16_t count) {
+  if (count != 0) memmove(PlatAreaAt(area, to), PlatAreaAt(area, from), count);
+}
+inline void PlatAreaFill(PlatArea area, uint16_t offset, uint8_t value, uint32_t count) {
+  if (count != 0) memset(PlatAreaAt(area, offset), value, count);
+}
+#endif
 
 // ---------------------------------------------------------------- files
 

@@ -16,5 +16,6 @@ void PlatSetExitHook(void (*hook)(int code));
 void PlatSetOwnFileImage(const uint8_t* bytes, uint32_t size);
 // While on, PlatRunProgram starts nothing and fails with 5 (access denied).
 void PlatSetChildrenBlocked(bool on);
-// Gives back a block of PlatAllocate.
-void PlatFree(void* block);
+// Gives back the blocks of the areas, so that the next program starts
+// without them.
+void PlatAreasRelease();

@@ -21,17 +21,17 @@ static int CompareTexts(const uint8_t* a, int la, const uint8_t* b, int lb) {
 }
 
 void CmdCompare() {
-  int la = 0, lb = 0;
-  const uint8_t* a = FetchRef(Operand(1), &la);
-  const uint8_t* b = FetchRef(Operand(2), &lb);
+  Text a, b;
+  FetchValue(Operand(1), &a);
+  FetchValue(Operand(2), &b);
   int32_t x = 0, y = 0;
   int order;
-  if (!ReadNumber(a, la, &x)) {
-    order = CompareTexts(a, la, b, lb);
+  if (!ReadNumber(a.ch, a.len, &x)) {
+    order = CompareTexts(a.ch, a.len, b.ch, b.len);
   } else {
     // Whether the comparison is numeric depends on A; a number against a
     // text decides nothing.
-    if (!ReadNumber(b, lb, &y)) return;
+    if (!ReadNumber(b.ch, b.len, &y)) return;
     order = x > y ? 1 : (x < y ? -1 : 0);
   }
   JumpTo(Operand(order > 0 ? 3 : (order < 0 ? 4 : 5)));

@@ -35,8 +35,8 @@ void CmdReadYN() {
 }
 
 void CmdReadStr() {
-  uint8_t* e = FindEntry(Operand(1));
-  if (e == nullptr) {
+  uint16_t e = FindEntry(Operand(1));
+  if (e == kNoEntry) {
     Text unused;
     FetchValue(Operand(1), &unused);  // reports the missing variable and ends
     return;
@@ -49,6 +49,6 @@ void CmdReadStr() {
   // keeps none of them.
   if (n > room) n = room;
   if (n < 0) n = 0;
-  for (int i = 0; i < n; i++) EntryChars(e)[i] = line[i];
+  PlatAreaPut(kAreaVariables, EntryChars(e), line, static_cast<uint16_t>(n));
   SetEntryLength(e, n);
 }

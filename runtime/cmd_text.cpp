@@ -2,6 +2,7 @@
 // and UPPER.
 #include <string.h>
 
+#include "platform/platform.h"
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
 #include "runtime/variable_area.h"
@@ -12,19 +13,20 @@
 
 void CmdSetVar() {
   int n = 0;
-  const uint8_t* s = FetchRef(Operand(2), &n);
-  uint8_t* e = StoreTarget(Operand(1));
+  uint16_t s = FetchAt(Operand(2), &n);
+  uint16_t e = StoreTarget(Operand(1));
   if (n > EntryMaxLength(e)) n = EntryMaxLength(e);
-  memmove(EntryChars(e), s, static_cast<size_t>(n));
+  PlatAreaMove(kAreaVariables, EntryChars(e), s, static_cast<uint16_t>(n));
   SetEntryLength(e, n);
 }
 
 // Appends at most what fits into the entry's room.
-static void AppendToEntry(uint8_t* e, const uint8_t* s, int n) {
+static void AppendToEntry(uint16_t e, uint16_t s, int n) {
   int room = EntryMaxLength(e) - EntryLength(e);
   if (n > room) n = room;
   if (n <= 0) return;
-  memmove(EntryChars(e) + EntryLength(e), s, static_cast<size_t>(n));
+  PlatAreaMove(kAreaVariables, static_cast<uint16_t>(EntryChars(e) + EntryLength(e)), s,
+               static_cast<uint16_t>(n));
   SetEntryLength(e, EntryLength(e) + n);
 }
 
@@ -36,14 +38,16 @@ void CmdConcat() {
   int16_t firstId = three ? Operand(2) : Operand(1);
   int16_t secondId = three ? Operand(3) : Operand(2);
   int la = 0, lb = 0;
-  const uint8_t* a = FetchRef(firstId, &la);
-  const uint8_t* b = FetchRef(secondId, &lb);
-  uint8_t* e = StoreTarget(Operand(1));
+  uint16_t a = FetchAt(firstId, &la);
+  uint16_t b = FetchAt(secondId, &lb);
+  uint16_t e = StoreTarget(Operand(1));
   if (b == EntryChars(e) && a != b) {
     // The target is the second text: join in a copy first.
     Text joined;
-    TextSet(&joined, a, la);
-    TextAppend(&joined, b, lb);
+    FetchValue(firstId, &joined);
+    Text second;
+    FetchValue(secondId, &second);
+    TextAppendText(&joined, &second);
     StoreValue(Operand(1), &joined);
     return;
   }
@@ -51,7 +55,7 @@ void CmdConcat() {
   if (la + lb > 255) lb = 255 - la;
   if (a != EntryChars(e)) {  // otherwise the target already starts with it
     int n = la < EntryMaxLength(e) ? la : EntryMaxLength(e);
-    memmove(EntryChars(e), a, static_cast<size_t>(n));
+    PlatAreaMove(kAreaVariables, EntryChars(e), a, static_cast<uint16_t>(n));
     SetEntryLength(e, n);
   }
   AppendToEntry(e, b, lb);
@@ -59,7 +63,7 @@ void CmdConcat() {
 
 void CmdLength() {
   int n = 0;
-  FetchRef(Operand(2), &n);
+  FetchAt(Operand(2), &n);
   StoreNumber(Operand(1), n);
 }
 

@@ -21,12 +21,9 @@ volatile int g_exitCode = 0;
 }
 
 void FreeAreas() {
-  // Each area is stored in the state as soon as it is allocated, so a
-  // refusal half-way through loading leaves nothing behind.
-  PlatFree(g_rt.variableArea);
-  PlatFree(g_rt.varSlots);
-  PlatFree(g_rt.commandArea);
-  PlatFree(g_rt.commandOffsets);
+  // The platform holds every block it has given, so a refusal half-way
+  // through loading leaves nothing behind either.
+  PlatAreasRelease();
   memset(&g_rt, 0, sizeof g_rt);
 }
 

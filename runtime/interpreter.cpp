@@ -46,14 +46,13 @@ void JumpTo(int16_t number) {
   }
   if (number == g_rt.currentNumber) return;
   if (number < 1 || number > g_rt.commandCount) NoSuchCommand(number);
-  g_rt.cursor = g_rt.commandOffsets[number];
+  g_rt.cursor = PlatAreaGet16(kAreaCommandIndex, static_cast<uint16_t>(2 * number));
   g_rt.currentNumber = number;
 }
 
 void Branch(bool holds) { JumpTo(Operand(holds ? 2 : 3)); }
 
 [[noreturn]] void RunInterpreter() {
-  const uint8_t* area = g_rt.commandArea;
   for (;;) {
     // A damaged program whose last record is no HALT ends here instead of
     // reading past its area.
@@ -62,10 +61,14 @@ void Branch(bool holds) { JumpTo(Operand(holds ? 2 : 3)); }
     if (g_rt.commandLimit != 0 && g_rt.commandsRun > g_rt.commandLimit) EndProgram(0);
     // The loader has checked that every record lies inside the area and
     // carries at most 8 operands, and that record n has number n.
-    const uint8_t* rec = area + g_rt.cursor;
+    uint8_t rec[kCommandEntryHeader + 2 * kMaxOperands];
+    uint16_t at = static_cast<uint16_t>(g_rt.cursor);
+    PlatAreaGet(kAreaCommands, at, rec, kCommandEntryHeader);
+    uint8_t count = CommandOperandCount(rec);
+    PlatAreaGet(kAreaCommands, static_cast<uint16_t>(at + kCommandEntryHeader),
+                rec + kCommandEntryHeader, static_cast<uint16_t>(2u * count));
     memset(g_rt.operands, 0, sizeof g_rt.operands);
     g_rt.opcode = CommandOpcode(rec);
-    uint8_t count = CommandOperandCount(rec);
     for (int slot = 1; slot <= count; slot++) g_rt.operands[slot] = CommandOperand(rec, slot);
     g_rt.cursor += CommandEntryBytes(count);
     g_rt.currentNumber = static_cast<int16_t>(g_rt.currentNumber + 1);

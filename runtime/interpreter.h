@@ -19,9 +19,9 @@ void StoreNumber(int16_t id, int32_t value);  // as a decimal text
 // The numeric value rule: the value cut to 11 characters read as a number;
 // otherwise a one-character text gives its code, anything else 0.
 int32_t NumericValue(int16_t id);
-// The entry of a VarId in VariableArea (for READSTR's direct store), or
-// nullptr.
-uint8_t* FindEntry(int16_t id);
+// The offset of a VarId's entry in VariableArea (for READSTR's direct
+// store), or kNoEntry.
+uint16_t FindEntry(int16_t id);
 
 // Makes command n the next command to run.
 void JumpTo(int16_t number);

@@ -85,10 +85,9 @@ bool NothingAppended(int handle, uint32_t fileSize) {
   EndProgram(203);
 }
 
-void* Allocate(uint32_t size) {
-  void* p = PlatAllocate(size == 0 ? 1 : size);
-  if (p == nullptr) OutOfMemory();
-  return p;
+// Gives a block its room, or ends the program: it does not fit in memory.
+void Allocate(PlatArea area, uint32_t size) {
+  if (!PlatAreaAllocate(area, size)) OutOfMemory();
 }
 
 bool ReadU16(OwnFileReader* r, uint16_t* v) {
@@ -150,26 +149,29 @@ void LoadVariables(OwnFileReader* r) {
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative variable count");
   g_rt.variableAreaSize = size;
   g_rt.variableCount = static_cast<int16_t>(count);
-  g_rt.variableArea = static_cast<uint8_t*>(Allocate(size));
-  memset(g_rt.variableArea, ' ', size);
+  Allocate(kAreaVariables, size);
+  PlatAreaFill(kAreaVariables, 0, ' ', size);
   uint32_t offset = 0;
   for (uint16_t k = 0; k < count; k++) {
-    uint8_t head[kVarEntryHeader];
-    Need(ReaderRead(r, head, kVarEntryHeader));
-    uint8_t maxLength = VarEntryMaxLength(head);
-    uint8_t valueLength = VarEntryLength(head);
+    uint8_t entry[kVarEntryHeader + 255];
+    Need(ReaderRead(r, entry, kVarEntryHeader));
+    uint8_t maxLength = VarEntryMaxLength(entry);
+    uint8_t valueLength = VarEntryLength(entry);
     if (offset + VarEntryAreaBytes(maxLength) > size)
       RefuseDamaged("variable records do not fit their area");
-    uint8_t* e = g_rt.variableArea + offset;
     // An initial value longer than its room is cut to the maximum length.
     uint8_t kept = valueLength < maxLength ? valueLength : maxLength;
-    SetVarEntryHeader(e, VarEntryId(head), maxLength, kept);
-    Need(ReaderRead(r, EntryChars(e), kept));
+    SetVarEntryHeader(entry, VarEntryId(entry), maxLength, kept);
+    Need(ReaderRead(r, VarEntryChars(entry), kept));
     Need(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
+    PlatAreaPut(kAreaVariables, static_cast<uint16_t>(offset), entry,
+                static_cast<uint16_t>(VarEntryFileBytes(kept)));
     offset += VarEntryAreaBytes(maxLength);
   }
+  // Each entry takes at least its header, so the loop has refused more
+  // entries than a quarter of the area: the index takes at most 64 KiB.
   uint32_t slots = VarIndexSlots(g_rt.variableCount);
-  g_rt.varSlots = static_cast<uint16_t*>(Allocate(slots * 2));
+  Allocate(kAreaVarIndex, slots * 2);
   BuildVarIndex(slots);
 }
 
@@ -206,7 +208,11 @@ bool LabelInRange(int16_t v) { return v >= 1 && v <= g_rt.commandCount; }
 
 void CheckLabels() {
   for (int16_t k = 1; k <= g_rt.commandCount; k++) {
-    const uint8_t* rec = g_rt.commandArea + g_rt.commandOffsets[k];
+    uint8_t rec[kCommandEntryHeader + 2 * kMaxOperands];
+    uint16_t at = PlatAreaGet16(kAreaCommandIndex, static_cast<uint16_t>(2 * k));
+    PlatAreaGet(kAreaCommands, at, rec, kCommandEntryHeader);
+    PlatAreaGet(kAreaCommands, static_cast<uint16_t>(at + kCommandEntryHeader),
+                rec + kCommandEntryHeader, static_cast<uint16_t>(2u * CommandOperandCount(rec)));
     LabelSlots labels = LabelSlotsOf(CommandOpcode(rec));
     if (labels.count == 0) continue;
     if (CommandOperandCount(rec) < labels.first + labels.count - 1)
@@ -224,24 +230,29 @@ void LoadCommands(OwnFileReader* r) {
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative command count");
   g_rt.commandAreaSize = size;
   g_rt.commandCount = static_cast<int16_t>(count);
-  g_rt.commandArea = static_cast<uint8_t*>(Allocate(size));
-  memset(g_rt.commandArea, 0, size);
-  g_rt.commandOffsets = static_cast<uint16_t*>(Allocate(2u * (count + 2u)));
+  Allocate(kAreaCommands, size);
+  // Every record takes at least its header, so no more than a quarter of
+  // the area's bytes can be records: the index needs no room beyond those
+  // (a larger count is refused before it gets that far).
+  uint32_t fitting = size / kCommandEntryHeader;
+  Allocate(kAreaCommandIndex, 2u * ((count < fitting ? count : fitting) + 2u));
   uint32_t offset = 0;
   for (uint16_t k = 1; k <= count; k++) {
     if (offset + kCommandEntryHeader > size)
       RefuseDamaged("command records do not fit their area");
-    uint8_t* rec = g_rt.commandArea + offset;
+    uint8_t rec[kCommandEntryHeader + 2 * kMaxOperands];
     Need(ReaderRead(r, rec, kCommandEntryHeader));
     if (CommandOperandCount(rec) > kMaxOperands) RefuseDamaged("more than 8 operands");
     uint32_t bytes = CommandEntryBytes(CommandOperandCount(rec));
     if (offset + bytes > size) RefuseDamaged("command records do not fit their area");
     Need(ReaderRead(r, rec + kCommandEntryHeader, bytes - kCommandEntryHeader));
     if (CommandNumber(rec) != static_cast<int16_t>(k)) RefuseDamaged("command numbers out of order");
-    g_rt.commandOffsets[k] = static_cast<uint16_t>(offset);
+    PlatAreaPut(kAreaCommands, static_cast<uint16_t>(offset), rec, static_cast<uint16_t>(bytes));
+    PlatAreaPut16(kAreaCommandIndex, static_cast<uint16_t>(2u * k), static_cast<uint16_t>(offset));
     offset += bytes;
   }
-  g_rt.commandOffsets[count + 1u] = static_cast<uint16_t>(offset);
+  PlatAreaPut16(kAreaCommandIndex, static_cast<uint16_t>(2u * (count + 1u)),
+                static_cast<uint16_t>(offset));
   CheckLabels();
 }
 

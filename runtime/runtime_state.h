@@ -11,27 +11,26 @@
 inline constexpr uint16_t kNoEntry = 0xFFFF;
 
 struct RuntimeState {
+  // The areas lie in the platform's blocks (kAreaVariables and so on) and
+  // are reached by their offsets; the state holds what describes them.
+
   // VariableArea: entries of VarId (2), maximum length (1), current length
   // (1) and maximum-length bytes of characters, back to back.
-  uint8_t* variableArea;
   uint32_t variableAreaSize;
   int16_t variableCount;  // E
 
-  // VarId index, built once at load: an open-addressed table of entry
-  // offsets into variableArea (kNoEntry when free), keyed by the VarId's
-  // low bits. Only the first entry with a given VarId is entered, so a
-  // lookup finds what a search from the first entry would find.
-  uint16_t* varSlots;
+  // VarId index (kAreaVarIndex), built once at load: an open-addressed
+  // table of 16-bit entry offsets (kNoEntry when free), keyed by the
+  // VarId's low bits. Only the first entry with a given VarId is entered,
+  // so a lookup finds what a search from the first entry would find.
   uint16_t varSlotMask;  // slot count - 1 (a power of two minus one)
 
   // CommandArea: the command records as stored in the file, then 4 spare bytes.
-  uint8_t* commandArea;
   uint32_t commandAreaSize;
   int16_t commandCount;  // N
 
-  // Command index: commandOffsets[n] is the offset of command n in
-  // commandArea (1 <= n <= N); [N + 1] is the offset after the last record.
-  uint16_t* commandOffsets;
+  // Command index (kAreaCommandIndex): word n is the offset of command n
+  // (1 <= n <= N); word N + 1 is the offset after the last record.
 
   // Interpreter.
   uint32_t cursor;        // offset of the next record in commandArea

@@ -8,53 +8,23 @@
 #include "runtime/interpreter.h"
 #include "runtime/runtime_state.h"
 
-uint32_t VarIndexSlots(int16_t entries) {
-  uint32_t want = entries > 0 ? 2u * static_cast<uint32_t>(entries) : 0u;
-  uint32_t slots = 16;
-  while (slots < want) slots <<= 1;
-  return slots;
+namespace {
+
+uint16_t SlotAt(uint16_t i) { return PlatAreaGet16(kAreaVarIndex, static_cast<uint16_t>(2u * i)); }
+
+void SetSlot(uint16_t i, uint16_t offset) {
+  PlatAreaPut16(kAreaVarIndex, static_cast<uint16_t>(2u * i), offset);
 }
 
-void BuildVarIndex(uint32_t slots) {
-  for (uint32_t i = 0; i < slots; i++) g_rt.varSlots[i] = kNoEntry;
-  g_rt.varSlotMask = static_cast<uint16_t>(slots - 1);
-  uint32_t offset = 0;
-  for (int16_t k = 0; k < g_rt.variableCount; k++) {
-    const uint8_t* e = g_rt.variableArea + offset;
-    int16_t id = EntryId(e);
-    // VarId 0 means "no operand" and is never looked up.
-    if (id != kNoOperand) {
-      uint16_t i = static_cast<uint16_t>(static_cast<uint16_t>(id) & g_rt.varSlotMask);
-      bool present = false;
-      while (g_rt.varSlots[i] != kNoEntry) {
-        if (EntryId(g_rt.variableArea + g_rt.varSlots[i]) == id) {
-          present = true;  // an earlier entry has this VarId and wins
-          break;
-        }
-        i = static_cast<uint16_t>((i + 1) & g_rt.varSlotMask);
-      }
-      if (!present) g_rt.varSlots[i] = static_cast<uint16_t>(offset);
-    }
-    offset += EntrySize(e);
-  }
-}
+uint16_t NextSlot(uint16_t i) { return static_cast<uint16_t>((i + 1) & g_rt.varSlotMask); }
 
-uint8_t* FindEntry(int16_t id) {
-  if (id == kNoOperand || g_rt.varSlots == nullptr) return nullptr;
-  uint16_t mask = g_rt.varSlotMask;
-  uint16_t i = static_cast<uint16_t>(static_cast<uint16_t>(id) & mask);
-  for (;;) {
-    uint16_t offset = g_rt.varSlots[i];
-    if (offset == kNoEntry) return nullptr;
-    uint8_t* e = g_rt.variableArea + offset;
-    if (EntryId(e) == id) return e;
-    i = static_cast<uint16_t>((i + 1) & mask);
-  }
+uint16_t HomeSlot(int16_t id) {
+  return static_cast<uint16_t>(static_cast<uint16_t>(id) & g_rt.varSlotMask);
 }
 
 // "[<id>" or "[CLP%<id>", the message, a line end; the run-time error's
 // exit code.
-[[noreturn]] static void VariableError(int16_t id, bool parameterForm, const char* message) {
+[[noreturn]] void VariableError(int16_t id, bool parameterForm, const char* message) {
   Text t;
   TextSetC(&t, parameterForm ? "[CLP%" : "[");
   TextAppendInt(&t, id);
@@ -64,38 +34,80 @@ uint8_t* FindEntry(int16_t id) {
   EndProgram(kExitRunTimeError);
 }
 
-const uint8_t* FetchRef(int16_t id, int* length) {
-  static const uint8_t kEmpty[1] = {0};
+}  // namespace
+
+uint32_t VarIndexSlots(int16_t entries) {
+  uint32_t want = entries > 0 ? 2u * static_cast<uint32_t>(entries) : 0u;
+  uint32_t slots = 16;
+  while (slots < want) slots <<= 1;
+  return slots;
+}
+
+void BuildVarIndex(uint32_t slots) {
+  PlatAreaFill(kAreaVarIndex, 0, 0xFF, 2u * slots);  // every slot kNoEntry
+  g_rt.varSlotMask = static_cast<uint16_t>(slots - 1);
+  uint32_t offset = 0;
+  for (int16_t k = 0; k < g_rt.variableCount; k++) {
+    uint16_t e = static_cast<uint16_t>(offset);
+    int16_t id = EntryId(e);
+    // VarId 0 means "no operand" and is never looked up.
+    if (id != kNoOperand) {
+      uint16_t i = HomeSlot(id);
+      bool present = false;
+      for (uint16_t at = SlotAt(i); at != kNoEntry; at = SlotAt(i)) {
+        if (EntryId(at) == id) {
+          present = true;  // an earlier entry has this VarId and wins
+          break;
+        }
+        i = NextSlot(i);
+      }
+      if (!present) SetSlot(i, e);
+    }
+    offset += VarEntryAreaBytes(EntryMaxLength(e));
+  }
+}
+
+uint16_t FindEntry(int16_t id) {
+  // Before the index is built (a mask of 0) no VarId is held.
+  if (id == kNoOperand || g_rt.varSlotMask == 0) return kNoEntry;
+  uint16_t i = HomeSlot(id);
+  for (;;) {
+    uint16_t e = SlotAt(i);
+    if (e == kNoEntry || EntryId(e) == id) return e;
+    i = NextSlot(i);
+  }
+}
+
+uint16_t FetchAt(int16_t id, int* length) {
   if (id == kNoOperand) {
     *length = 0;
-    return kEmpty;
+    return 0;
   }
-  const uint8_t* e = FindEntry(id);
-  if (e == nullptr) VariableError(id, false, "] Run time error...cannot find variable");
+  uint16_t e = FindEntry(id);
+  if (e == kNoEntry) VariableError(id, false, "] Run time error...cannot find variable");
   *length = EntryLength(e);
   return EntryChars(e);
 }
 
 void FetchValue(int16_t id, Text* out) {
   int n = 0;
-  const uint8_t* s = FetchRef(id, &n);
+  uint16_t at = FetchAt(id, &n);
   out->len = static_cast<uint8_t>(n);
-  memcpy(out->ch, s, static_cast<size_t>(n));
+  PlatAreaGet(kAreaVariables, at, out->ch, static_cast<uint16_t>(n));
 }
 
-uint8_t* StoreTarget(int16_t id) {
-  uint8_t* e = FindEntry(id);
-  if (e == nullptr)
-    VariableError(id, id < kErrorLevelId, "] Run time error...Variable not found");
+uint16_t StoreTarget(int16_t id) {
+  uint16_t e = FindEntry(id);
+  if (e == kNoEntry) VariableError(id, id < kErrorLevelId, "] Run time error...Variable not found");
   return e;
 }
 
 static void StoreBytes(int16_t id, const uint8_t* s, int n) {
-  uint8_t* e = StoreTarget(id);
+  uint16_t e = StoreTarget(id);
   if (n > EntryMaxLength(e)) n = EntryMaxLength(e);
   if (n < 0) n = 0;
   SetEntryLength(e, n);
-  if (n > 0) memmove(EntryChars(e), s, static_cast<size_t>(n));
+  PlatAreaPut(kAreaVariables, EntryChars(e), s, static_cast<uint16_t>(n));
 }
 
 void StoreValue(int16_t id, const Text* value) { StoreBytes(id, value->ch, value->len); }
@@ -117,9 +129,14 @@ void StoreNumber(int16_t id, int32_t value) {
 }
 
 int32_t NumericValue(int16_t id) {
+  // The rule reads at most 11 characters, so only they are copied.
+  constexpr int kNumberRoom = 11;
   int len = 0;
-  const uint8_t* s = FetchRef(id, &len);
+  uint16_t at = FetchAt(id, &len);
+  uint8_t s[kNumberRoom] = {};
+  int n = len < kNumberRoom ? len : kNumberRoom;
+  PlatAreaGet(kAreaVariables, at, s, static_cast<uint16_t>(n));
   int32_t v = 0;
-  if (ReadNumber(s, len < 11 ? len : 11, &v)) return v;
+  if (ReadNumber(s, n, &v)) return v;
   return len == 1 ? s[0] : 0;
 }

@@ -56,7 +56,9 @@ dataSegInCode:
 // int DosInt21(DosRegs* r), int DosInt10(DosRegs* r), int DosInt16(DosRegs* r):
 // loads eax, ebx, ecx, edx, esi, edi, ds and es from
 // the record, raises the interrupt, stores them back with the flags;
-// returns the carry flag. SS:ESP are kept in the code segment across the
+// returns the carry flag. FS and GS, which hold the segments of the
+// variable and command blocks, are kept across the call, since a child
+// run by load and execute may leave them changed. SS:ESP are kept in the code segment across the
 // interrupt, because load and execute (int 21h function 4Bh) on older DOS
 // versions comes back with them lost.
 // Record offsets: ax 0, bx 4, cx 8, dx 12, si 16, di 20, ds 24, es 26,
@@ -70,6 +72,8 @@ dataSegInCode:
 	pushl	%ebx
 	pushl	%esi
 	pushl	%edi
+	pushw	%gs
+	pushw	%fs
 	pushw	%es
 	pushw	%ds
 	movl	8(%ebp), %edi
@@ -116,6 +120,8 @@ dataSegInCode:
 	andl	$1, %eax
 	popw	%ds
 	popw	%es
+	popw	%fs
+	popw	%gs
 	popl	%edi
 	popl	%esi
 	popl	%ebx

@@ -42,7 +42,12 @@ void PlatSetOwnFileImage(const uint8_t* bytes, uint32_t size) {
 
 void PlatSetChildrenBlocked(bool on) { g_childrenBlocked = on; }
 
-void PlatFree(void* block) { free(block); }
+void PlatAreasRelease() {
+  for (uint8_t*& base : g_platAreaBase) {
+    free(base);
+    base = nullptr;
+  }
+}
 
 HostExitHookFn HostExitHook() { return g_exitHook; }
 

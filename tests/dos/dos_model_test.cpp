@@ -456,20 +456,47 @@ TEST_F(DosModelTest, EndOfRedirectedInputEndsAsCtrlBreak) {
   EXPECT_EQ(RecordedErrorLevel(dir, "WAITKEY.RC"), 255);
 }
 
-// The areas live in the model's data segment: a program whose variables
-// need more room than is left there ends with the runtime's message.
-TEST_F(DosModelTest, ProgramTooLargeForMemoryEndsWithError203) {
+// A program whose two areas both come near the 64 KiB the format allows
+// for each: about 62 KB of variables and 59 KB of commands. The jump from
+// the start to the last commands and back, and the values read near the
+// top of the variable area, reach both far ends.
+std::vector<std::string> ProgramWithFullAreas() {
+  constexpr int kVariables = 238;
   std::vector<std::string> lines;
-  for (int i = 1; i <= 200; i++) lines.push_back("VARIABLE V" + std::to_string(i) + " 255");
-  lines.push_back("WRITELIN 'ran'");
-  std::string linuxExe = CompileForDos(dir, "BIG", lines);
+  for (int i = 1; i <= kVariables; i++) lines.push_back("VARIABLE V" + std::to_string(i) + " 255");
+  lines.push_back("SETVAR V1 'abc'");
+  lines.push_back("GOTO LATE");
+  lines.push_back("LABEL EARLY");
+  for (int i = 0; i < 7400; i++)
+    lines.push_back("SETVAR V" + std::to_string(2 + i % (kVariables - 1)) + " V1");
+  std::string last = "V" + std::to_string(kVariables);
+  lines.insert(lines.end(), {"CONCAT " + last + " V2", "WRITELIN " + last, "HALT 7", "LABEL LATE",
+                             "CONCAT V1 'def'", "GOTO EARLY"});
+  return lines;
+}
+
+TEST_F(DosModelTest, BothAreasTakeWhatTheFormatAllows) {
+  std::string linuxExe = CompileForDos(dir, "BIG", ProgramWithFullAreas());
   ASSERT_FALSE(linuxExe.empty());
   ProcessSpec spec;
   spec.program = linuxExe;
-  EXPECT_EQ(RunProcess(spec).out, "ran\n");
+  ASSERT_EQ(RunProcess(spec).out, "abcdefabcdef\n");
   RunDosBox(dir, {"BIG > OUT.TXT", RecordErrorLevel("BIG.RC")});
-  EXPECT_EQ(dir.read("OUT.TXT"), "Run time error 203...not enough memory for the program\r\n");
-  EXPECT_EQ(RecordedErrorLevel(dir, "BIG.RC"), 203);
+  EXPECT_EQ(dir.read("OUT.TXT"), "abcdefabcdef\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "BIG.RC"), 7);
+}
+
+// DOSBox's LOADFIX takes conventional memory until LOADFIX -F gives it
+// back: with 450 KB taken the same program no longer fits and ends with the
+// runtime's message, and runs again once the memory is free.
+TEST_F(DosModelTest, ProgramThatDoesNotFitInMemoryEndsWithError203) {
+  ASSERT_FALSE(CompileForDos(dir, "BIG", ProgramWithFullAreas()).empty());
+  RunDosBox(dir, {"LOADFIX -450 > NUL", "BIG > SHORT.TXT", RecordErrorLevel("SHORT.RC"),
+                  "LOADFIX -F > NUL", "BIG > FREED.TXT", RecordErrorLevel("FREED.RC")});
+  EXPECT_EQ(dir.read("SHORT.TXT"), "Run time error 203...not enough memory for the program\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "SHORT.RC"), 203);
+  EXPECT_EQ(dir.read("FREED.TXT"), "abcdefabcdef\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "FREED.RC"), 7);
 }
 
 // BOOT stores the warm-restart flag and jumps to the reset entry; DOSBox
