@@ -50,7 +50,7 @@ void* PlatAllocate(uint32_t size);
 // each. Each is one block of at most 64 KiB, outside the data of the layer
 // and the runtime (on DOS a segment of its own), so that every area can be
 // as large as the program format allows whatever the others take. Bytes
-// in them are reached only by 16-bit offsets through the accessors below;
+// in them are reached only by offsets (below 64 KiB) through the accessors;
 // an offset and a count always stay inside the bytes given to the block.
 enum PlatArea : uint8_t {
   kAreaVariables = 0,     // VariableArea
@@ -66,49 +66,116 @@ inline constexpr uint32_t kAreaMaxBytes = 0x10000;
 bool PlatAreaAllocate(PlatArea area, uint32_t bytes);
 
 // Little-endian words; copies out of and into a block; a move within one
-// (the two ranges may overlap); a fill.
+// (the two ranges may overlap); a fill. PlatAreaView gives `count` bytes
+// of a block to read until the next change of the block: where they lie
+// when the block is plain memory, otherwise copied into `scratch`, which
+// must have room for them.
 #ifdef VARNEL_DOS
-// On DOS the blocks are reached through segment registers, which only the
-// C part of the layer can name: the accessors are functions there.
+// On DOS each area is a segment of its own: the variable area's in FS and
+// the command area's in GS (loaded once, when DOS gives them). An index
+// lies behind its area in the same segment when both fit in 64 KiB, at the
+// offset g_dosIndexAt gives (0: in a segment of its own, loaded into ES for
+// each access). Bytes and words are read and written inline, with the
+// segment named in the instruction; the copies are functions
+// (platform/dos/dos_areas.cpp).
 extern "C" {
-uint8_t PlatAreaGet8(PlatArea area, uint16_t offset);
-uint16_t PlatAreaGet16(PlatArea area, uint16_t offset);
-void PlatAreaPut8(PlatArea area, uint16_t offset, uint8_t value);
-void PlatAreaPut16(PlatArea area, uint16_t offset, uint16_t value);
-void PlatAreaGet(PlatArea area, uint16_t offset, void* to, uint16_t count);
-void PlatAreaPut(PlatArea area, uint16_t offset, const void* from, uint16_t count);
-void PlatAreaMove(PlatArea area, uint16_t to, uint16_t from, uint16_t count);
-void PlatAreaFill(PlatArea area, uint16_t offset, uint8_t value, uint32_t count);
+extern uint16_t g_dosAreaSegment[kAreaCount];
+extern uint16_t g_dosIndexAt[kAreaCount];
+}
+void PlatAreaGet(PlatArea area, uint32_t offset, void* to, uint16_t count);
+const uint8_t* PlatAreaView(PlatArea area, uint32_t offset, uint16_t count, uint8_t* scratch);
+void PlatAreaPut(PlatArea area, uint32_t offset, const void* from, uint16_t count);
+void PlatAreaMove(PlatArea area, uint32_t to, uint32_t from, uint16_t count);
+void PlatAreaFill(PlatArea area, uint32_t offset, uint8_t value, uint32_t count);
+
+// Whether the block's bytes are reached through FS (else GS) without a
+// segment load, and at which offset of that segment its offset 0 lies.
+inline bool DosAreaInFs(PlatArea area) { return area == kAreaVariables || area == kAreaVarIndex; }
+inline bool DosAreaReady(PlatArea area, uint32_t* at) {
+  if (area == kAreaVariables || area == kAreaCommands) return true;
+  if (g_dosIndexAt[area] == 0) return false;
+  *at += g_dosIndexAt[area];
+  return true;
+}
+
+inline uint16_t PlatAreaGet16(PlatArea area, uint32_t offset) {
+  uint16_t value;
+  uint32_t at = offset;
+  if (!DosAreaReady(area, &at)) {
+    __asm__ volatile("pushw %%es\n\tmovw %w1, %%es\n\tmovw %%es:(%2), %0\n\tpopw %%es"
+                     : "=&r"(value)
+                     : "r"(g_dosAreaSegment[area]), "r"(at));
+  } else if (DosAreaInFs(area)) {
+    __asm__ volatile("movw %%fs:(%1), %0" : "=r"(value) : "r"(at));
+  } else {
+    __asm__ volatile("movw %%gs:(%1), %0" : "=r"(value) : "r"(at));
+  }
+  return value;
+}
+inline void PlatAreaPut16(PlatArea area, uint32_t offset, uint16_t value) {
+  uint32_t at = offset;
+  if (!DosAreaReady(area, &at)) {
+    __asm__ volatile("pushw %%es\n\tmovw %w2, %%es\n\tmovw %0, %%es:(%1)\n\tpopw %%es"
+                     :
+                     : "r"(value), "r"(at), "r"(g_dosAreaSegment[area]));
+  } else if (DosAreaInFs(area)) {
+    __asm__ volatile("movw %0, %%fs:(%1)" : : "r"(value), "r"(at));
+  } else {
+    __asm__ volatile("movw %0, %%gs:(%1)" : : "r"(value), "r"(at));
+  }
+}
+inline uint8_t PlatAreaGet8(PlatArea area, uint32_t offset) {
+  uint8_t value;
+  if (area == kAreaVariables) {
+    __asm__ volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(uint32_t{offset}));
+  } else if (area == kAreaCommands) {
+    __asm__ volatile("movb %%gs:(%1), %0" : "=q"(value) : "r"(uint32_t{offset}));
+  } else {
+    PlatAreaGet(area, offset, &value, 1);
+  }
+  return value;
+}
+inline void PlatAreaPut8(PlatArea area, uint32_t offset, uint8_t value) {
+  if (area == kAreaVariables) {
+    __asm__ volatile("movb %0, %%fs:(%1)" : : "q"(value), "r"(uint32_t{offset}));
+  } else if (area == kAreaCommands) {
+    __asm__ volatile("movb %0, %%gs:(%1)" : : "q"(value), "r"(uint32_t{offset}));
+  } else {
+    PlatAreaPut(area, offset, &value, 1);
+  }
 }
 #else
 // On the host a block is plain memory and each accessor an inline offset
 // from its start.
 extern uint8_t* g_platAreaBase[kAreaCount];
 
-inline uint8_t* PlatAreaAt(PlatArea area, uint16_t offset) { return g_platAreaBase[area] + offset; }
-inline uint8_t PlatAreaGet8(PlatArea area, uint16_t offset) { return *PlatAreaAt(area, offset); }
-inline uint16_t PlatAreaGet16(PlatArea area, uint16_t offset) {
+inline uint8_t* PlatAreaAt(PlatArea area, uint32_t offset) { return g_platAreaBase[area] + offset; }
+inline uint8_t PlatAreaGet8(PlatArea area, uint32_t offset) { return *PlatAreaAt(area, offset); }
+inline uint16_t PlatAreaGet16(PlatArea area, uint32_t offset) {
   const uint8_t* p = PlatAreaAt(area, offset);
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
-inline void PlatAreaPut8(PlatArea area, uint16_t offset, uint8_t value) {
+inline void PlatAreaPut8(PlatArea area, uint32_t offset, uint8_t value) {
   *PlatAreaAt(area, offset) = value;
 }
-inline void PlatAreaPut16(PlatArea area, uint16_t offset, uint16_t value) {
+inline void PlatAreaPut16(PlatArea area, uint32_t offset, uint16_t value) {
   uint8_t* p = PlatAreaAt(area, offset);
   p[0] = static_cast<uint8_t>(value);
   p[1] = static_cast<uint8_t>(value >> 8);
 }
-inline void PlatAreaGet(PlatArea area, uint16_t offset, void* to, uint16_t count) {
+inline void PlatAreaGet(PlatArea area, uint32_t offset, void* to, uint16_t count) {
   if (count != 0) memcpy(to, PlatAreaAt(area, offset), count);
 }
-inline void PlatAreaPut(PlatArea area, uint16_t offset, const void* from, uint16_t count) {
+inline const uint8_t* PlatAreaView(PlatArea area, uint32_t offset, uint16_t, uint8_t*) {
+  return PlatAreaAt(area, offset);
+}
+inline void PlatAreaPut(PlatArea area, uint32_t offset, const void* from, uint16_t count) {
   if (count != 0) memcpy(PlatAreaAt(area, offset), from, count);
 }
-inline void PlatAreaMove(PlatArea area, uint16_t to, uint16_t from, uint16_t count) {
+inline void PlatAreaMove(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
   if (count != 0) memmove(PlatAreaAt(area, to), PlatAreaAt(area, from), count);
 }
-inline void PlatAreaFill(PlatArea area, uint16_t offset, uint8_t value, uint32_t count) {
+inline void PlatAreaFill(PlatArea area, uint32_t offset, uint8_t value, uint32_t count) {
   if (count != 0) memset(PlatAreaAt(area, offset), value, count);
 }
 #endif

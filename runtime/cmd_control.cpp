@@ -21,17 +21,22 @@ static int CompareTexts(const uint8_t* a, int la, const uint8_t* b, int lb) {
 }
 
 void CmdCompare() {
-  Text a, b;
-  FetchValue(Operand(1), &a);
-  FetchValue(Operand(2), &b);
+  // Both values are read where they lie; the first view must outlive the
+  // second, so each has its own scratch room.
+  int la = 0, lb = 0;
+  uint16_t atA = FetchAt(Operand(1), &la);
+  uint16_t atB = FetchAt(Operand(2), &lb);
+  uint8_t scratchA[255], scratchB[255];
+  const uint8_t* a = PlatAreaView(kAreaVariables, atA, static_cast<uint16_t>(la), scratchA);
+  const uint8_t* b = PlatAreaView(kAreaVariables, atB, static_cast<uint16_t>(lb), scratchB);
   int32_t x = 0, y = 0;
   int order;
-  if (!ReadNumber(a.ch, a.len, &x)) {
-    order = CompareTexts(a.ch, a.len, b.ch, b.len);
+  if (!ReadNumber(a, la, &x)) {
+    order = CompareTexts(a, la, b, lb);
   } else {
     // Whether the comparison is numeric depends on A; a number against a
     // text decides nothing.
-    if (!ReadNumber(b.ch, b.len, &y)) return;
+    if (!ReadNumber(b, lb, &y)) return;
     order = x > y ? 1 : (x < y ? -1 : 0);
   }
   JumpTo(Operand(order > 0 ? 3 : (order < 0 ? 4 : 5)));

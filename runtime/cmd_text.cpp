@@ -22,12 +22,12 @@ void CmdSetVar() {
 
 // Appends at most what fits into the entry's room.
 static void AppendToEntry(uint16_t e, uint16_t s, int n) {
-  int room = EntryMaxLength(e) - EntryLength(e);
+  int length = EntryLength(e);
+  int room = EntryMaxLength(e) - length;
   if (n > room) n = room;
   if (n <= 0) return;
-  PlatAreaMove(kAreaVariables, static_cast<uint16_t>(EntryChars(e) + EntryLength(e)), s,
-               static_cast<uint16_t>(n));
-  SetEntryLength(e, EntryLength(e) + n);
+  PlatAreaMove(kAreaVariables, EntryChars(e) + length, s, static_cast<uint16_t>(n));
+  SetEntryLength(e, length + n);
 }
 
 void CmdConcat() {

@@ -46,7 +46,7 @@ void JumpTo(int16_t number) {
   }
   if (number == g_rt.currentNumber) return;
   if (number < 1 || number > g_rt.commandCount) NoSuchCommand(number);
-  g_rt.cursor = PlatAreaGet16(kAreaCommandIndex, static_cast<uint16_t>(2 * number));
+  g_rt.cursor = PlatAreaGet16(kAreaCommandIndex, 2 * number);
   g_rt.currentNumber = number;
 }
 
@@ -61,15 +61,15 @@ void Branch(bool holds) { JumpTo(Operand(holds ? 2 : 3)); }
     if (g_rt.commandLimit != 0 && g_rt.commandsRun > g_rt.commandLimit) EndProgram(0);
     // The loader has checked that every record lies inside the area and
     // carries at most 8 operands, and that record n has number n.
-    uint8_t rec[kCommandEntryHeader + 2 * kMaxOperands];
-    uint16_t at = static_cast<uint16_t>(g_rt.cursor);
-    PlatAreaGet(kAreaCommands, at, rec, kCommandEntryHeader);
-    uint8_t count = CommandOperandCount(rec);
-    PlatAreaGet(kAreaCommands, static_cast<uint16_t>(at + kCommandEntryHeader),
-                rec + kCommandEntryHeader, static_cast<uint16_t>(2u * count));
+    uint32_t at = g_rt.cursor;
+    // Opcode and operand count in one word: the opcode in its low byte.
+    uint16_t head = PlatAreaGet16(kAreaCommands, at + 2);
+    uint8_t count = static_cast<uint8_t>(head >> 8);
     memset(g_rt.operands, 0, sizeof g_rt.operands);
-    g_rt.opcode = CommandOpcode(rec);
-    for (int slot = 1; slot <= count; slot++) g_rt.operands[slot] = CommandOperand(rec, slot);
+    g_rt.opcode = static_cast<uint8_t>(head);
+    for (int slot = 1; slot <= count; slot++)
+      g_rt.operands[slot] = static_cast<int16_t>(
+          PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2 * (slot - 1)));
     g_rt.cursor += CommandEntryBytes(count);
     g_rt.currentNumber = static_cast<int16_t>(g_rt.currentNumber + 1);
     CommandHandler handler = kDispatch.at[g_rt.opcode];

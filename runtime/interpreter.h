@@ -20,7 +20,7 @@ void StoreNumber(int16_t id, int32_t value);  // as a decimal text
 // otherwise a one-character text gives its code, anything else 0.
 int32_t NumericValue(int16_t id);
 // The offset of a VarId's entry in VariableArea (for READSTR's direct
-// store), or kNoEntry.
+// store), or kNoEntry when the program holds no such VarId.
 uint16_t FindEntry(int16_t id);
 
 // Makes command n the next command to run.

@@ -72,8 +72,8 @@ bool NothingAppended(int handle, uint32_t fileSize) {
   uint8_t head[4096];
   uint32_t at = 0, got = 0, end = 0;
   return PlatSeek(handle, 0, kSeekStart, &at) == 0 &&
-         PlatRead(handle, head, sizeof head, &got) == 0 &&
-         PlatExecutableEnd(head, got, &end) && end >= fileSize;
+         PlatRead(handle, head, sizeof head, &got) == 0 && PlatExecutableEnd(head, got, &end) &&
+         end >= fileSize;
 }
 
 [[noreturn]] void RefuseDamaged(const char* reason) {
@@ -164,8 +164,7 @@ void LoadVariables(OwnFileReader* r) {
     SetVarEntryHeader(entry, VarEntryId(entry), maxLength, kept);
     Need(ReaderRead(r, VarEntryChars(entry), kept));
     Need(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
-    PlatAreaPut(kAreaVariables, static_cast<uint16_t>(offset), entry,
-                static_cast<uint16_t>(VarEntryFileBytes(kept)));
+    PlatAreaPut(kAreaVariables, offset, entry, static_cast<uint16_t>(VarEntryFileBytes(kept)));
     offset += VarEntryAreaBytes(maxLength);
   }
   // Each entry takes at least its header, so the loop has refused more
@@ -209,10 +208,10 @@ bool LabelInRange(int16_t v) { return v >= 1 && v <= g_rt.commandCount; }
 void CheckLabels() {
   for (int16_t k = 1; k <= g_rt.commandCount; k++) {
     uint8_t rec[kCommandEntryHeader + 2 * kMaxOperands];
-    uint16_t at = PlatAreaGet16(kAreaCommandIndex, static_cast<uint16_t>(2 * k));
+    uint16_t at = PlatAreaGet16(kAreaCommandIndex, 2 * k);
     PlatAreaGet(kAreaCommands, at, rec, kCommandEntryHeader);
-    PlatAreaGet(kAreaCommands, static_cast<uint16_t>(at + kCommandEntryHeader),
-                rec + kCommandEntryHeader, static_cast<uint16_t>(2u * CommandOperandCount(rec)));
+    PlatAreaGet(kAreaCommands, at + kCommandEntryHeader, rec + kCommandEntryHeader,
+                static_cast<uint16_t>(2u * CommandOperandCount(rec)));
     LabelSlots labels = LabelSlotsOf(CommandOpcode(rec));
     if (labels.count == 0) continue;
     if (CommandOperandCount(rec) < labels.first + labels.count - 1)
@@ -238,21 +237,20 @@ void LoadCommands(OwnFileReader* r) {
   Allocate(kAreaCommandIndex, 2u * ((count < fitting ? count : fitting) + 2u));
   uint32_t offset = 0;
   for (uint16_t k = 1; k <= count; k++) {
-    if (offset + kCommandEntryHeader > size)
-      RefuseDamaged("command records do not fit their area");
+    if (offset + kCommandEntryHeader > size) RefuseDamaged("command records do not fit their area");
     uint8_t rec[kCommandEntryHeader + 2 * kMaxOperands];
     Need(ReaderRead(r, rec, kCommandEntryHeader));
     if (CommandOperandCount(rec) > kMaxOperands) RefuseDamaged("more than 8 operands");
     uint32_t bytes = CommandEntryBytes(CommandOperandCount(rec));
     if (offset + bytes > size) RefuseDamaged("command records do not fit their area");
     Need(ReaderRead(r, rec + kCommandEntryHeader, bytes - kCommandEntryHeader));
-    if (CommandNumber(rec) != static_cast<int16_t>(k)) RefuseDamaged("command numbers out of order");
-    PlatAreaPut(kAreaCommands, static_cast<uint16_t>(offset), rec, static_cast<uint16_t>(bytes));
-    PlatAreaPut16(kAreaCommandIndex, static_cast<uint16_t>(2u * k), static_cast<uint16_t>(offset));
+    if (CommandNumber(rec) != static_cast<int16_t>(k))
+      RefuseDamaged("command numbers out of order");
+    PlatAreaPut(kAreaCommands, offset, rec, static_cast<uint16_t>(bytes));
+    PlatAreaPut16(kAreaCommandIndex, 2u * k, static_cast<uint16_t>(offset));
     offset += bytes;
   }
-  PlatAreaPut16(kAreaCommandIndex, static_cast<uint16_t>(2u * (count + 1u)),
-                static_cast<uint16_t>(offset));
+  PlatAreaPut16(kAreaCommandIndex, 2u * (count + 1u), static_cast<uint16_t>(offset));
   CheckLabels();
 }
 

@@ -10,11 +10,9 @@
 
 namespace {
 
-uint16_t SlotAt(uint16_t i) { return PlatAreaGet16(kAreaVarIndex, static_cast<uint16_t>(2u * i)); }
+uint16_t SlotAt(uint16_t i) { return PlatAreaGet16(kAreaVarIndex, 2u * i); }
 
-void SetSlot(uint16_t i, uint16_t offset) {
-  PlatAreaPut16(kAreaVarIndex, static_cast<uint16_t>(2u * i), offset);
-}
+void SetSlot(uint16_t i, uint16_t offset) { PlatAreaPut16(kAreaVarIndex, 2u * i, offset); }
 
 uint16_t NextSlot(uint16_t i) { return static_cast<uint16_t>((i + 1) & g_rt.varSlotMask); }
 
@@ -70,11 +68,9 @@ void BuildVarIndex(uint32_t slots) {
 uint16_t FindEntry(int16_t id) {
   // Before the index is built (a mask of 0) no VarId is held.
   if (id == kNoOperand || g_rt.varSlotMask == 0) return kNoEntry;
-  uint16_t i = HomeSlot(id);
-  for (;;) {
+  for (uint16_t i = HomeSlot(id);; i = NextSlot(i)) {
     uint16_t e = SlotAt(i);
     if (e == kNoEntry || EntryId(e) == id) return e;
-    i = NextSlot(i);
   }
 }
 
@@ -129,13 +125,13 @@ void StoreNumber(int16_t id, int32_t value) {
 }
 
 int32_t NumericValue(int16_t id) {
-  // The rule reads at most 11 characters, so only they are copied.
+  // The rule reads at most 11 characters.
   constexpr int kNumberRoom = 11;
   int len = 0;
   uint16_t at = FetchAt(id, &len);
-  uint8_t s[kNumberRoom] = {};
+  uint8_t scratch[kNumberRoom] = {};
   int n = len < kNumberRoom ? len : kNumberRoom;
-  PlatAreaGet(kAreaVariables, at, s, static_cast<uint16_t>(n));
+  const uint8_t* s = PlatAreaView(kAreaVariables, at, static_cast<uint16_t>(n), scratch);
   int32_t v = 0;
   if (ReadNumber(s, n, &v)) return v;
   return len == 1 ? s[0] : 0;

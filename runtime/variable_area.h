@@ -8,20 +8,17 @@
 #include "common/program_format.h"
 #include "platform/platform.h"
 
+// An entry is named by its offset; these read and change its fields.
 inline int16_t EntryId(uint16_t e) {
   return static_cast<int16_t>(PlatAreaGet16(kAreaVariables, e));
 }
-inline uint8_t EntryMaxLength(uint16_t e) {
-  return PlatAreaGet8(kAreaVariables, static_cast<uint16_t>(e + 2));
-}
-inline uint8_t EntryLength(uint16_t e) {
-  return PlatAreaGet8(kAreaVariables, static_cast<uint16_t>(e + 3));
+inline uint8_t EntryMaxLength(uint16_t e) { return PlatAreaGet8(kAreaVariables, e + 2); }
+inline uint8_t EntryLength(uint16_t e) { return PlatAreaGet8(kAreaVariables, e + 3); }
+inline void SetEntryLength(uint16_t e, int length) {
+  PlatAreaPut8(kAreaVariables, e + 3, static_cast<uint8_t>(length));
 }
 // The offset of the entry's characters.
 inline uint16_t EntryChars(uint16_t e) { return static_cast<uint16_t>(e + kVarEntryHeader); }
-inline void SetEntryLength(uint16_t e, int length) {
-  PlatAreaPut8(kAreaVariables, static_cast<uint16_t>(e + 3), static_cast<uint8_t>(length));
-}
 
 // Where the characters of a VarId's value lie in the variable block (an
 // offset that stays good until the next store), without a copy. VarId 0

@@ -14,12 +14,10 @@ void FarFill16(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count
 void FarGet(void* to, uint16_t segment, uint16_t offset, uint16_t count);
 void FarPut(uint16_t segment, uint16_t offset, const void* from, uint16_t count);
 
-// dos_area_access.c: the segments of the areas' blocks (0 until given),
-// in the order of PlatArea. FS holds the variable block's segment and GS
-// the command block's whenever compiled code runs.
+// dos_areas.cpp: the segments of the areas' blocks (0 until given), in
+// the order of PlatArea. FS holds the variable block's segment and GS the
+// command block's whenever compiled code runs.
 extern uint16_t g_dosAreaSegment[4];
-// Records the segment of a block that DOS has given (and loads FS or GS).
-void DosAreaGiven(uint8_t area, uint16_t segment);
 #ifdef __cplusplus
 }
 #endif
