@@ -105,6 +105,11 @@ TEST(Loader, DamagedProgramsAreRefusedBeforeAnyCommand) {
        nullptr, nullptr},
       {"command area too small", [](ProgramBuilder& p) { p.commandAreaSize = 8; }, nullptr,
        "command records do not fit their area"},
+      // The index of so many commands would not fit in a block of its own;
+      // the records' room decides first.
+      {"command count beyond what the area holds",
+       [](ProgramBuilder& p) { p.commandCount = 32767; p.commandAreaSize = 8; }, nullptr,
+       "command records do not fit their area"},
       {"nine operands",
        [](ProgramBuilder& p) {
          p.commands()[0].operands = {32767, 0, 0, 0, 0, 0, 0, 0, 0};
