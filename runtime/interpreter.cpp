@@ -62,14 +62,12 @@ void Branch(bool holds) { JumpTo(Operand(holds ? 2 : 3)); }
     // The loader has checked that every record lies inside the area and
     // carries at most 8 operands, and that record n has number n.
     uint32_t at = g_rt.cursor;
-    // Opcode and operand count in one word: the opcode in its low byte.
-    uint16_t head = PlatAreaGet16(kAreaCommands, at + 2);
-    uint8_t count = static_cast<uint8_t>(head >> 8);
+    g_rt.opcode = PlatAreaGet8(kAreaCommands, at + 2);
+    uint8_t count = PlatAreaGet8(kAreaCommands, at + 3);
     memset(g_rt.operands, 0, sizeof g_rt.operands);
-    g_rt.opcode = static_cast<uint8_t>(head);
-    for (int slot = 1; slot <= count; slot++)
-      g_rt.operands[slot] = static_cast<int16_t>(
-          PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2 * (slot - 1)));
+    uint32_t operand = at + kCommandEntryHeader;
+    for (int slot = 1; slot <= count; slot++, operand += 2)
+      g_rt.operands[slot] = static_cast<int16_t>(PlatAreaGet16(kAreaCommands, operand));
     g_rt.cursor += CommandEntryBytes(count);
     g_rt.currentNumber = static_cast<int16_t>(g_rt.currentNumber + 1);
     CommandHandler handler = kDispatch.at[g_rt.opcode];
