@@ -311,9 +311,9 @@ uint8_t PlatCellChar(int row, int col);
 // a pending Ctrl-Break afterwards (see PlatSetBreakChecking).
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr);
 void PlatConsoleWriteC(const char* s, uint8_t attr);
-// Direct write: cells from (row, col) on, going on at the next row past the
-// right edge; no control codes, no scrolling, the cursor stays. Cells off
-// the screen are dropped.
+// Direct write: cells from (row, col) on, staying on that row; no control
+// codes, no scrolling, the cursor stays. Cells off the screen (left or
+// right of it, or on a row that is not on it) are dropped; a fill alike.
 void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr);
 void PlatFill(int count, uint8_t ch, int row, int col, uint8_t attr);
 void PlatClearScreen(uint8_t attr);

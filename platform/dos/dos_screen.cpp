@@ -6,14 +6,13 @@
 
 #include "platform/dos/dos_internal.h"
 #include "platform/platform.h"
+#include "platform/shared/screen_geometry.h"
 
 namespace {
 
 constexpr uint16_t kBiosData = 0x40;
 
-struct Area {
-  int left, top, right, bottom;
-};
+using Area = ScreenArea;
 
 uint16_t g_video = 0xB800;
 uint16_t g_pageOffset = 0;
@@ -29,7 +28,7 @@ uint8_t g_lastAttr = 0x07;  // of the last console write
 uint8_t g_out[256];
 uint16_t g_outLen = 0;
 
-bool OnScreen(int row, int col) { return row >= 1 && row <= g_rows && col >= 1 && col <= g_cols; }
+bool OnScreen(int row, int col) { return CellOnScreen(g_cols, g_rows, row, col); }
 
 uint16_t CellOffset(int row, int col) {
   return static_cast<uint16_t>(g_pageOffset + ((row - 1) * g_cols + (col - 1)) * 2);
@@ -70,13 +69,7 @@ void ReadBiosCursor() {
   }
 }
 
-// Console writes wrap and scroll inside the window while the cursor is in
-// it, and inside the whole screen otherwise.
-Area CursorArea() {
-  const Area& w = g_window;
-  if (g_row >= w.top && g_row <= w.bottom && g_col >= w.left && g_col <= w.right) return w;
-  return Area{1, 1, g_cols, g_rows};
-}
+Area WriteArea() { return CursorArea(g_window, g_cols, g_rows, g_row, g_col); }
 
 void ScrollUp(const Area& a, uint8_t attr) {
   DosRegs r = DosRegsFor(0x0601);
@@ -96,7 +89,7 @@ void LineFeed(const Area& a, uint8_t attr) {
 
 void ConsoleChar(uint8_t c, uint8_t attr) {
   if (g_redirected) OutByte(c);
-  Area a = CursorArea();
+  Area a = WriteArea();
   switch (c) {
     case 13:
       g_col = a.left;
@@ -123,17 +116,13 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
   }
 }
 
+// Direct write and fill: cell i of the run goes to (row, col + i), for the
+// cells that RunOnRow keeps.
 void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
-  for (int i = 0; i < n; i++) {
-    if (OnScreen(row, col)) PutCell(row, col, s != nullptr ? s[i] : repeated, attr);
-    if (col == g_cols) {
-      col = 1;
-      row++;
-    } else {
-      col++;
-    }
-    if (row > g_rows) break;
-  }
+  int first = 0, count = 0;
+  if (!RunOnRow(g_cols, g_rows, row, col, n, &first, &count)) return;
+  for (int i = first; i < first + count; i++)
+    PutCell(row, col + i, s != nullptr ? s[i] : repeated, attr);
 }
 
 void BlankCells(int row, int col, int count, uint8_t attr) {
@@ -251,14 +240,9 @@ void PlatClearScreen(uint8_t attr) {
 }
 
 void PlatSetWindow(int left, int top, int right, int bottom) {
-  left = left < 1 ? 1 : left;
-  top = top < 1 ? 1 : top;
-  right = right > g_cols ? g_cols : right;
-  bottom = bottom > g_rows ? g_rows : bottom;
-  if (left > right || top > bottom) return;
-  g_window = Area{left, top, right, bottom};
-  g_row = top;
-  g_col = left;
+  if (!WindowOnScreen(g_cols, g_rows, left, top, right, bottom, &g_window)) return;
+  g_row = g_window.top;
+  g_col = g_window.left;
   BiosCursor();
 }
 
@@ -273,7 +257,7 @@ int PlatCursorRow() { return g_row; }
 int PlatCursorCol() { return g_col; }
 
 void PlatClearToEndOfLine(uint8_t attr) {
-  Area a = CursorArea();
+  Area a = WriteArea();
   int count = a.right - g_col + 1;
   if (count > 0) BlankCells(g_row, g_col, count, attr);
 }

@@ -19,6 +19,7 @@
 #include "platform/host/glyph_table.h"
 #include "platform/host/host_terminal.h"
 #include "platform/platform.h"
+#include "platform/shared/screen_geometry.h"
 
 namespace {
 
@@ -31,9 +32,7 @@ struct Cell {
   uint8_t attr;
 };
 
-struct Area {
-  int left, top, right, bottom;
-};
+using Area = ScreenArea;
 
 Cell g_cells[kMaxRows][kMaxCols];
 int g_rows = 25;
@@ -63,16 +62,9 @@ int g_regionBottom = 0;
 
 Cell& At(int row, int col) { return g_cells[row - 1][col - 1]; }
 
-bool OnScreen(int row, int col) { return row >= 1 && row <= g_rows && col >= 1 && col <= g_cols; }
+bool OnScreen(int row, int col) { return CellOnScreen(g_cols, g_rows, row, col); }
 
-// Console writes wrap and scroll inside the window while the cursor is in
-// it, and inside the whole screen otherwise.
-Area CursorArea() {
-  const Area& w = g_window;
-  if (g_curRow >= w.top && g_curRow <= w.bottom && g_curCol >= w.left && g_curCol <= w.right)
-    return w;
-  return Area{1, 1, g_cols, g_rows};
-}
+Area WriteArea() { return CursorArea(g_window, g_cols, g_rows, g_curRow, g_curCol); }
 
 // ---------------------------------------------------------------- terminal drawing
 
@@ -258,7 +250,7 @@ void StreamOut(uint8_t c) {
 
 void ConsoleChar(uint8_t c, uint8_t attr) {
   if (!g_terminal) StreamOut(c);
-  Area a = CursorArea();
+  Area a = WriteArea();
   switch (c) {
     case 13:
       g_curCol = a.left;
@@ -284,16 +276,13 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
   }
 }
 
-// Direct write and fill: cell i of the run goes to (row, col + i); the run
-// stays on its row, and cells off the screen (left or right of it, or on
-// a row that is not on it) are dropped.
+// Direct write and fill: cell i of the run goes to (row, col + i), for the
+// cells that RunOnRow keeps.
 void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
-  if (row < 1 || row > g_rows || n <= 0) return;
-  int64_t first = col < 1 ? 1 - static_cast<int64_t>(col) : 0;
-  int64_t last = static_cast<int64_t>(g_cols) - col;  // the last index on the row
-  if (last > n - 1) last = n - 1;
-  for (int64_t i = first; i <= last; i++) {
-    int c = static_cast<int>(col + i);
+  int first = 0, count = 0;
+  if (!RunOnRow(g_cols, g_rows, row, col, n, &first, &count)) return;
+  for (int i = first; i < first + count; i++) {
+    int c = col + i;
     Cell& cell = At(row, c);
     cell = Cell{s != nullptr ? s[i] : repeated, attr};
     if (g_terminal) TermPut(row, c, cell);
@@ -562,14 +551,9 @@ void PlatClearScreen(uint8_t attr) {
 }
 
 void PlatSetWindow(int left, int top, int right, int bottom) {
-  left = left < 1 ? 1 : left;
-  top = top < 1 ? 1 : top;
-  right = right > g_cols ? g_cols : right;
-  bottom = bottom > g_rows ? g_rows : bottom;
-  if (left > right || top > bottom) return;
-  g_window = Area{left, top, right, bottom};
-  g_curRow = top;
-  g_curCol = left;
+  if (!WindowOnScreen(g_cols, g_rows, left, top, right, bottom, &g_window)) return;
+  g_curRow = g_window.top;
+  g_curCol = g_window.left;
   TermDone();
 }
 
@@ -584,7 +568,7 @@ int PlatCursorRow() { return g_curRow; }
 int PlatCursorCol() { return g_curCol; }
 
 void PlatClearToEndOfLine(uint8_t attr) {
-  Area a = CursorArea();
+  Area a = WriteArea();
   int count = a.right - g_curCol + 1;
   if (count <= 0) return;
   BlankCells(g_curRow, g_curCol, count, attr);

@@ -87,7 +87,8 @@ TEST_F(DosModelTest, PlatformServicesOnTheMountedDrive) {
       "missing directory 3", "delete 0", "delete again 2", "change directory 0",
       "current directory SUB", "room too small 8", "full name C:\\SUB\\A.TXT",
       "full name with dots C:\\SUB\\B.TXT", "change to a missing directory 3", "current drive 3",
-      "drive C 1", "drive Q 0", "disk space of C 0", "bytes per sector 512", "disk space of Q 15"};
+      "drive C 1", "drive Q 0", "disk space of C 0", "bytes per sector 512", "disk space of Q 15",
+      "direct write at the right edge AC  ", "fill from the left of the screen ## "};
   EXPECT_EQ(lines, expected) << out;
 }
 #endif

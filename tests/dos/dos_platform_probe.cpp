@@ -107,5 +107,19 @@ int main(int, char**) {
   Line("disk space of C", static_cast<uint32_t>(PlatGetDiskSpace(0, &space)));
   Line("bytes per sector", space.bytesPerSector);
   Line("disk space of Q", static_cast<uint32_t>(PlatGetDiskSpace(17, &space)));
+  // Direct writes and fills stay on their row: what lies past the right
+  // edge is dropped, not written at the start of the next row.
+  PlatClearScreen(0x07);
+  int last = PlatScreenWidth();
+  static const uint8_t kRun[5] = {'A', 'B', 'C', 'D', 'E'};
+  PlatDirectWrite(kRun, 5, 2, last - 2, 0x1E);
+  char cells[5] = {static_cast<char>(PlatCellChar(2, last - 2)),
+                   static_cast<char>(PlatCellChar(2, last)), static_cast<char>(PlatCellChar(3, 1)),
+                   static_cast<char>(PlatCellChar(3, 2)), 0};
+  LineText("direct write at the right edge", cells);
+  PlatFill(4, '#', 4, -1, 0x07);
+  char filled[4] = {static_cast<char>(PlatCellChar(4, 1)), static_cast<char>(PlatCellChar(4, 2)),
+                    static_cast<char>(PlatCellChar(4, 3)), 0};
+  LineText("fill from the left of the screen", filled);
   PlatExit(0);
 }
