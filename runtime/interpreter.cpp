@@ -19,17 +19,21 @@ void WriteLineC(const char* s) {
 
 [[noreturn]] void EndProgram(int code) { PlatExit(code & 0xFF); }
 
+[[noreturn]] void RunTimeError(const char* opening, int32_t number, const char* message) {
+  Text t;
+  TextSetC(&t, opening);
+  TextAppendInt(&t, number);
+  TextAppendC(&t, message);
+  WriteText(&t);
+  WriteC("\r\n");
+  EndProgram(kExitRunTimeError);
+}
+
 // A jump to a number that names no command: the loader refuses files whose
 // label operands lie outside 1 to N, so only a missing label slot of a
 // damaged record gets here. The program ends instead of walking off the area.
 [[noreturn]] static void NoSuchCommand(int16_t number) {
-  Text t;
-  TextSetC(&t, "[");
-  TextAppendInt(&t, number);
-  TextAppendC(&t, "] Run time error...cannot find command");
-  WriteText(&t);
-  WriteC("\r\n");
-  EndProgram(kExitRunTimeError);
+  RunTimeError("[", number, "] Run time error...cannot find command");
 }
 
 // Every loop jumps, so a loop that neither writes nor reads still sees a

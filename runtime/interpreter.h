@@ -37,6 +37,10 @@ void Branch(bool holds);
 inline constexpr int kExitRefused = 126;
 inline constexpr int kExitRunTimeError = 254;
 
+// Ends the program with a run-time error: the opening ("[" or "[CLP%"),
+// the number it names, the message and a line end, then kExitRunTimeError.
+[[noreturn]] void RunTimeError(const char* opening, int32_t number, const char* message);
+
 // Console write of a message in CurrentAttr (as the DOS-side commands
 // report their failures), and the same with a line end.
 void WriteText(const Text* t);

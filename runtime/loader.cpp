@@ -182,13 +182,7 @@ void StoreParameters() {
     if (a > kLastParameterId) {
       // Parameter 17 on would land on ERRORLEVEL, DOSERROR and the named
       // variables: refused like a parameter without its variable.
-      Text t;
-      TextSetC(&t, "[CLP%");
-      TextAppendInt(&t, a);
-      TextAppendC(&t, "] Run time error...Variable not found");
-      WriteText(&t);
-      WriteC("\r\n");
-      EndProgram(kExitRunTimeError);
+      RunTimeError("[CLP%", a, "] Run time error...Variable not found");
     }
     Text value;
     value.len = static_cast<uint8_t>(PlatArgText(a, value.ch, sizeof value.ch));

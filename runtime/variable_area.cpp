@@ -20,16 +20,9 @@ uint16_t HomeSlot(int16_t id) {
   return static_cast<uint16_t>(static_cast<uint16_t>(id) & g_rt.varSlotMask);
 }
 
-// "[<id>" or "[CLP%<id>", the message, a line end; the run-time error's
-// exit code.
+// "[<id>" or "[CLP%<id>" and the message.
 [[noreturn]] void VariableError(int16_t id, bool parameterForm, const char* message) {
-  Text t;
-  TextSetC(&t, parameterForm ? "[CLP%" : "[");
-  TextAppendInt(&t, id);
-  TextAppendC(&t, message);
-  WriteText(&t);
-  WriteC("\r\n");
-  EndProgram(kExitRunTimeError);
+  RunTimeError(parameterForm ? "[CLP%" : "[", id, message);
 }
 
 }  // namespace
