@@ -20,6 +20,15 @@
 #include <stdint.h>
 #include <string.h>
 
+// The DOS error codes the layer's implementations give by name.
+enum : int {
+  kDosTooManyOpen = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosNoMemory = 8,
+  kDosNoMoreFiles = 18,
+};
+
 // ---------------------------------------------------------------- process
 
 // Starts the layer: reads the drive map, the working directory, builds the

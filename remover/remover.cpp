@@ -14,7 +14,6 @@ namespace {
 // Directory search mask: every entry, hidden, system, read-only, archive,
 // directory and volume-label entries included.
 constexpr uint8_t kSearchEverything = 63;
-constexpr int kDosAccessDenied = 5;
 
 constexpr char kVersion[] = "WENTRAX (Varnel Ver 1.4b)\r\n";
 constexpr char kUsage[] =

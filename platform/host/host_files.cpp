@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kInvalidHandle = 6;
-constexpr int kAccessDenied = 5;
 constexpr int kNotSameDevice = 17;
 
 bool ValidHandle(int handle) { return handle >= 0 && fcntl(handle, F_GETFD) != -1; }
@@ -47,7 +45,7 @@ int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
   HostResolved r;
   int err = HostResolve(name, &r);
   if (err != 0) return err;
-  if (r.count == 0) return kAccessDenied;  // the root itself
+  if (r.count == 0) return kDosAccessDenied;  // the root itself
   if (r.missingFrom + 1 < r.count) return 3;
   if (r.missingFrom >= r.count) {
     uint8_t attributes = 0;
@@ -55,7 +53,7 @@ int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
     size_t lastLength = 0;
     const char* last = HostLastPart(r, &lastLength);
     err = HostAttributesOf(r.host.text, last, lastLength, 0, &attributes, &size);
-    if (err == 0 && (attributes & (kAttrDirectory | kAttrReadOnly))) return kAccessDenied;
+    if (err == 0 && (attributes & (kAttrDirectory | kAttrReadOnly))) return kDosAccessDenied;
   }
   int fd = open(r.host.text, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
   if (fd < 0) return DosErrorFromErrno(errno, true);
@@ -161,8 +159,8 @@ int PlatOpen(const char* name, PlatOpenMode mode, int* handle) {
   uint8_t attributes = 0;
   int err = ExistingEntry(name, &r, &attributes);
   if (err != 0) return err;
-  if (attributes & kAttrDirectory) return kAccessDenied;
-  if (mode != kOpenRead && (attributes & kAttrReadOnly)) return kAccessDenied;
+  if (attributes & kAttrDirectory) return kDosAccessDenied;
+  if (mode != kOpenRead && (attributes & kAttrReadOnly)) return kDosAccessDenied;
   int flags = mode == kOpenRead ? O_RDONLY : mode == kOpenWrite ? O_WRONLY : O_RDWR;
   int fd = open(r.host.text, flags | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return DosErrorFromErrno(errno, true);
@@ -190,7 +188,7 @@ int PlatCreateExecutable(const char* name, int* handle) {
 
 int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got) {
   *got = 0;
-  if (!ValidHandle(handle)) return kInvalidHandle;
+  if (!ValidHandle(handle)) return kDosInvalidHandle;
   struct stat st;
   bool regular = fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
   uint8_t* p = static_cast<uint8_t*>(buf);
@@ -207,7 +205,7 @@ int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got) {
 
 int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote) {
   *wrote = 0;
-  if (!ValidHandle(handle)) return kInvalidHandle;
+  if (!ValidHandle(handle)) return kDosInvalidHandle;
   const uint8_t* p = static_cast<const uint8_t*>(buf);
   while (*wrote < count) {
     ssize_t n = write(handle, p + *wrote, count - *wrote);
@@ -220,7 +218,7 @@ int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote) {
 }
 
 int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position) {
-  if (!ValidHandle(handle)) return kInvalidHandle;
+  if (!ValidHandle(handle)) return kDosInvalidHandle;
   int whence = from == kSeekStart ? SEEK_SET : from == kSeekCurrent ? SEEK_CUR : SEEK_END;
   off_t at = lseek(handle, offset, whence);
   if (at < 0) return DosErrorFromErrno(errno, true);
@@ -230,7 +228,7 @@ int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position) 
 }
 
 int PlatFileSize(int handle, uint32_t* size) {
-  if (!ValidHandle(handle)) return kInvalidHandle;
+  if (!ValidHandle(handle)) return kDosInvalidHandle;
   struct stat st;
   if (fstat(handle, &st) != 0) return DosErrorFromErrno(errno, true);
   *size =
@@ -241,7 +239,7 @@ int PlatFileSize(int handle, uint32_t* size) {
 bool PlatHandleIsTerminal(int handle) { return handle >= 0 && isatty(handle) == 1; }
 
 int PlatClose(int handle) {
-  if (!ValidHandle(handle)) return kInvalidHandle;
+  if (!ValidHandle(handle)) return kDosInvalidHandle;
   if (close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, true);
   return 0;
 }
@@ -251,7 +249,7 @@ int PlatDelete(const char* name) {
   uint8_t attributes = 0;
   int err = ExistingEntry(name, &r, &attributes);
   if (err != 0) return err;
-  if (attributes & (kAttrDirectory | kAttrReadOnly)) return kAccessDenied;
+  if (attributes & (kAttrDirectory | kAttrReadOnly)) return kDosAccessDenied;
   if (unlink(r.host.text) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }
@@ -261,11 +259,11 @@ int PlatRename(const char* from, const char* to) {
   uint8_t attributes = 0;
   int err = ExistingEntry(from, &source, &attributes);
   if (err != 0) return err;
-  if (source.count == 0) return kAccessDenied;
+  if (source.count == 0) return kDosAccessDenied;
   HostResolved target;
   err = HostResolve(to, &target);
   if (err != 0) return err;
-  if (target.count == 0) return kAccessDenied;
+  if (target.count == 0) return kDosAccessDenied;
   if (target.missingFrom + 1 < target.count) return 3;
   if (target.drive != source.drive) return kNotSameDevice;
   HostPath targetHost = target.host;
@@ -290,7 +288,7 @@ int PlatRename(const char* from, const char* to) {
       const char* last = HostLastPart(target, &lastLength);
       if (HostAttributesOf(target.host.text, last, lastLength, 0, &targetAttributes, &size) == 0 &&
           (targetAttributes & (kAttrDirectory | kAttrReadOnly))) {
-        return kAccessDenied;
+        return kDosAccessDenied;
       }
     }
   }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kNoMoreFiles = 18;
-constexpr int kNoMemory = 8;
 constexpr uint8_t kMaskedBits = kAttrDirectory | kAttrHidden | kAttrSystem;
 
 // One entry of a snapshot; its name lies in the snapshot's name buffer.
@@ -161,10 +159,10 @@ int Snapshot(const char* pattern, uint8_t attrMask, Taking* s) {
     total += 2;
   }
   closedir(d);
-  if (raw.failed) return kNoMemory;
-  if (mask[0] == '\0' || attrMask == kAttrVolume) return kNoMoreFiles;
+  if (raw.failed) return kDosNoMemory;
+  if (mask[0] == '\0' || attrMask == kAttrVolume) return kDosNoMoreFiles;
   char** sorted = HostStringVector(&raw, total);
-  if (sorted == nullptr) return kNoMemory;
+  if (sorted == nullptr) return kDosNoMemory;
   qsort(sorted, total / 2, 2 * sizeof(char*), CompareNames);
   uint64_t device = 0;
   HostRootDevice(r.drive, &device);
@@ -177,8 +175,8 @@ int Snapshot(const char* pattern, uint8_t attrMask, Taking* s) {
   for (size_t i = 0; i < total; i += 2)
     AddEntry(s, r.host, sorted[i], device, mask, attrMask, sorted[i + 1]);
   free(sorted);
-  if (s->names.failed || s->entries.failed) return kNoMemory;
-  return s->count == 0 ? kNoMoreFiles : 0;
+  if (s->names.failed || s->entries.failed) return kDosNoMemory;
+  return s->count == 0 ? kDosNoMoreFiles : 0;
 }
 
 void Fill(PlatFindRecord* rec, const Search& s, size_t k) {
@@ -242,7 +240,7 @@ int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec) {
   rec->search = -1;
   size_t slot = 0;
   Search* s = FreeSlot(&slot);
-  if (s == nullptr) return kNoMemory;
+  if (s == nullptr) return kDosNoMemory;
   Taking taken;
   int err = Snapshot(pattern, mask, &taken);
   if (err != 0) return err;
@@ -260,11 +258,11 @@ int PlatFindNext(PlatFindRecord* rec) {
   Search* s = Active(rec);
   if (s == nullptr) {
     rec->search = -1;
-    return kNoMoreFiles;
+    return kDosNoMoreFiles;
   }
   if (s->next >= s->count) {
     PlatFindClose(rec);
-    return kNoMoreFiles;
+    return kDosNoMoreFiles;
   }
   Fill(rec, *s, s->next++);
   return 0;

@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr int kTooManyOpen = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kNoMemory = 8;
-constexpr int kNoMoreFiles = 18;
 constexpr uint8_t kMaskedBits = kAttrDirectory | kAttrHidden | kAttrSystem;
 
 struct Folder {
@@ -59,7 +54,7 @@ Folder* FolderAt(int handle) {
 // The open folder of a handle and the status of the folder itself.
 int Examine(int handle, const Folder** f, struct stat* st) {
   *f = FolderAt(handle);
-  if (*f == nullptr) return kInvalidHandle;
+  if (*f == nullptr) return kDosInvalidHandle;
   return fstat((*f)->fd, st) == 0 ? 0 : 31;
 }
 
@@ -73,7 +68,7 @@ int Keep(int fd, dev_t rootDevice, ino_t rootNode, int* handle) {
     }
   }
   close(fd);
-  return kTooManyOpen;
+  return kDosTooManyOpen;
 }
 
 // The DOS attributes and size of an entry, by the rules of the directory
@@ -107,7 +102,7 @@ int ReadNames(int fd, Snapshot* s) {
   DIR* d = fdopendir(dup);
   if (d == nullptr) {
     close(dup);
-    return kNoMemory;
+    return kDosNoMemory;
   }
   size_t namesUsed = 0, namesCap = 0, entriesCap = 0;
   int err = 0;
@@ -119,7 +114,7 @@ int ReadNames(int fd, Snapshot* s) {
       while (cap < namesUsed + n) cap *= 2;
       char* grown = static_cast<char*>(realloc(s->names, cap));
       if (grown == nullptr) {
-        err = kNoMemory;
+        err = kDosNoMemory;
         break;
       }
       s->names = grown;
@@ -129,7 +124,7 @@ int ReadNames(int fd, Snapshot* s) {
       const size_t cap = entriesCap == 0 ? 64 : entriesCap * 2;
       Entry* grown = static_cast<Entry*>(realloc(s->entries, cap * sizeof(Entry)));
       if (grown == nullptr) {
-        err = kNoMemory;
+        err = kDosNoMemory;
         break;
       }
       s->entries = grown;
@@ -189,20 +184,20 @@ int PlatFolderOpenRoot(int drive, int* folder) {
 int PlatFolderOpenChild(int folder, const char* name, int* child) {
   *child = -1;
   const Folder* f = FolderAt(folder);
-  if (f == nullptr) return kInvalidHandle;
+  if (f == nullptr) return kDosInvalidHandle;
   HostPath host;
   name = HostNameIn(*f, name, &host);
   uint8_t attributes = 0;
   uint32_t size = 0;
   const int err = AttributesAt(*f, name, &attributes, &size);
   if (err != 0) return err == 2 ? 3 : err;
-  if (attributes != kAttrDirectory) return kAccessDenied;
+  if (attributes != kAttrDirectory) return kDosAccessDenied;
   const int fd = openat(f->fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, false);
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_dev != f->rootDevice) {
     close(fd);
-    return kAccessDenied;
+    return kDosAccessDenied;
   }
   return Keep(fd, f->rootDevice, f->rootNode, child);
 }
@@ -213,7 +208,7 @@ int PlatFolderOpenParent(int folder, int* parent) {
   struct stat st;
   const int err = Examine(folder, &f, &st);
   if (err != 0) return err;
-  if (st.st_dev == f->rootDevice && st.st_ino == f->rootNode) return kAccessDenied;
+  if (st.st_dev == f->rootDevice && st.st_ino == f->rootNode) return kDosAccessDenied;
   const int fd = openat(f->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, false);
   return Keep(fd, f->rootDevice, f->rootNode, parent);
@@ -239,18 +234,18 @@ void PlatFolderClose(int folder) {
 int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
   rec->search = -1;
   const Folder* f = FolderAt(folder);
-  if (f == nullptr) return kInvalidHandle;
+  if (f == nullptr) return kDosInvalidHandle;
   int slot = 0;
   while (slot < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0]) &&
          g_snapshots[slot].used)
     ++slot;
-  if (slot == static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) return kTooManyOpen;
+  if (slot == static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) return kDosTooManyOpen;
   Snapshot* s = &g_snapshots[slot];
   *s = Snapshot{};
   int err = ReadNames(f->fd, s);
   if (err != 0 || mask == kAttrVolume) {
     FreeSnapshot(s);
-    return err != 0 ? err : kNoMoreFiles;
+    return err != 0 ? err : kDosNoMoreFiles;
   }
   // Attributes and sizes are fixed now; entries that are unwanted or gone
   // (a broken link) are dropped.
@@ -264,7 +259,7 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
   s->count = kept;
   if (kept == 0) {
     FreeSnapshot(s);
-    return kNoMoreFiles;
+    return kDosNoMoreFiles;
   }
   g_sortNames = s->names;
   qsort(s->entries, s->count, sizeof(Entry), CompareEntries);
@@ -278,12 +273,12 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
 int PlatFolderFindNext(PlatFindRecord* rec) {
   if (rec->search < 0 ||
       rec->search >= static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) {
-    return kNoMoreFiles;
+    return kDosNoMoreFiles;
   }
   Snapshot* s = &g_snapshots[rec->search];
   if (!s->used || s->next >= s->count) {
     PlatFolderFindClose(rec);
-    return kNoMoreFiles;
+    return kDosNoMoreFiles;
   }
   Fill(rec, *s, s->entries[s->next++]);
   return 0;
@@ -300,21 +295,21 @@ void PlatFolderFindClose(PlatFindRecord* rec) {
 int PlatFolderOpenFile(int folder, const char* name, int* handle) {
   *handle = -1;
   const Folder* f = FolderAt(folder);
-  if (f == nullptr) return kInvalidHandle;
+  if (f == nullptr) return kDosInvalidHandle;
   HostPath host;
   name = HostNameIn(*f, name, &host);
   uint8_t attributes = 0;
   uint32_t size = 0;
   const int err = AttributesAt(*f, name, &attributes, &size);
   if (err != 0) return err;
-  if (attributes & (kAttrDirectory | kAttrSystem)) return kAccessDenied;
+  if (attributes & (kAttrDirectory | kAttrSystem)) return kDosAccessDenied;
   // Without blocking, should the entry have become a FIFO meanwhile.
   const int fd = openat(f->fd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, true);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return kAccessDenied;
+    return kDosAccessDenied;
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -324,14 +319,14 @@ int PlatFolderOpenFile(int folder, const char* name, int* handle) {
 
 int PlatFolderDelete(int folder, const char* name) {
   const Folder* f = FolderAt(folder);
-  if (f == nullptr) return kInvalidHandle;
+  if (f == nullptr) return kDosInvalidHandle;
   HostPath host;
   name = HostNameIn(*f, name, &host);
   uint8_t attributes = 0;
   uint32_t size = 0;
   const int err = AttributesAt(*f, name, &attributes, &size);
   if (err != 0) return err;
-  if (attributes & (kAttrDirectory | kAttrReadOnly)) return kAccessDenied;
+  if (attributes & (kAttrDirectory | kAttrReadOnly)) return kDosAccessDenied;
   if (unlinkat(f->fd, name, 0) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }
