@@ -147,7 +147,6 @@ void LoadVariables(OwnFileReader* r) {
   Need(ReadU32(r, &size) && ReadU16(r, &count));
   if (size > kMaxAreaSize) RefuseDamaged("variable area of 64 KiB or more");
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative variable count");
-  g_rt.variableAreaSize = size;
   g_rt.variableCount = static_cast<int16_t>(count);
   Allocate(kAreaVariables, size);
   PlatAreaFill(kAreaVariables, 0, ' ', size);
@@ -221,14 +220,13 @@ void LoadCommands(OwnFileReader* r) {
   Need(ReadU32(r, &size) && ReadU16(r, &count));
   if (size > kMaxAreaSize) RefuseDamaged("command area of 64 KiB or more");
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative command count");
-  g_rt.commandAreaSize = size;
   g_rt.commandCount = static_cast<int16_t>(count);
   Allocate(kAreaCommands, size);
   // Every record takes at least its header, so no more than a quarter of
   // the area's bytes can be records: the index needs no room beyond those
   // (a larger count is refused before it gets that far).
   uint32_t fitting = size / kCommandEntryHeader;
-  Allocate(kAreaCommandIndex, 2u * ((count < fitting ? count : fitting) + 2u));
+  Allocate(kAreaCommandIndex, 2u * ((count < fitting ? count : fitting) + 1u));
   uint32_t offset = 0;
   for (uint16_t k = 1; k <= count; k++) {
     if (offset + kCommandEntryHeader > size) RefuseDamaged("command records do not fit their area");
@@ -244,7 +242,6 @@ void LoadCommands(OwnFileReader* r) {
     PlatAreaPut16(kAreaCommandIndex, 2u * k, static_cast<uint16_t>(offset));
     offset += bytes;
   }
-  PlatAreaPut16(kAreaCommandIndex, 2u * (count + 1u), static_cast<uint16_t>(offset));
   CheckLabels();
 }
 

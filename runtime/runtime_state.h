@@ -16,7 +16,6 @@ struct RuntimeState {
 
   // VariableArea: entries of VarId (2), maximum length (1), current length
   // (1) and maximum-length bytes of characters, back to back.
-  uint32_t variableAreaSize;
   int16_t variableCount;  // E
 
   // VarId index (kAreaVarIndex), built once at load: an open-addressed
@@ -26,11 +25,10 @@ struct RuntimeState {
   uint16_t varSlotMask;  // slot count - 1 (a power of two minus one)
 
   // CommandArea: the command records as stored in the file, then 4 spare bytes.
-  uint32_t commandAreaSize;
   int16_t commandCount;  // N
 
   // Command index (kAreaCommandIndex): word n is the offset of command n
-  // (1 <= n <= N); word N + 1 is the offset after the last record.
+  // (1 <= n <= N); word 0 is unused.
 
   // Interpreter.
   uint32_t cursor;        // offset of the next record in commandArea
