@@ -268,7 +268,6 @@ int Collect(const char* folder, const char* mask) {
     char full[kShellName];
     ShellJoin(full, sizeof full, folder, rec.name);
     memset(&e.stamp, 0, sizeof e.stamp);
-    if (strcmp(rec.name, "..") == 0) ShellJoin(full, sizeof full, folder, ".");
     PlatFileStamp(full, &e.stamp);
   }
   if (g_opt.order[0] != '\0') Sort(count);

@@ -74,7 +74,6 @@ int ShellReadLine(char* out, int room) {
     int n = PlatReadLine(line, room - 1 < 126 ? room - 1 : 126, g_rt.currentAttr);
     memcpy(out, line, static_cast<size_t>(n));
     out[n] = '\0';
-    PlatConsoleWriteC("\r\n", g_rt.currentAttr);
     return n;
   }
   int n = 0;
