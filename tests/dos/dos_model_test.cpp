@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tests/dos/dosbox_session.h"
+#include "tests/platform/screen_edge_cases.h"
+#include "tests/support/screen_dump.h"
 #include "tests/support/compile.h"
 #include "tests/support/process.h"
 
@@ -87,9 +89,32 @@ TEST_F(DosModelTest, PlatformServicesOnTheMountedDrive) {
       "missing directory 3", "delete 0", "delete again 2", "change directory 0",
       "current directory SUB", "room too small 8", "full name C:\\SUB\\A.TXT",
       "full name with dots C:\\SUB\\B.TXT", "change to a missing directory 3", "current drive 3",
-      "drive C 1", "drive Q 0", "disk space of C 0", "bytes per sector 512", "disk space of Q 15",
-      "direct write at the right edge AC  ", "fill from the left of the screen ## "};
+      "drive C 1", "drive Q 0", "disk space of C 0", "bytes per sector 512", "disk space of Q 15"};
   EXPECT_EQ(lines, expected) << out;
+}
+
+// The direct writes and fills of the host's screen tests, by PROBE.EXE on
+// the PC's screen: each case leaves the same rows in video memory.
+TEST_F(DosModelTest, DirectWritesAndFillsAtTheEdgesAsOnLinux) {
+  dir.write("PROBE.EXE", ReadFileBytes(VARNEL_DOS_PROBE), 0755);
+  const std::vector<ScreenEdgeCase> cases = ScreenEdgeCases();
+  std::vector<std::string> commands;
+  for (size_t i = 0; i < cases.size(); i++) {
+    std::string line = "PROBE cls";
+    for (const std::string& a : cases[i].actions) line += " " + a;
+    commands.push_back("SET VARNEL_SCREEN_DUMP=C:\\EDGE" + std::to_string(i) + ".TXT");
+    commands.push_back(line);
+  }
+  RunDosBox(dir, commands);
+  for (size_t i = 0; i < cases.size(); i++) {
+    const ScreenEdgeCase& c = cases[i];
+    std::string name = "EDGE" + std::to_string(i) + ".TXT";
+    ASSERT_TRUE(dir.exists(name)) << c.name;
+    ScreenDump dump = ParseScreenDump(DosScreenDumpToHost(dir.read(name)));
+    ASSERT_TRUE(dump.complete && dump.rows.size() == 25) << c.name;
+    for (const auto& [row, text] : c.rows)
+      EXPECT_EQ(dump.rows[static_cast<size_t>(row - 1)], text) << c.name << ", row " << row;
+  }
 }
 #endif
 
@@ -153,7 +178,7 @@ TEST_F(DosModelTest, ScreenMatchesTheLinuxScreen) {
   std::string linuxExe = CompileForDos(
       dir, "SCREEN",
       {"VARIABLE NAME 20", "CLEAR 15 1", "BOX2 10 5 70 15 14 1", "BOX1 20 12 60 14 11 4",
-       "CENTER 'Varnel on DOS' 7", "WRITEAT 12 9 'Your name: \xB0\xB1\xB2' 15 1", "GOTOXY 27 9",
+       "CENTER 'Varnel on DOS' 7", "WRITEAT 78 4 'abcde'", "WRITEAT 12 9 'Your name: \xB0\xB1\xB2' 15 1", "GOTOXY 27 9",
        "READSTR NAME", "WRITEAT 22 13 NAME 10 4", "COLOR 0 7", "GOTOXY 1 24", "WRITE 'done'",
        "WRITELIN ' and scrolled'", "WRITELIN 'last'"});
   ASSERT_FALSE(linuxExe.empty());
