@@ -461,12 +461,30 @@ TEST_F(DosModelTest, KeysTypedAtTheConsole) {
 
 // A loop that neither writes nor reads still ends on a Ctrl-C typed at the
 // console.
-TEST_F(DosModelTest, SilentLoopEndsOnCtrlC) {
-  ASSERT_FALSE(CompileForDos(dir, "SPIN", {"LABEL L", "GOTO L"}).empty());
+// A Ctrl-C waiting in the keyboard buffer ends a loop that never writes,
+// and a console write after that write.
+TEST_F(DosModelTest, CtrlCEndsASilentLoopAndAWriteAfterItWrites) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"SPIN", {"LABEL L", "GOTO L"}, "^C\r\n"},
+      {"WRITES", {"WRITE 'a'", "WRITE 'b'"}, "a^C\r\n"},
+  };
   dir.write("STUFF.COM", KeyStuffer({{3, 0x2E}}));
-  RunDosBox(dir, {"STUFF", "SPIN > OUT.TXT", RecordErrorLevel("SPIN.RC")}, 30);
-  EXPECT_EQ(dir.read("OUT.TXT"), "^C\r\n");
-  EXPECT_EQ(RecordedErrorLevel(dir, "SPIN.RC"), 255);
+  std::vector<std::string> commands;
+  for (const Case& c : cases) {
+    ASSERT_FALSE(CompileForDos(dir, c.name, c.lines).empty());
+    commands.insert(commands.end(), {"STUFF", std::string(c.name) + " > " + c.name + ".OUT",
+                                     RecordErrorLevel(std::string(c.name) + ".RC")});
+  }
+  RunDosBox(dir, commands, 30);
+  for (const Case& c : cases) {
+    EXPECT_EQ(dir.read(std::string(c.name) + ".OUT"), c.out) << c.name;
+    EXPECT_EQ(RecordedErrorLevel(dir, std::string(c.name) + ".RC"), 255) << c.name;
+  }
 }
 
 // At the end of the redirected input a key read ends the program as

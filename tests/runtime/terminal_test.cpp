@@ -166,6 +166,32 @@ TEST(Terminal, CtrlCEndsLoopsThatNeverRead) {
   }
 }
 
+// A break that comes during a pause ends the program at the next console
+// write, once that write is on the screen.
+TEST(Terminal, BreakDuringAWaitEndsAfterTheNextWrite) {
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "SIGINT" : "typed Ctrl-C");
+    TempDir dir;
+    std::string listing;
+    std::string exe = CompileSource(
+        dir, "CLEAR\nWRITE 'a'\nWAIT 15\nWRITE 'b'\nWRITE 'c'\n", &listing);
+    ASSERT_FALSE(exe.empty()) << listing;
+    TmuxTerminal t;
+    ASSERT_TRUE(t.Start(exe, 80, 25, dir.path()));
+    ASSERT_NE(t.WaitFor("a").find("a"), std::string::npos);
+    if (signal) {
+      kill(static_cast<pid_t>(atoi(t.Format("#{pane_pid}").c_str())), SIGINT);
+    } else {
+      t.Key("C-c");
+    }
+    EXPECT_EQ(t.ExitCode(), 255);
+    std::vector<std::string> rows = ScreenRows(t.Screen());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "ab^C");
+  }
+}
+
 TEST(Terminal, KeysTypedDuringAWriteLoopStayForTheKeyRead) {
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
