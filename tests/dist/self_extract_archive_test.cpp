@@ -11,9 +11,11 @@
 
 #include "dist/tools/lzh_archive.h"
 #include "dist/tools/self_extract_format.h"
-#include "tests/examples/example_support.h"
+#include "tests/support/process.h"
 
 namespace {
+
+std::string DistFile(const std::string& name) { return std::string(VARNEL_DIST_DIR) + "/" + name; }
 
 LzhMember Member(const std::string& name, const std::string& data) {
   LzhMember m;
