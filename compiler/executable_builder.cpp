@@ -15,15 +15,11 @@ static constexpr uint32_t kCopyBlock = 1028;
 
 static const char* DosErrorText(int code) {
   switch (code) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case 15: return "invalid drive";
-    case 17: return "not the same drive";
-    case 32: return "file in use";
-    case 80: return "file exists";
+#define DOS_ERROR(value, name, text) \
+  case value:                        \
+    return text;
+#include "platform/dos_errors.def"
+#undef DOS_ERROR
     default: return "general failure";
   }
 }
@@ -182,7 +178,7 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   // Registered before it exists, so that no signal can come between its
   // creation and its registration and leave it behind.
   if (!temporary.empty()) PlatDeleteIfInterrupted(temporary.c_str());
-  rc = temporary.empty() ? 80 : PlatCreateExecutable(temporary.c_str(), &out.handle);
+  rc = temporary.empty() ? kDosFileExists : PlatCreateExecutable(temporary.c_str(), &out.handle);
   if (rc != 0) {
     if (!temporary.empty()) PlatForgetIfInterrupted(temporary.c_str());
     PlatClose(model);

@@ -6,14 +6,10 @@
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
 
-static const int kNameLimit = 79;
 static const int kLineLimit = 255;
 // Host paths are often longer than DOS's 79 characters; a path cut short
 // would start another file or none, so a program path keeps all it has.
 static const int kProgramLimit = 255;
-static const int kTailLimit = 126;
-static const int16_t kErrorLevel = 17;
-static const int16_t kDosError = 18;
 
 // Words handed to the command interpreter instead of being searched for.
 static const char* const kInternalCommands[] = {
@@ -60,8 +56,8 @@ static bool EndsWithBat(const Text* path) {
 static int RunProgram(const Text* program, const Text* tail) {
   Text p = *program, t = *tail;
   TextCut(&p, kProgramLimit);
-  TextCut(&t, kTailLimit);
-  char programC[kProgramLimit + 1], tailC[kTailLimit + 1];
+  TextCut(&t, kDosTailMax);
+  char programC[kProgramLimit + 1], tailC[kDosTailMax + 1];
   TextToC(&p, programC, sizeof programC);
   TextToC(&t, tailC, sizeof tailC);
   uint16_t returnCode = 0;
@@ -91,9 +87,9 @@ static void TailOf(const Text* rest, Text* tail) {
 static void ReportFailure(int result, const Text* name) {
   if (result == -1 || result == -4) {
     WriteC("Insufficient memory to run ");
-  } else if (result == 2) {
+  } else if (result == kDosFileNotFound) {
     WriteC("Program not found ");
-  } else if (result == 15) {
+  } else if (result == kDosInvalidDrive) {
     WriteC("Invalid drive specified ");
   } else {
     Text t;
@@ -109,7 +105,7 @@ static void ReportFailure(int result, const Text* name) {
 void CmdExecute() {
   Text name;
   FetchValue(Operand(1), &name);
-  TextCut(&name, kNameLimit);
+  TextCut(&name, kDosNameMax);
 
   bool internal = false, found = false;
   Text located, path;
@@ -152,6 +148,6 @@ void CmdExecute() {
 
   int result = RunProgram(&program, &tail);
   if (result != 0) ReportFailure(result, &name);
-  StoreNumber(kDosError, result);
-  StoreNumber(kErrorLevel, static_cast<int32_t>(PlatLastReturnCode()));
+  StoreNumber(kDosErrorId, result);
+  StoreNumber(kErrorLevelId, static_cast<int32_t>(PlatLastReturnCode()));
 }
