@@ -37,7 +37,7 @@ TEST(Distribution, LzhArchiveHoldsEveryOtherProductFile) {
   }
 }
 
-TEST(Distribution, RunHelloCompilesAndRunsAnExample) {
+TEST(Distribution, RunHelloCompilesAndRunsAHello) {
   ProcessSpec spec;
   spec.program = "/bin/sh";
   spec.args = {std::string(VARNEL_SOURCE_DIR) + "/examples/run-hello.sh"};
@@ -45,9 +45,30 @@ TEST(Distribution, RunHelloCompilesAndRunsAnExample) {
   spec.timeoutSeconds = 60;
   const ProcessResult r = RunProcess(spec);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_TRUE(Contains(r.out, "Building WORDS.EXE from WORDS.VRL")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Word: Hello\nIt has 5 characters.")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "That number is less than 100.")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "hello: 6 source lines")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Your name? Ann\nHello, Ann\n")) << r.out;
+}
+
+// README's first command builds the product alone, optimised and without
+// debugging sections: configured from the default preset into a folder of
+// its own, the build type is Release and nothing of the tests is built.
+TEST(Distribution, DefaultPresetBuildsTheProductAloneInRelease) {
+  TempDir build;
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c",
+               "cmake -S \"$0\" -B \"$1\" --preset default >/dev/null &&"
+               " grep '^CMAKE_BUILD_TYPE:' \"$1/CMakeCache.txt\" &&"
+               " ninja -C \"$1\" -t inputs all",
+               VARNEL_SOURCE_DIR, build.path()};
+  spec.timeoutSeconds = 120;
+  const ProcessResult r = RunProcess(spec);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "CMAKE_BUILD_TYPE:STRING=Release\n")) << r.out;
+  for (const char* product : {"bin/DRAVOK.EXE", "bin/ZORVIK.MDL", "bin/WENTRAX.EXE"})
+    EXPECT_TRUE(Contains(r.out, product)) << product << "\n" << r.out;
+  for (const char* test_part : {"gtest", "_test", "bench"})
+    EXPECT_FALSE(Contains(r.out, test_part)) << test_part << "\n" << r.out;
 }
 
 TEST(Distribution, InstallLaysOutTheTwentyOneProductFiles) {
