@@ -10,6 +10,11 @@ static const int kLineLimit = 255;
 // Host paths are often longer than DOS's 79 characters; a path cut short
 // would start another file or none, so a program path keeps all it has.
 static const int kProgramLimit = 255;
+// What a line that does not fit leaves behind: DOS's "bad request
+// structure length" in DOSERROR, which nothing else gives, and 255 in
+// ERRORLEVEL, so that neither reads as a run that went well.
+static const int kNotRunError = kDosBadRequestLength;
+static const int kNotRunLevel = 255;
 
 // Words handed to the command interpreter instead of being searched for.
 static const char* const kInternalCommands[] = {
@@ -65,15 +70,30 @@ static int RunProgram(const Text* program, const Text* tail) {
 }
 
 // The operands from 2 on, each followed by one blank, up to the first
-// absent one.
-static void CollectArguments(Text* args) {
+// absent one. Returns their whole length, which may be more than the 255
+// that the text holds.
+static int CollectArguments(Text* args) {
   TextClear(args);
+  int length = 0;
   for (int slot = 2; slot <= kMaxOperands && Operand(slot) != 0; slot++) {
     Text value;
     FetchValue(Operand(slot), &value);
     TextAppendText(args, &value);
     TextAppendChar(args, ' ');
+    length += value.len + 1;
   }
+  return length;
+}
+
+// A command line that does not fit is never run cut: a cut line may name
+// another program, or hand `rm` a shorter path. The message names the
+// limit; DOSERROR and ERRORLEVEL say that nothing ran.
+static void RefuseTooLong(const char* what, const Text* name) {
+  WriteC(what);
+  WriteText(name);
+  WriteLineC("");
+  StoreNumber(kDosErrorId, kNotRunError);
+  StoreNumber(kErrorLevelId, kNotRunLevel);
 }
 
 // The tail for a program: a blank and the rest. It keeps its own limit
@@ -105,7 +125,11 @@ static void ReportFailure(int result, const Text* name) {
 void CmdExecute() {
   Text name;
   FetchValue(Operand(1), &name);
-  TextCut(&name, kDosNameMax);
+  if (name.len > kDosNameMax) {
+    TextCut(&name, kDosNameMax);
+    RefuseTooLong("Program name over 79 characters, not run: ", &name);
+    return;
+  }
 
   bool internal = false, found = false;
   Text located, path;
@@ -120,8 +144,7 @@ void CmdExecute() {
   if (found) found = FullPath(&located, &path) && !EndsWithBat(&path);
 
   Text args;
-  CollectArguments(&args);
-  TextCut(&args, kLineLimit);
+  int argsLength = CollectArguments(&args);
 
   Text program, tail, rest;
   if (internal) {
@@ -144,6 +167,14 @@ void CmdExecute() {
     TextCut(&line, kLineLimit);
     TextSetC(&tail, "/C ");
     TextAppendText(&tail, &line);
+  }
+  // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
+  int tailLength = internal ? 5 + name.len + argsLength
+                   : found  ? 1 + argsLength
+                            : 4 + name.len + argsLength;
+  if (tailLength > kDosTailMax) {
+    RefuseTooLong("Command line over 126 characters, not run: ", &name);
+    return;
   }
 
   int result = RunProgram(&program, &tail);
