@@ -217,6 +217,12 @@ static bool OpenFiles(CompilerState& s) {
     Refuse(s, "Cannot compile " + Shown(s.sourceName) + " (not a regular file); nothing compiled.");
     return false;
   }
+  // The listing is created before the source is read: a source that is
+  // the listing file itself would be emptied first.
+  if (SameFile(s.listingName, s.sourceName)) {
+    Refuse(s, Shown(s.sourceName) + " is the error listing itself; nothing compiled.");
+    return false;
+  }
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
   if (rc != 0) {
