@@ -2,6 +2,7 @@
 // command tail, the heap of PlatAllocate and the program's own file.
 #include <string.h>
 
+#include "common/mz_header.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/platform.h"
 
@@ -181,10 +182,5 @@ int PlatOpenOwnFile(int* handle) {
 // An MZ header gives the size of its load image: what lies behind it was
 // appended.
 bool PlatExecutableEnd(const uint8_t* head, uint32_t headLength, uint32_t* end) {
-  if (headLength < 6 || head[0] != 'M' || head[1] != 'Z') return false;
-  uint32_t last = static_cast<uint32_t>(head[2] | head[3] << 8);
-  uint32_t pages = static_cast<uint32_t>(head[4] | head[5] << 8);
-  if (pages == 0) return false;
-  *end = last == 0 ? pages * 512u : (pages - 1u) * 512u + last;
-  return true;
+  return MzImageSize(head, headLength, end);
 }
