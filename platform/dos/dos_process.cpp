@@ -91,7 +91,7 @@ static void ReadOwnPath(uint16_t segment) {
 void PlatStart(int, char**) {
   // The command tail: a length byte at 80h, the characters from 81h.
   uint8_t length = FarRead8(g_dosPsp, 0x80);
-  if (length > 126) length = 126;
+  if (length > kDosTailMax) length = kDosTailMax;
   FarGet(g_tail, g_dosPsp, 0x81, length);
   g_tail[length] = 0;
   for (uint8_t i = 0; i < length; i++)
@@ -175,7 +175,7 @@ void* PlatAllocate(uint32_t size) {
 }
 
 int PlatOpenOwnFile(int* handle) {
-  if (g_ownPath[0] == 0) return 2;
+  if (g_ownPath[0] == 0) return kDosFileNotFound;
   return PlatOpen(g_ownPath, kOpenRead, handle);
 }
 
