@@ -124,6 +124,38 @@ TEST_F(DravokRun, ListingOfNoticesWarningsErrorsAndMapInItsOrder) {
   EXPECT_TRUE(Leftovers().empty());
 }
 
+// A literal command line that a program would refuse to run is warned of on
+// the screen and in the listing; variables count as empty, since their
+// values are known only when the program runs.
+TEST_F(DravokRun, WarnsOfLiteralCommandLinesThatCannotFit) {
+  const std::string a124(124, 'a'), a125(125, 'a'), n79(79, 'n'), n80(80, 'n');
+  dir.write("long.vrl", "VARIABLE V 200\r\n"
+                        "SHOW '" + a124 + "'\r\n"           // tail of 126: fits
+                        "SHOW '" + a125 + "'\r\n"           // 127
+                        "EXECUTE '" + n79 + "'\r\n"         // fits
+                        "EXECUTE '" + n80 + "'\r\n"
+                        "SHOW '" + std::string(122, 'a') + "' V V\r\n"  // fits while V is empty
+                        "SHOW '" + std::string(60, 'b') + "' '" + std::string(64, 'c') + "'\r\n");
+  ProcessResult r = RunDravok(dir, {"long"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  const char* const warnings[] = {
+      "WARNING !! Line 3: command line over 126 characters, never run\n",
+      "WARNING !! Line 5: program name over 79 characters, never run\n",
+      "WARNING !! Line 7: command line over 126 characters, never run\n",
+  };
+  std::string listing = dir.read("QELVIN.ERR");
+  size_t from = 0;
+  for (const char* w : warnings) {
+    size_t at = listing.find(w, from);
+    EXPECT_NE(at, std::string::npos) << w << listing;
+    if (at != std::string::npos) from = at;
+    EXPECT_NE(r.out.find(w), std::string::npos) << w;
+  }
+  EXPECT_EQ(listing.find("WARNING !! Line 2"), std::string::npos);
+  EXPECT_EQ(listing.find("WARNING !! Line 4"), std::string::npos);
+  EXPECT_EQ(listing.find("WARNING !! Line 6"), std::string::npos);
+}
+
 TEST_F(DravokRun, ScreenNoticeShowsTheWholeWordAndTheListingEightCharacters) {
   dir.write("ext.vrl", "someprogram 'x'\r\n");
   ProcessResult r = RunDravok(dir, {"ext"});
