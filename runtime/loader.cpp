@@ -252,7 +252,7 @@ void LoadCommands(OwnFileReader* r) {
   g_rt.currentAttr = static_cast<uint8_t>(PlatStartAttribute() & 0x7F);
   g_rt.savedAttr = g_rt.currentAttr;
   GetEnvironmentStringC("COMSPEC", &g_rt.comspec);
-  TextCut(&g_rt.comspec, 79);
+  TextCut(&g_rt.comspec, kDosNameMax);
 
   OwnFileReader reader;
   FindProgram(&reader);

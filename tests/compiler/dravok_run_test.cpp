@@ -1,7 +1,9 @@
 // DRAVOK.EXE run as a program in stream mode (standard output is a pipe),
 // in a temporary directory that holds a stand-in model as ZORVIK.MDL.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -363,12 +365,66 @@ TEST_F(DravokRun, OverwriteCheck) {
   }
 }
 
+// The source is never replaced, by the executable or by the listing,
+// however the name that leads to it is spelled.
 TEST_F(DravokRun, OverwritingTheSourceItselfIsRefused) {
-  dir.write("self.exe", kExample);
-  ProcessResult r = RunDravok(dir, {"self.exe"}, "y");
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.out.find("is the source file itself"), std::string::npos);
-  EXPECT_EQ(dir.read("self.exe"), kExample);
+  const struct {
+    const char* name;
+    std::string source;  // the file written with the program
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"same name", "self.exe", {"self.exe"}, "is the source file itself"},
+      {"through a linked folder", "self.exe", {"self.exe", "sub/self"}, "is the source file itself"},
+      {"through /proc/self/cwd", "self.exe", {"self.exe", "/proc/self/cwd/self"},
+       "is the source file itself"},
+      {"the listing's own name", "QELVIN.ERR", {"QELVIN.ERR", "out"}, "is the error listing itself"},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    d.write("ZORVIK.MDL", StandInModel());
+    d.write(c.source, kExample);
+    ASSERT_EQ(symlink(".", d.file("sub").c_str()), 0);
+    ProcessResult r = RunDravok(d, c.args, "y");
+    EXPECT_EQ(r.exitCode, 2) << c.name << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << r.out;
+    EXPECT_EQ(d.read(c.source), kExample) << c.name;
+  }
+}
+
+// Compiles to one output at once: each writes a temporary of its own, so
+// every one succeeds, and the output is always one whole executable.
+TEST_F(DravokRun, CompilesToOneOutputAtOnceAllSucceed) {
+  dir.write("b.vrl", "WRITELIN 'the other one'\r\n");
+  constexpr int kRuns = 16;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kRuns; i++) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(99);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string dravok = std::string(VARNEL_BIN_DIR) + "/dravok";
+      execl(dravok.c_str(), "dravok", "-q", "-o", "SAME", i % 2 == 0 ? "prog.vrl" : "b.vrl",
+            static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    pids.push_back(pid);
+  }
+  int failed = 0;
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(failed, 0);
+  std::string whole = dir.read("SAME");
+  ASSERT_GT(whole.size(), StandInModel().size());
+  EXPECT_EQ(whole.substr(0, StandInModel().size()), StandInModel());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".~V"), std::string::npos) << e.path();
 }
 
 TEST_F(DravokRun, BinarySourceEndsCleanly) {

@@ -232,12 +232,14 @@ TEST_F(SystemCommandTest, ChildrenStartWithEverySignalAtItsDefault) {
 }
 
 TEST_F(SystemCommandTest, PassesATerminationSignalOnToTheChildAndWaitsForIt) {
-  // The child sends the signal to the program waiting for it, then takes
+  // Every signal whose default ends a process is one. The child sends the signal to the program waiting for it, then takes
   // its time to end; left behind, it would write "orphan" after 3 s.
   struct {
     const char* name;
     int sig;
-  } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  } cases[] = {{"TERM", SIGTERM},     {"HUP", SIGHUP},   {"ALRM", SIGALRM},
+               {"USR1", SIGUSR1},     {"USR2", SIGUSR2}, {"VTALRM", SIGVTALRM},
+               {"PROF", SIGPROF},     {"XCPU", SIGXCPU}};
   for (const auto& c : cases) {
     std::string sig = c.name;
     Script("bin", "victim.com",
@@ -260,7 +262,7 @@ TEST_F(SystemCommandTest, PassesATerminationSignalOnToWhatTheChildStarted) {
   struct {
     const char* name;
     int sig;
-  } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"ALRM", SIGALRM}};
   for (const auto& c : cases) {
     Script("bin", "tree.com",
            std::string("(sleep 1.5; echo orphan > orphan.txt) &\nsleep 0.2; kill -") + c.name +
