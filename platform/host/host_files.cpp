@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kNotSameDevice = 17;
-
 bool ValidHandle(int handle) { return handle >= 0 && fcntl(handle, F_GETFD) != -1; }
 
 bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
@@ -41,12 +39,13 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
+int CreateFile(const char* name, mode_t mode, bool executable, int* handle, bool onlyNew = false) {
   HostResolved r;
   int err = HostResolve(name, &r);
   if (err != 0) return err;
   if (r.count == 0) return kDosAccessDenied;  // the root itself
-  if (r.missingFrom + 1 < r.count) return 3;
+  if (r.missingFrom + 1 < r.count) return kDosPathNotFound;
+  if (onlyNew && r.missingFrom >= r.count) return kDosFileExists;
   if (r.missingFrom >= r.count) {
     uint8_t attributes = 0;
     uint32_t size = 0;
@@ -55,7 +54,7 @@ int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
     err = HostAttributesOf(r.host.text, last, lastLength, 0, &attributes, &size);
     if (err == 0 && (attributes & (kAttrDirectory | kAttrReadOnly))) return kDosAccessDenied;
   }
-  int fd = open(r.host.text, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+  int fd = open(r.host.text, O_RDWR | O_CREAT | (onlyNew ? O_EXCL : O_TRUNC) | O_CLOEXEC | O_NOCTTY, mode);
   if (fd < 0) return DosErrorFromErrno(errno, true);
   // An existing file keeps its mode through O_TRUNC; an executable must
   // still come out executable.
@@ -77,33 +76,33 @@ int DosErrorFromErrno(int err, bool lastComponent) {
     case 0:
       return 0;
     case ENOENT:
-      return lastComponent ? 2 : 3;
+      return lastComponent ? kDosFileNotFound : kDosPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return kDosPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kDosTooManyOpen;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      return 5;
+      return kDosAccessDenied;
     case ENOMEM:
     case E2BIG:
-      return 8;
+      return kDosNoMemory;
     case ENOEXEC:
-      return 11;
+      return kDosBadFormat;
     case EXDEV:
-      return 17;
+      return kDosNotSameDrive;
     case ETXTBSY:
     case EAGAIN:
-      return 32;
+      return kDosFileInUse;
     case EEXIST:
-      return 80;
+      return kDosFileExists;
     default:
-      return 31;
+      return kDosGeneralFailure;
   }
 }
 
@@ -144,7 +143,7 @@ int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, 
   struct stat st;
   if (lstat(hostPath, &st) != 0) return DosErrorFromErrno(errno, true);
   bool link = S_ISLNK(st.st_mode);
-  if (link && stat(hostPath, &st) != 0) return 2;  // a broken link names nothing
+  if (link && stat(hostPath, &st) != 0) return kDosFileNotFound;  // a broken link names nothing
   *attributes = HostAttributesFromStatus(st, link, name, nameLength, rootDevice, size);
   return 0;
 }
@@ -152,6 +151,16 @@ int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, 
 int PlatGetAttributes(const char* name, uint8_t* attributes) {
   HostResolved r;
   return ExistingEntry(name, &r, attributes);
+}
+
+bool PlatSameFile(const char* a, const char* b) {
+  HostResolved ra, rb;
+  struct stat sa, sb;
+  if (HostResolve(a, &ra) != 0 || HostMissingError(ra) != 0 || stat(ra.host.text, &sa) != 0)
+    return false;
+  if (HostResolve(b, &rb) != 0 || HostMissingError(rb) != 0 || stat(rb.host.text, &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int PlatOpen(const char* name, PlatOpenMode mode, int* handle) {
@@ -186,6 +195,10 @@ int PlatCreateExecutable(const char* name, int* handle) {
   return CreateFile(name, 0777, true, handle);
 }
 
+int PlatCreateNewExecutable(const char* name, int* handle) {
+  return CreateFile(name, 0777, true, handle, true);
+}
+
 int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got) {
   *got = 0;
   if (!ValidHandle(handle)) return kDosInvalidHandle;
@@ -211,7 +224,7 @@ int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote) {
     ssize_t n = write(handle, p + *wrote, count - *wrote);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return DosErrorFromErrno(errno, true);
-    if (n == 0) return 29;  // write fault: the host took nothing
+    if (n == 0) return kDosWriteFault;  // write fault: the host took nothing
     *wrote += static_cast<uint32_t>(n);
   }
   return 0;
@@ -222,7 +235,7 @@ int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position) 
   int whence = from == kSeekStart ? SEEK_SET : from == kSeekCurrent ? SEEK_CUR : SEEK_END;
   off_t at = lseek(handle, offset, whence);
   if (at < 0) return DosErrorFromErrno(errno, true);
-  if (at > static_cast<off_t>(UINT32_MAX)) return 31;
+  if (at > static_cast<off_t>(UINT32_MAX)) return kDosGeneralFailure;
   *position = static_cast<uint32_t>(at);
   return 0;
 }
@@ -264,8 +277,8 @@ int PlatRename(const char* from, const char* to) {
   err = HostResolve(to, &target);
   if (err != 0) return err;
   if (target.count == 0) return kDosAccessDenied;
-  if (target.missingFrom + 1 < target.count) return 3;
-  if (target.drive != source.drive) return kNotSameDevice;
+  if (target.missingFrom + 1 < target.count) return kDosPathNotFound;
+  if (target.drive != source.drive) return kDosNotSameDrive;
   HostPath targetHost = target.host;
   if (target.missingFrom >= target.count) {
     if (strcmp(target.host.text, source.host.text) == 0) {
@@ -280,7 +293,7 @@ int PlatRename(const char* from, const char* to) {
       while (cut > 0 && targetHost.text[cut - 1] != '/') --cut;
       targetHost.length = cut;
       targetHost.text[cut] = '\0';
-      if (!HostPathJoinDos(&targetHost, last, n)) return 3;
+      if (!HostPathJoinDos(&targetHost, last, n)) return kDosPathNotFound;
     } else {
       uint8_t targetAttributes = 0;
       uint32_t size = 0;

@@ -249,7 +249,7 @@ TEST(CompileForms, MoreThanEightOperandsAreRefused) {
   EXPECT_TRUE(Reported(*run, "4  PROG 1 2 3 4 5 6 7 8\n[8] Too many operands, 8 at most"));
 }
 
-TEST(Limits, VariableAndLiteralIdsNeverMeet) {
+TEST(TableLimits, VariableAndLiteralIdsNeverMeet) {
   std::string source;
   for (int i = 0; i < 16400; i++) source += "WRITE V" + std::to_string(i) + " 'L" + std::to_string(i) + "'\r\n";
   auto run = CompileText(source);
@@ -263,7 +263,7 @@ TEST(Limits, VariableAndLiteralIdsNeverMeet) {
   EXPECT_LT(highestVariable, lowestLiteral);
 }
 
-TEST(Limits, CommandNumbersEndAt32767) {
+TEST(TableLimits, CommandNumbersEndAt32767) {
   std::string source;
   for (int i = 0; i < 32768; i++) source += "BLINK\r\n";
   auto run = CompileText(source);
@@ -272,7 +272,7 @@ TEST(Limits, CommandNumbersEndAt32767) {
   EXPECT_NE(run->screen.find("Unable to allocate Command heap space.\n"), std::string::npos);
 }
 
-TEST(Limits, AreasOf64KiBOrMoreAreRefused) {
+TEST(TableLimits, AreasOf64KiBOrMoreAreRefused) {
   std::string source;
   for (int i = 0; i < 260; i++) source += "VARIABLE V" + std::to_string(i) + " 255\r\n";
   auto run = CompileText(source);

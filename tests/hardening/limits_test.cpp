@@ -29,7 +29,7 @@ std::vector<std::string> Repeat(const std::string& line, int n) {
   return std::vector<std::string>(static_cast<size_t>(n), line);
 }
 
-TEST(Limits, SourcesOf32767LinesAndMore) {
+TEST(ProgramLimits, SourcesOf32767LinesAndMore) {
   for (int lines : {32767, 32768, 40000}) {
     SCOPED_TRACE(std::to_string(lines) + " lines");
     TempDir d;
@@ -54,7 +54,7 @@ std::vector<std::string> VariableAreaOf(int total) {
   return source;
 }
 
-TEST(Limits, AreasOfJustUnder64KiBRunAndOneByteMoreIsRefused) {
+TEST(ProgramLimits, AreasOfJustUnder64KiBRunAndOneByteMoreIsRefused) {
   struct Case {
     const char* name;
     std::vector<std::string> source;
@@ -92,7 +92,7 @@ TEST(Limits, AreasOfJustUnder64KiBRunAndOneByteMoreIsRefused) {
   }
 }
 
-TEST(Limits, ValuesOf255CharactersEverywhere) {
+TEST(ProgramLimits, ValuesOf255CharactersEverywhere) {
   TempDir d;
   const std::string half(200, 'h');
   std::string exe = CompileProgram(
@@ -101,8 +101,9 @@ TEST(Limits, ValuesOf255CharactersEverywhere) {
        "SETVAR A \"" + half + "\"",
        // Cut at 255 without notice.
        "CONCAT B A A", "LENGTH L B", "WRITELIN L",
-       // Through the master and own environment blocks and back.
-       "SETENV \"LONGVALUE\" B", "?ENVSTR \"LONGVALUE\" C", "LENGTH L C", "WRITELIN L",
+       // Through the master and own environment blocks and back (a value
+       // joined to 255 whole, since a cut one is never recorded there).
+       "CONCAT B A \"" + std::string(55, 'h') + "\"", "SETENV \"LONGVALUE\" B", "?ENVSTR \"LONGVALUE\" C", "LENGTH L C", "WRITELIN L",
        "COMPARE B C DIFF DIFF SAME", "LABEL DIFF", "WRITELIN \"differ\"", "LABEL SAME",
        // A parameter of 300 characters.
        "LENGTH L CLP%1", "WRITELIN L",
@@ -116,7 +117,7 @@ TEST(Limits, ValuesOf255CharactersEverywhere) {
 
 // A source line holds 255 characters: the longest literal that fits
 // compiles whole; a line cut in the middle of its literal is refused.
-TEST(Limits, SourceLinesOf255CharactersAndMore) {
+TEST(ProgramLimits, SourceLinesOf255CharactersAndMore) {
   const std::string head = "SETVAR A \"";
   const std::string fits = head + std::string(255 - head.size() - 1, 'L') + "\"";
   ASSERT_EQ(fits.size(), 255u);
@@ -132,7 +133,7 @@ TEST(Limits, SourceLinesOf255CharactersAndMore) {
   EXPECT_FALSE(t.exists("LINE.EXE"));
 }
 
-TEST(Limits, OperandsOnOneLine) {
+TEST(ProgramLimits, OperandsOnOneLine) {
   TempDir d;
   std::string seven, fifteen;
   for (int i = 1; i <= 7; i++) seven += " \"w" + std::to_string(i) + "\"";
@@ -163,7 +164,7 @@ TEST(Limits, OperandsOnOneLine) {
   }
 }
 
-TEST(Limits, TheRemoverWalks200NestedFolders) {
+TEST(ProgramLimits, TheRemoverWalks200NestedFolders) {
   TempDir d;
   // The remover takes only the product's own MENU.VRL.
   const std::string menu = ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/examples/MENU.VRL");

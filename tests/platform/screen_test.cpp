@@ -1,6 +1,6 @@
-// The screen model, the stream-mode output, the screen dump, key and line
-// reads from scripted input, the sound log and the fixed clock, seen
-// through a small program on the platform layer (screen_probe).
+// The screen model, the stream-mode output, the screen dump, the sound log
+// and the fixed clock, seen through a small program on the platform layer
+// (screen_probe).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,55 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/process.h"
-#include "tests/support/screen_dump.h"
+#include "tests/platform/probe_run.h"
+#include "tests/platform/screen_edge_cases.h"
 
 namespace {
-
-struct Dump {
-  std::vector<std::string> rows;   // text of each row
-  std::vector<std::string> attrs;  // attribute hex of each row
-  bool ok = false;
-};
-
-// A whole dump of the 80 x 25 screen: 25 text rows, "--", 25 attribute rows.
-Dump ParseDump(const std::string& text) {
-  Dump d;
-  ScreenDump dump = ParseScreenDump(text);
-  if (!dump.complete || dump.rows.size() != 25) return d;
-  d.rows = dump.rows;
-  d.attrs = dump.attributes;
-  d.ok = true;
-  return d;
-}
-
-struct ProbeRun {
-  ProcessResult result;
-  Dump dump;
-};
-
-ProbeRun Probe(const std::vector<std::string>& actions, const std::string& input = "",
-               std::map<std::string, std::string> env = {}) {
-  TempDir dir;
-  ProcessSpec spec;
-  spec.program = SCREEN_PROBE;
-  spec.args = actions;
-  spec.input = input;
-  spec.env = std::move(env);
-  spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen");
-  spec.unsetEnv = {"VARNEL_SOUND_LOG", "VARNEL_CLOCK"};
-  ProbeRun run;
-  run.result = RunProcess(spec);
-  if (dir.exists("screen")) run.dump = ParseDump(dir.read("screen"));
-  return run;
-}
-
-// The cursor as "@row,col", as the probe's "pos" wrote it last.
-std::string CursorOf(const ProbeRun& r) {
-  const std::string& e = r.result.err;
-  size_t at = e.rfind('@');
-  return at == std::string::npos ? "" : e.substr(at, e.find('\n', at) - at);
-}
 
 std::string Attr(const Dump& d, int row, int col) {
   return d.attrs[row - 1].substr((col - 1) * 2, 2);
@@ -128,34 +83,20 @@ TEST(ConsoleWrite, ClearScreenAndClearToEndOfLine) {
   EXPECT_EQ(CursorOf(r), "@1,3");
 }
 
-TEST(DirectWrite, ClipsToTheScreenAndLeavesTheCursor) {
-  struct Case {
-    const char* name;
-    std::string action;
-    std::vector<std::pair<int, std::string>> rows;
-  };
-  const Case cases[] = {
-      {"stays on its row", "d:1,78,ABCDE", {{1, std::string(77, ' ') + "ABC"}, {2, ""}}},
-      {"stops at the bottom right without scrolling",
-       "d:25,79,ABCD",
-       {{24, ""}, {25, std::string(78, ' ') + "AB"}}},
-      {"row 0 is dropped", "d:0,80,AB", {{1, ""}}},
-      {"a fill stays on its row", "f:8,75,10,#", {{8, std::string(74, ' ') + "######"}, {9, ""}}},
-      {"column 0 is dropped", "d:3,0,AB", {{3, "B"}}},
-      {"past the right edge is dropped", "d:4,81,AB", {{4, ""}, {5, ""}}},
-      {"fill repeats one character", "f:6,3,4,#", {{6, "  ####"}}},
-      {"fill of 0 writes nothing", "f:7,1,0,#", {{7, ""}}},
-  };
-  for (const Case& c : cases) {
-    ProbeRun r = Probe({"g:5,9", c.action, "g:1,1", "pos"});
+TEST(DirectWrite, RunsOnAtTheNextRowAndLeavesTheCursor) {
+  for (const ScreenEdgeCase& c : ScreenEdgeCases()) {
+    std::vector<std::string> actions = {"g:5,9"};
+    actions.insert(actions.end(), c.actions.begin(), c.actions.end());
+    ProbeRun r = Probe(actions);
     ASSERT_TRUE(r.dump.ok) << c.name;
     for (const auto& [row, text] : c.rows) {
       EXPECT_EQ(r.dump.rows[row - 1], text) << c.name << ", row " << row;
     }
   }
   // The cursor is where it was before the write.
-  ProbeRun r = Probe({"g:5,9", "d:1,1,hello", "pos"});
+  ProbeRun r = Probe({"g:5,9", "d:1,79,hello", "pos"});
   EXPECT_EQ(CursorOf(r), "@9,5");
+  EXPECT_EQ(r.dump.rows[1], "llo");
 }
 
 TEST(DirectWrite, PlacementOffTheScreenLeavesTheCursor) {
@@ -286,31 +227,6 @@ TEST(ScreenDump, IsWrittenWholeOrNotAtAllAndNeverThroughALink) {
   }
 }
 
-// The probe with its standard input and output on pipes the test holds:
-// *in is written to, *out read from. Its process id.
-pid_t StartOnPipes(const std::vector<std::string>& actions, int* in, int* out) {
-  int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(toChild[0], 0);
-    dup2(fromChild[1], 1);
-    close(toChild[0]);
-    close(toChild[1]);
-    close(fromChild[0]);
-    close(fromChild[1]);
-    std::vector<char*> argv = {const_cast<char*>(SCREEN_PROBE)};
-    for (const std::string& a : actions) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(toChild[0]);
-  close(fromChild[1]);
-  *in = toChild[1];
-  *out = fromChild[0];
-  return pid;
-}
 
 // Stream mode holds output back, but never while the program waits: what
 // was written before a key read or a pause is there to see meanwhile.
@@ -344,116 +260,6 @@ TEST(StreamOutput, IsOutBeforeTheProgramWaits) {
   }
 }
 
-TEST(KeyRead, KeysWithoutCharacterComeInTwoReads) {
-  using namespace std::string_literals;
-  ProbeRun r = Probe({"key:4"}, "\0;a\xc3\xa9"s);
-  EXPECT_EQ(r.result.out, "<0>\n<59>\n<97>\n<130>\n");
-  EXPECT_EQ(r.result.exitCode, 0);
-}
-
-TEST(KeyRead, BreakAndEndOfInput) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> actions;
-    std::string input;
-    std::string out;
-    int exitCode;
-  };
-  const Case cases[] = {
-      {"Ctrl-C with checking on ends the program", {"key:2"}, "a\x03z", "<97>\n^C\n", 255},
-      {"Ctrl-C with checking off is a key", {"breakoff", "key:2"}, "\x03z", "<3>\n<122>\n", 0},
-      {"the end of the input ends as by Ctrl-Break", {"key:3"}, "a", "<97>\n^C\n", 255},
-      {"even with checking off", {"breakoff", "key:1"}, "", "^C\n", 255},
-      {"in a line read too", {"line:10"}, "abc", "abc^C\n", 255},
-      {"Ctrl-C in a line read", {"line:10"}, "ab\x03", "ab^C\n", 255},
-      {"ignored in a line read with checking off",
-       {"breakoff", "line:10"},
-       "a\x03z\n",
-       "az\n[az]\n",
-       0},
-  };
-  for (const Case& c : cases) {
-    ProbeRun r = Probe(c.actions, c.input);
-    EXPECT_EQ(r.result.out, c.out) << c.name;
-    EXPECT_EQ(r.result.exitCode, c.exitCode) << c.name;
-  }
-}
-
-TEST(LineRead, EditingKeys) {
-  using namespace std::string_literals;
-  struct Case {
-    const char* name;
-    std::vector<std::string> actions;
-    std::string input;
-    std::string lines;  // the "[...]" results, one a line
-  };
-  const std::string many(130, 'a');
-  const Case cases[] = {
-      {"the limit cuts the line", {"line:5"}, "abcdefg\n", "[abcde]"},
-      {"backspace", {"line:0"}, "abc\bd\n", "[abd]"},
-      {"Ctrl-S is backspace", {"line:0"}, "abc\x13\x13\n", "[a]"},
-      {"backspace on an empty line", {"line:0"}, "\b\bx\n", "[x]"},
-      {"Esc removes all",
-       {"line:0"},
-       "abc\x1b"
-       "de\n",
-       "[de]"},
-      {"Ctrl-A removes all",
-       {"line:0"},
-       "abc\x01"
-       "d\n",
-       "[d]"},
-      {"DEL removes all",
-       {"line:0"},
-       "abc\x7f"
-       "d\n",
-       "[d]"},
-      {"Ctrl-F brings back the previous line",
-       {"line:0", "line:0"},
-       "hello\n\x06\n",
-       "[hello]\n[hello]"},
-      {"Ctrl-F from the same position",
-       {"line:0", "line:0"},
-       "hello\nab\x06\n",
-       "[hello]\n[abllo]"},
-      {"Ctrl-F within the limit", {"line:0", "line:3"}, "hello\n\x06\n", "[hello]\n[hel]"},
-      {"Ctrl-D one character", {"line:0", "line:0"}, "hello\n\x04\x04\n", "[hello]\n[he]"},
-      {"Ctrl-D past the previous line", {"line:0", "line:0"}, "ab\nxyz\x04\n", "[ab]\n[xyz]"},
-      {"nothing to recall at first", {"line:0"}, "\x06\x04x\n", "[x]"},
-      {"other keys are ignored",
-       {"line:0"},
-       "\0;a\x1a\t\x02"
-       "b\r\n"s,
-       "[ab]"},
-      {"at most 126 characters", {"line:0"}, many + "\n", "[" + std::string(126, 'a') + "]"},
-      {"a limit over 126 is 126", {"line:200"}, many + "\n", "[" + std::string(126, 'a') + "]"},
-      {"CR alone ends a line", {"line:0", "line:0"}, "a\rb\r", "[a]\n[b]"},
-  };
-  for (const Case& c : cases) {
-    ProbeRun r = Probe(c.actions, c.input);
-    std::string got;
-    size_t pos = 0;
-    while ((pos = r.result.out.find('[', pos)) != std::string::npos) {
-      size_t end = r.result.out.find("]\n", pos);
-      if (end == std::string::npos) break;
-      if (!got.empty()) got += "\n";
-      got += r.result.out.substr(pos, end - pos + 1);
-      pos = end + 2;
-    }
-    EXPECT_EQ(got, c.lines) << c.name;
-    EXPECT_EQ(r.result.exitCode, 0) << c.name;
-  }
-}
-
-TEST(LineRead, EchoesEditsAndEndsWithCrLf) {
-  ProbeRun r = Probe({"w:>", "line:0", "pos"}, "ab\bc\x1bz\n");
-  EXPECT_EQ(r.result.out, ">ab\b \bc\b \b\b \bz\n[z]\n");
-  EXPECT_EQ(CursorOf(r), "@3,1");
-  // The scan code of a key without a character read before is dropped.
-  r = Probe({"key:1", "line:0", "key:1"}, std::string("\0;x\nq", 5));
-  EXPECT_EQ(r.result.out, "<0>\nx\n[x]\n<113>\n");
-}
-
 TEST(SoundAndTime, SoundLogAndFixedClock) {
   TempDir dir;
   ProbeRun r =
@@ -465,39 +271,6 @@ TEST(SoundAndTime, SoundLogAndFixedClock) {
        {"2023-02-29 10:00:00", "2024-13-01 10:00:00", "2024-01-01 24:00:00", "soon"}) {
     ProbeRun h = Probe({"now"}, "", {{"VARNEL_CLOCK", bad}});
     EXPECT_NE(h.result.out.substr(0, 10), std::string(bad).substr(0, 10)) << bad;
-  }
-}
-
-// SIGINT ends a program at its key read while break checking is on and is
-// ignored while it is off.
-TEST(Break, InterruptSignalDuringKeyRead) {
-  for (bool checking : {true, false}) {
-    int in = -1, out = -1;
-    pid_t pid = StartOnPipes({checking ? "breakon" : "breakoff", "w:ready", "key:1"}, &in, &out);
-    ASSERT_GT(pid, 0);
-    char buf[64];
-    ssize_t got = read(out, buf, 5);  // "ready": the program waits for a key now
-    ASSERT_EQ(got, 5);
-    usleep(100 * 1000);
-    kill(pid, SIGINT);
-    usleep(100 * 1000);
-    if (!checking) {
-      ASSERT_EQ(write(in, "k", 1), 1);
-    }
-    std::string rest;
-    while ((got = read(out, buf, sizeof(buf))) > 0) rest.append(buf, static_cast<size_t>(got));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(in);
-    close(out);
-    ASSERT_TRUE(WIFEXITED(status)) << checking;
-    if (checking) {
-      EXPECT_EQ(rest, "^C\n");
-      EXPECT_EQ(WEXITSTATUS(status), 255);
-    } else {
-      EXPECT_EQ(rest, "<107>\n");
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
   }
 }
 

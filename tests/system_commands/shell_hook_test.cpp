@@ -1,14 +1,18 @@
 // The shell hook in bash and zsh, run on journals written by the test: which
 // names and values it takes, that no recorded text is ever run, that it
 // works with noclobber set, and that it never empties a file that is no
-// journal.
+// journal; and in an interactive shell in a real terminal (a tmux pane),
+// where it takes up what a compiled program set.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/tmux.h"
+#include "tests/system_commands/system_command_fixture.h"
 
 namespace {
 
@@ -197,5 +201,73 @@ INSTANTIATE_TEST_SUITE_P(BashAndZsh, ShellHook, ::testing::Values("bash", "zsh")
                          [](const ::testing::TestParamInfo<const char*>& param) {
                            return std::string(param.param);
                          });
+
+// How long a step in the terminal may take; the screens are searched with
+// their scrollback.
+constexpr std::chrono::seconds kWait(10);
+
+// Runs an interactive shell in tmux with the hook sourced from its start-up
+// file, runs a compiled program that changes the master environment, and
+// checks what the shell sees afterwards. `shell` is "bash" or "zsh".
+class ShellHookTest : public SystemCommandTest {
+ protected:
+  void CheckShellHook(const std::string& shell);
+};
+
+void ShellHookTest::CheckShellHook(const std::string& shell) {
+  TmuxTerminal tmux;
+  std::string shellPath = "/bin/" + shell;
+  if (!TmuxTerminal::Available() || access(shellPath.c_str(), X_OK) != 0)
+    GTEST_SKIP() << "no tmux or " << shell;
+  Script("tools", "vtool", "echo tool ran");
+  std::string exe = Compile("T", {"SETENV 'vt_greeting' 'hi there $(touch pwned) `touch pwned`'",
+                                  "SETPATH 'C:\\usr\\bin;C:\\bin;" + Dos(dir.file("tools")) + "'",
+                                  "SETENV 'PROMPT_COMMAND' 'touch pwned'", "SETENV 'BAD NAME' 'x'",
+                                  "SETENV 'VT_LATER' 'program'", "SETENV 'VT_GONE' ''"});
+  std::string hook = std::string(VARNEL_SOURCE_DIR) + "/dist/hooks/varnel-env.sh";
+  std::string master = dir.file("master.env");
+  std::string rcText = "cd '" + dir.path() +
+                       "'\n"
+                       "PS1='$ '\n"
+                       "export VT_GONE=here VARNEL_MASTER_ENV='" +
+                       master +
+                       "'\n"
+                       ". '" +
+                       hook + "'";
+  std::vector<std::string> start = {"/usr/bin/env", "-i", "HOME=" + dir.path()};
+  if (shell == "zsh") {
+    Script("zdot", ".zshrc", rcText);
+    start.insert(start.end(),
+                 {"ZDOTDIR=" + dir.file("zdot"), "TERM=xterm", "PATH=/usr/bin:/bin", "zsh", "-i"});
+  } else {
+    std::string rc = Script("", "rc.sh", rcText);
+    start.insert(start.end(),
+                 {"TERM=xterm", "PATH=/usr/bin:/bin", "bash", "--noprofile", "--rcfile", rc, "-i"});
+  }
+  ASSERT_TRUE(tmux.Start(start));
+  tmux.WaitFor("$", kWait, true);
+  tmux.Keys("'" + exe + "'; echo \"ran-$((3+4))\"");
+  tmux.Key("Enter");
+  tmux.WaitFor("ran-7", kWait, true);
+  tmux.Keys(
+      "printf '[%s] [%s]\\n' \"$VT_GREETING\" \"${VT_GONE-unset}\"; vtool; echo \"done-$((1+1))\"");
+  tmux.Key("Enter");
+  std::string s = tmux.WaitFor("done-2", kWait, true);
+  EXPECT_NE(s.find("[hi there $(touch pwned) `touch pwned`] [unset]"), std::string::npos) << s;
+  EXPECT_NE(s.find("tool ran"), std::string::npos) << s;
+  EXPECT_FALSE(dir.exists("pwned")) << s;
+  EXPECT_EQ(dir.read("master.env"), "") << "the hook empties the file";
+
+  // The user's own export after the program stays.
+  tmux.Keys("export VT_LATER=mine; true");
+  tmux.Key("Enter");
+  tmux.Keys("echo \"later=$VT_LATER end-$((2+1))\"");
+  tmux.Key("Enter");
+  s = tmux.WaitFor("end-3", kWait, true);
+  EXPECT_NE(s.find("later=mine"), std::string::npos) << s;
+}
+
+TEST_F(ShellHookTest, BashTakesUpWhatAProgramSet) { CheckShellHook("bash"); }
+TEST_F(ShellHookTest, ZshTakesUpWhatAProgramSet) { CheckShellHook("zsh"); }
 
 }  // namespace
