@@ -159,8 +159,8 @@ static bool CarriedOutHere(const Text* name, const Text* interpreter, bool batch
   TextAppendText(&line, args);
   uint16_t code = ShellRunLine(&line);
   PlatLastReturnCode();
-  StoreNumber(kDosError, 0);
-  StoreNumber(kErrorLevel, code);
+  StoreNumber(kDosErrorId, 0);
+  StoreNumber(kErrorLevelId, code);
   return true;
 }
 #endif
