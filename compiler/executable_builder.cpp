@@ -15,15 +15,11 @@ static constexpr uint32_t kCopyBlock = 1028;
 
 static const char* DosErrorText(int code) {
   switch (code) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case 15: return "invalid drive";
-    case 17: return "not the same drive";
-    case 32: return "file in use";
-    case 80: return "file exists";
+#define DOS_ERROR(value, name, text) \
+  case value:                        \
+    return text;
+#include "platform/dos_errors.def"
+#undef DOS_ERROR
     default: return "general failure";
   }
 }
@@ -92,7 +88,7 @@ bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t mod
 // Returns 0 or the DOS error of the last attempt.
 static int CreateTemporary(const std::string& output, std::string& name, int& handle) {
   std::string base = CutAtExtension(output);
-  int rc = 80;
+  int rc = kDosFileExists;
   for (int pass = 0; pass < 2; pass++)
     for (char digit = '0'; digit <= '9'; digit++) {
       name = base + ".~V" + digit;
@@ -100,11 +96,11 @@ static int CreateTemporary(const std::string& output, std::string& name, int& ha
       bool exists = PlatGetAttributes(name.c_str(), &attributes) == 0;
       if (exists && (pass == 0 || (attributes & kAttrDirectory) != 0 || PlatDelete(name.c_str()) != 0))
         continue;
-      if (!PlatDeleteIfInterrupted(name.c_str())) return 8;
+      if (!PlatDeleteIfInterrupted(name.c_str())) return kDosNoMemory;
       rc = PlatCreateNewExecutable(name.c_str(), &handle);
       if (rc == 0) return 0;
       PlatForgetIfInterrupted(name.c_str());
-      if (rc != 80) return rc;  // taken meanwhile by another compile: try the next
+      if (rc != kDosFileExists) return rc;  // taken meanwhile by another compile: try the next
     }
   name.clear();
   return rc;

@@ -6,18 +6,14 @@
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
 
-static const int kNameLimit = 79;
 static const int kLineLimit = 255;
 // Host paths are often longer than DOS's 79 characters; a path cut short
 // would start another file or none, so a program path keeps all it has.
 static const int kProgramLimit = 255;
-static const int kTailLimit = 126;
-static const int16_t kErrorLevel = 17;
-static const int16_t kDosError = 18;
 // What a line that does not fit leaves behind: DOS's "bad request
 // structure length" in DOSERROR, which nothing else gives, and 255 in
 // ERRORLEVEL, so that neither reads as a run that went well.
-static const int kNotRunError = 24;
+static const int kNotRunError = kDosBadRequestLength;
 static const int kNotRunLevel = 255;
 
 // Words handed to the command interpreter instead of being searched for.
@@ -118,8 +114,8 @@ static void CommandAppend(CommandText* c, const CommandText* more) {
 static int RunProgram(const Text* program, CommandText* tail) {
   Text p = *program;
   TextCut(&p, kProgramLimit);
-  CommandCut(tail, kTailLimit);
-  char programC[kProgramLimit + 1], tailC[kTailLimit + 1];
+  CommandCut(tail, kDosTailMax);
+  char programC[kProgramLimit + 1], tailC[kDosTailMax + 1];
   TextToC(&p, programC, sizeof programC);
   TextToC(&tail->text, tailC, sizeof tailC);
   uint16_t returnCode = 0;
@@ -149,16 +145,16 @@ static void RefuseTooLong(const char* what, const Text* name) {
   WriteC(what);
   WriteText(name);
   WriteLineC("");
-  StoreNumber(kDosError, kNotRunError);
-  StoreNumber(kErrorLevel, kNotRunLevel);
+  StoreNumber(kDosErrorId, kNotRunError);
+  StoreNumber(kErrorLevelId, kNotRunLevel);
 }
 
 static void ReportFailure(int result, const Text* name) {
   if (result == -1 || result == -4) {
     WriteC("Insufficient memory to run ");
-  } else if (result == 2) {
+  } else if (result == kDosFileNotFound) {
     WriteC("Program not found ");
-  } else if (result == 15) {
+  } else if (result == kDosInvalidDrive) {
     WriteC("Invalid drive specified ");
   } else {
     Text t;
@@ -174,8 +170,8 @@ static void ReportFailure(int result, const Text* name) {
 void CmdExecute() {
   Text name;
   FetchValue(Operand(1), &name);
-  if (name.len > kNameLimit) {
-    TextCut(&name, kNameLimit);
+  if (name.len > kDosNameMax) {
+    TextCut(&name, kDosNameMax);
     RefuseTooLong("Program name over 79 characters, not run: ", &name);
     return;
   }
@@ -229,13 +225,13 @@ void CmdExecute() {
   int tailLength = internal ? 5 + name.len + argsLength
                    : found  ? 1 + argsLength
                             : 4 + name.len + argsLength;
-  if (tailLength > kTailLimit) {
+  if (tailLength > kDosTailMax) {
     RefuseTooLong("Command line over 126 characters, not run: ", &name);
     return;
   }
 
   int result = RunProgram(&program, &tail);
   if (result != 0) ReportFailure(result, &name);
-  StoreNumber(kDosError, result);
-  StoreNumber(kErrorLevel, static_cast<int32_t>(PlatLastReturnCode()));
+  StoreNumber(kDosErrorId, result);
+  StoreNumber(kErrorLevelId, static_cast<int32_t>(PlatLastReturnCode()));
 }
