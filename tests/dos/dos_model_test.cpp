@@ -495,15 +495,40 @@ TEST_F(DosModelTest, CtrlCEndsASilentLoopAndAWriteAfterItWrites) {
 
 // At the end of the redirected input a key read ends the program as
 // Ctrl-Break does, so that a scripted run never waits for ever.
+// The end of redirected input, and the NUL device, which has no input at
+// all, end every key and line read as Ctrl-Break does, as `< /dev/null`
+// does on Linux: unattended runs never wait for ever.
 TEST_F(DosModelTest, EndOfRedirectedInputEndsAsCtrlBreak) {
-  ASSERT_FALSE(
-      CompileForDos(dir, "WAITKEY",
-                    {"VARIABLE K 1", "BREAKOFF", "READKEY K", "READKEY K", "WRITELIN 'not here'"})
-          .empty());
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* input;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"ONEKEY", {"VARIABLE K 1", "BREAKOFF", "READKEY K", "READKEY K", "WRITELIN 'not here'"},
+       "ONE.TXT", "x^C\r\n"},
+      {"NULKEY", {"VARIABLE K 1", "READKEY K", "WRITELIN 'not here'"}, "NUL", "^C\r\n"},
+      {"NULOFF", {"VARIABLE K 1", "BREAKOFF", "READKEY K", "WRITELIN 'not here'"}, "NUL",
+       "^C\r\n"},
+      {"NULLINE", {"VARIABLE S 9", "READSTR S", "WRITELIN 'not here'"}, "NUL", "^C\r\n"},
+      {"NULYN", {"VARIABLE A 1", "READYN 'Go? ' A", "WRITELIN 'not here'"}, "NUL",
+       "Go? ^C\r\n"},
+  };
   dir.write("ONE.TXT", "x");
-  RunDosBox(dir, {"WAITKEY < ONE.TXT > OUT.TXT", RecordErrorLevel("WAITKEY.RC")}, 30);
-  EXPECT_EQ(dir.read("OUT.TXT"), "x^C\r\n");
-  EXPECT_EQ(RecordedErrorLevel(dir, "WAITKEY.RC"), 255);
+  std::vector<std::string> commands;
+  for (const Case& c : cases) {
+    ASSERT_FALSE(CompileForDos(dir, c.name, c.lines).empty());
+    const std::string name = c.name;
+    commands.push_back(name + " < " + c.input + " > " + name + ".OUT");
+    commands.push_back(RecordErrorLevel(name + ".RC"));
+  }
+  RunDosBox(dir, commands, 30);
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    EXPECT_EQ(dir.read(name + ".OUT"), c.out) << name;
+    EXPECT_EQ(RecordedErrorLevel(dir, name + ".RC"), 255) << name;
+  }
 }
 
 // A program whose two areas both come within 500 bytes of the 64 KiB the
