@@ -411,8 +411,13 @@ TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
   std::string dosKeys;
   for (char c : keys) dosKeys += c == '\n' ? std::string("\r\n") : std::string(1, c);
   dir.write("KEYS.TXT", dosKeys);
-  RunDosBox(dir,
-            {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "KEYS < KEYS.TXT", RecordErrorLevel("KEYS.RC")});
+  RunDosBox(dir, {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "KEYS < KEYS.TXT > KEYS.OUT",
+                  RecordErrorLevel("KEYS.RC")});
+  // The echo of the key without a character, code 0, is the same byte in
+  // both redirected outputs: a NUL.
+  const std::string echoed = std::string("aB") + '\0' + ";";
+  EXPECT_EQ(onLinux.out.substr(0, echoed.size()), echoed);
+  EXPECT_EQ(dir.read("KEYS.OUT").substr(0, echoed.size()), echoed);
   ASSERT_TRUE(dir.exists("DOS.TXT"));
   std::string screen = DosScreenDumpToHost(dir.read("DOS.TXT"));
   EXPECT_EQ(screen, dir.read("linux.txt"));
