@@ -116,6 +116,20 @@ TEST_F(DosModelTest, DirectWritesAndFillsAtTheEdgesAsOnLinux) {
       EXPECT_EQ(dump.rows[static_cast<size_t>(row - 1)], text) << c.name << ", row " << row;
   }
 }
+
+// A program keeps its own file open while it runs, but its children do not
+// inherit that handle: a child two Varnel levels down has as many free
+// handles as one started by the shell.
+TEST_F(DosModelTest, ChildrenDoNotInheritTheOwnFile) {
+  dir.write("PROBE.EXE", ReadFileBytes(VARNEL_DOS_PROBE), 0755);
+  ASSERT_FALSE(CompileForDos(dir, "INNER", {"EXECUTE 'PROBE' 'handles'"}).empty());
+  ASSERT_FALSE(CompileForDos(dir, "OUTER", {"EXECUTE 'INNER'"}).empty());
+  RunDosBox(dir, {"PROBE handles > DIRECT.OUT", "OUTER > NESTED.OUT"});
+  const std::string direct = dir.read("DIRECT.OUT");
+  ASSERT_EQ(direct.rfind("handles ", 0), 0u) << direct;
+  EXPECT_GT(atoi(direct.c_str() + 8), 0) << direct;
+  EXPECT_EQ(dir.read("NESTED.OUT"), direct);
+}
 #endif
 
 // The program format needs no emulator to check.
