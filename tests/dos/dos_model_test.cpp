@@ -117,6 +117,17 @@ TEST_F(DosModelTest, DirectWritesAndFillsAtTheEdgesAsOnLinux) {
   }
 }
 
+// On a processor older than the 386 a program says so through DOS and
+// ends with exit code 1 before its first 386 instruction. The check runs
+// at the start of every program here (all the other tests pass it);
+// NO386.EXE is built with its answer forced to "no 386".
+TEST_F(DosModelTest, WithoutA386TheProgramSaysSoAndEnds) {
+  dir.write("NO386.EXE", ReadFileBytes(VARNEL_DOS_NO386), 0755);
+  RunDosBox(dir, {"NO386 > MSG.TXT", RecordErrorLevel("NO386.RC")});
+  EXPECT_EQ(dir.read("MSG.TXT"), "This program needs a 386 or later processor.\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "NO386.RC"), 1);
+}
+
 // A program keeps its own file open while it runs, but its children do not
 // inherit that handle: a child two Varnel levels down has as many free
 // handles as one started by the shell.
