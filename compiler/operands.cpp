@@ -1,7 +1,7 @@
 #include "compiler/operands.h"
 
 #include "compiler/diagnostics.h"
-#include "compiler/literal_test.h"
+#include "compiler/literals.h"
 #include "compiler/symbol_tables.h"
 #include "compiler/warnings.h"
 

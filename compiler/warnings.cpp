@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
-#include "compiler/literal_test.h"
+#include "compiler/literals.h"
 #include "platform/platform.h"
 
 namespace {

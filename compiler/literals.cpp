@@ -1,4 +1,4 @@
-#include "compiler/literal_test.h"
+#include "compiler/literals.h"
 
 #include "common/number_syntax.h"
 

@@ -1,4 +1,4 @@
-// The literal test of the operand compiler: a token in double quotes, or an
+// The operand compiler's literal test: a token in double quotes, or an
 // unquoted one that reads as a number, is a literal. Below the operand
 // compiler and the warnings, which both apply it.
 #pragma once
