@@ -272,10 +272,14 @@ void PlatFolderClose(int folder);
 int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec);
 int PlatFolderFindNext(PlatFindRecord* rec);
 void PlatFolderFindClose(PlatFindRecord* rec);
-// Opens the file `name` of an open folder for reading (a file handle), or
-// deletes it with the refusals of PlatDelete.
-int PlatFolderOpenFile(int folder, const char* name, int* handle);
-int PlatFolderDelete(int folder, const char* name);
+// Opens the file `name` of an open folder for reading (a file handle),
+// giving what tells the file apart (a link's target for a link) when
+// `identity` is not null.
+int PlatFolderOpenFile(int folder, const char* name, int* handle, PlatFolderId* identity = nullptr);
+// Deletes the file `name` of an open folder with the refusals of
+// PlatDelete. With `expected`, only while the name still leads to that
+// file, compared just before the delete; another file there gives 2.
+int PlatFolderDelete(int folder, const char* name, const PlatFolderId* expected = nullptr);
 
 int PlatCurrentDrive();                 // 1 = A:
 void PlatSelectDrive(int drive);        // ignores a drive that does not exist
@@ -324,6 +328,9 @@ uint8_t PlatCellChar(int row, int col);
 // a pending Ctrl-Break afterwards (see PlatSetBreakChecking).
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr);
 void PlatConsoleWriteC(const char* s, uint8_t attr);
+// The same with every code a glyph, CR, LF, BS and BEL included: for
+// names, which must never move the cursor or make a line of their own.
+void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr);
 // Direct write: cells from (row, col) on, staying on that row; no control
 // codes, no scrolling, the cursor stays. Cells off the screen (left or
 // right of it, or on a row that is not on it) are dropped; a fill alike.
