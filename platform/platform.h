@@ -380,12 +380,27 @@ void PlatNow(PlatDateTime* now);
 
 // ---------------------------------------------------------------- child programs
 
+// A stretch of a command tail (`length` bytes from offset `start`) that
+// holds a value from data, a variable's value, and no text of the program.
+// Where the host splits the tail into arguments or hands it to a shell, such
+// a stretch is split into words at blanks as any tail is, and each word is
+// handed on as one argument (quoted for a shell), so that nothing in a value
+// is ever read as shell syntax; a stretch that is exactly one of the
+// program's own parameters goes on as the one argument it was, its host
+// bytes unchanged. DOS, which has no shell, ignores them.
+struct PlatTailData {
+  uint16_t start;
+  uint16_t length;
+};
+
 // Runs a program and waits for it. `program` is a DOS name, `tail` the
-// command tail (split at blanks, double quotes group). Returns 0 when the
+// command tail (split at blanks, double quotes group), with `dataCount`
+// stretches of data in it (in order, not overlapping). Returns 0 when the
 // child ran, or the DOS error code of the start; *returnCode gets the
-// return code word (exit status in the low byte; high byte 0 normal end,
-// 1 ended by SIGINT, 2 other signal).
-int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode);
+// return code word (exit status in the low byte; high byte 0 normal end, 1
+// ended by SIGINT, 2 other signal).
+int PlatRunProgram(const char* program, const char* tail, const PlatTailData* data, int dataCount,
+                   uint16_t* returnCode);
 // The return code word of the last child (DOS function 4Dh).
 uint16_t PlatLastReturnCode();
 
