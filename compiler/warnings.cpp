@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
-#include "compiler/operands.h"
+#include "compiler/literals.h"
 #include "compiler/scanner.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -94,8 +95,8 @@ void WarnQuoteInsideWord(CompilerState& s, const std::string& word, int token) {
 }
 
 void WarnCommandLineTooLong(CompilerState& s, int n) {
-  constexpr size_t kNameLimit = 79;
-  constexpr size_t kTailLimit = 126;
+  constexpr size_t kNameLimit = kDosNameMax;
+  constexpr size_t kTailLimit = kDosTailMax;
   std::string name = s.tokens[1];
   IsLiteral(name);
   // The shortest tail the line can have: a program started directly gets a
