@@ -7,6 +7,7 @@
 
 #include "common/program_format.h"
 #include "platform/platform.h"
+#include "runtime/interpreter.h"
 
 // An entry is named by its offset; these read and change its fields.
 inline int16_t EntryId(uint16_t e) {
@@ -28,6 +29,23 @@ uint16_t FetchAt(int16_t id, int* length);
 // The entry that a store into the VarId changes; a VarId that the program
 // does not hold ends it as StoreValue does.
 uint16_t StoreTarget(int16_t id);
+
+// The same for operand slot `slot` of the current command, through the
+// entry the loader resolved for it; a slot without one goes by its VarId.
+inline uint16_t SlotValueAt(int slot, int* length) {
+  if (!SlotHasEntry(slot)) return FetchAt(Operand(slot), length);
+  uint16_t e = RecordWord(slot);
+  *length = EntryLength(e);
+  return EntryChars(e);
+}
+inline uint16_t SlotTarget(int slot) {
+  return SlotHasEntry(slot) ? RecordWord(slot) : StoreTarget(Operand(slot));
+}
+// FetchValue, StoreValue, StoreNumber and NumericValue of a slot.
+void FetchSlot(int slot, Text* out);
+void StoreSlot(int slot, const Text* value);
+void StoreSlotNumber(int slot, int32_t value);
+int32_t SlotNumber(int slot);
 
 // The size of the index table for E entries: a power of two at least
 // twice E, at least 16.
