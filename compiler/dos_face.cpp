@@ -14,7 +14,6 @@
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
-static constexpr int kNameLimit = 79;
 static constexpr uint8_t kKeyEsc = 27;
 static constexpr uint8_t kKeyEnter = 13;
 
@@ -60,7 +59,7 @@ static std::string ReadLineOfInput(CompilerState& s) {
       for (; line.size() > keep; line.pop_back()) ConWrite(s, "\b \b");
       continue;
     }
-    if (key < ' ' || line.size() >= kNameLimit) continue;
+    if (key < ' ' || line.size() >= kDosNameMax) continue;
     line.push_back(static_cast<char>(key));
     ConWrite(s, std::string(1, static_cast<char>(key)));
   }
@@ -93,7 +92,7 @@ static bool OutputPrompt(CompilerState& s) {
     uint8_t key = AnswerKey(s);
     if (key == kKeyEsc) return false;
     if (key == kKeyEnter) break;
-    if (key == 0 || name.size() >= kNameLimit) continue;
+    if (key == 0 || name.size() >= kDosNameMax) continue;
     name.push_back(static_cast<char>(key));
     ConWrite(s, std::string(1, static_cast<char>(key)));
   }
@@ -216,6 +215,12 @@ static bool TakeNames(CompilerState& s, const std::vector<std::string>& args) {
 static bool OpenFiles(CompilerState& s) {
   if (!RegularOrMissing(s.sourceName)) {
     Refuse(s, "Cannot compile " + Shown(s.sourceName) + " (not a regular file); nothing compiled.");
+    return false;
+  }
+  // The listing is created before the source is read: a source that is
+  // the listing file itself would be emptied first.
+  if (SameFile(s.listingName, s.sourceName)) {
+    Refuse(s, Shown(s.sourceName) + " is the error listing itself; nothing compiled.");
     return false;
   }
   int handle = -1;

@@ -158,10 +158,7 @@ void AbandonRun(CompilerState& s) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  char ha[512], hb[512];
-  if (PlatHostName(a.c_str(), ha, sizeof ha) != 0) return false;
-  if (PlatHostName(b.c_str(), hb, sizeof hb) != 0) return false;
-  return std::string(ha) == std::string(hb);
+  return PlatSameFile(a.c_str(), b.c_str());
 }
 
 bool LocateModel(CompilerState& s) {

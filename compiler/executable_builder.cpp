@@ -15,15 +15,11 @@ static constexpr uint32_t kCopyBlock = 1028;
 
 static const char* DosErrorText(int code) {
   switch (code) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 8: return "not enough memory";
-    case 15: return "invalid drive";
-    case 17: return "not the same drive";
-    case 32: return "file in use";
-    case 80: return "file exists";
+#define DOS_ERROR(value, name, text) \
+  case value:                        \
+    return text;
+#include "platform/dos_errors.def"
+#undef DOS_ERROR
     default: return "general failure";
   }
 }
@@ -80,21 +76,34 @@ bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t mod
   return !w.failed;
 }
 
-// A name beside the output for the executable while it is written: its base
-// with ".~V0" to ".~V9", the first that no file has. A run removes its own
-// on every way out, so when all ten exist they are leftovers of runs that
-// were killed outright: the first that can be deleted is taken again, and a
-// leftover never blocks a compile. Empty when none can be had.
-static std::string TemporaryName(const std::string& output) {
+// Creates the file beside the output that the executable is written to
+// before it is renamed into place: its base with ".~V0" to ".~V9", the
+// first that can be created new, so that two compiles to one output at
+// once each write a file of their own and the last rename wins. A run
+// removes its own on every way out, so when all ten exist they are
+// leftovers of runs that were killed outright: the first that can be
+// deleted is taken again, and a leftover never blocks a compile. The name
+// is registered for deletion before the file exists, so that no signal
+// can come between its creation and its registration and leave it behind.
+// Returns 0 or the DOS error of the last attempt.
+static int CreateTemporary(const std::string& output, std::string& name, int& handle) {
   std::string base = CutAtExtension(output);
+  int rc = kDosFileExists;
   for (int pass = 0; pass < 2; pass++)
     for (char digit = '0'; digit <= '9'; digit++) {
-      std::string name = base + ".~V" + digit;
+      name = base + ".~V" + digit;
       uint8_t attributes = 0;
-      if (PlatGetAttributes(name.c_str(), &attributes) != 0) return name;
-      if (pass == 1 && (attributes & kAttrDirectory) == 0 && PlatDelete(name.c_str()) == 0) return name;
+      bool exists = PlatGetAttributes(name.c_str(), &attributes) == 0;
+      if (exists && (pass == 0 || (attributes & kAttrDirectory) != 0 || PlatDelete(name.c_str()) != 0))
+        continue;
+      if (!PlatDeleteIfInterrupted(name.c_str())) return kDosNoMemory;
+      rc = PlatCreateNewExecutable(name.c_str(), &handle);
+      if (rc == 0) return 0;
+      PlatForgetIfInterrupted(name.c_str());
+      if (rc != kDosFileExists) return rc;  // taken meanwhile by another compile: try the next
     }
-  return "";
+  name.clear();
+  return rc;
 }
 
 // Copies the model in blocks of up to 1028 bytes; returns the bytes copied
@@ -177,14 +186,10 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
     problem = "Cannot read " + Shown(modelName) + (rc != 0 ? Because(rc) : std::string(" (empty file)")) + ".";
     return false;
   }
-  std::string temporary = TemporaryName(s.outputName);
+  std::string temporary;
   FileSink out;
-  // Registered before it exists, so that no signal can come between its
-  // creation and its registration and leave it behind.
-  if (!temporary.empty()) PlatDeleteIfInterrupted(temporary.c_str());
-  rc = temporary.empty() ? 80 : PlatCreateExecutable(temporary.c_str(), &out.handle);
+  rc = CreateTemporary(s.outputName, temporary, out.handle);
   if (rc != 0) {
-    if (!temporary.empty()) PlatForgetIfInterrupted(temporary.c_str());
     PlatClose(model);
     problem = "Cannot create " + Shown(s.outputName) + Because(rc) + ".";
     return false;

@@ -120,7 +120,9 @@ static void CompileExecute(CompilerState& s) {
   Unquote(program);
   s.operandIds[0] = LiteralOperand(s, program);
   for (int i = 2; i <= n && !s.aborted; i++) s.operandIds[i - 1] = ValueOperand(s, i);
-  if (!s.aborted) Emit(s, n);
+  if (s.aborted) return;
+  WarnCommandLineTooLong(s, n);
+  Emit(s, n);
 }
 
 static void CompileGoto(CompilerState& s) {

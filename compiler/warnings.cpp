@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
+#include "compiler/operands.h"
 
 namespace {
 
@@ -83,4 +84,30 @@ void WarnQuoteEndsLiteral(CompilerState& s, const std::string& text) {
 
 void WarnQuoteInsideWord(CompilerState& s, const std::string& word) {
   ReportWarning(s, "a quote inside the word " + word + " is taken as part of the word");
+}
+
+void WarnCommandLineTooLong(CompilerState& s, int n) {
+  constexpr size_t kNameLimit = 79;
+  constexpr size_t kTailLimit = 126;
+  std::string name = s.tokens[1];
+  IsLiteral(name);
+  // The shortest tail the line can have: a program started directly gets a
+  // blank and each argument followed by a blank; a variable may be empty.
+  size_t tail = 1;
+  for (int k = 2; k <= n; k++) {
+    std::string token = s.tokens[k];
+    tail += (IsLiteral(token) ? token.size() : 0) + 1;
+  }
+  std::string line = std::to_string(s.lineNumber);
+  if (name.size() > kNameLimit) {
+    ScreenThenListing(s, "WARNING !! Line " + line + ": program name over 79 characters, never run");
+    ReportWarning(s, "the program name has " + std::to_string(name.size()) +
+                         " characters, more than the 79 a program name can have; the line is "
+                         "never run");
+  } else if (tail > kTailLimit) {
+    ScreenThenListing(s, "WARNING !! Line " + line + ": command line over 126 characters, never run");
+    ReportWarning(s, "the command line has at least " + std::to_string(tail) +
+                         " characters after the program name, more than the 126 a program can "
+                         "be given; the line is never run");
+  }
 }

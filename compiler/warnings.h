@@ -25,3 +25,8 @@ void WarnStoreIntoLiteral(CompilerState& s, const KeywordEntry* e);
 // literal without its quotes) or stands inside a bare word.
 void WarnQuoteEndsLiteral(CompilerState& s, const std::string& text);
 void WarnQuoteInsideWord(CompilerState& s, const std::string& word);
+// Warns, in both faces, about an EXECUTE (or external command) of n
+// operands whose literals alone make the program name longer than 79
+// characters or the command tail longer than 126: the program refuses to
+// run such a line.
+void WarnCommandLineTooLong(CompilerState& s, int n);

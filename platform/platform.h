@@ -9,9 +9,8 @@
 // Conventions
 // - Names given to the layer are DOS names: an optional drive prefix "X:",
 //   components separated by '\' or '/', NUL-ended, bytes passed unconverted.
-// - Functions that can fail return a DOS error code: 0 for success, 2 file
-//   not found, 3 path not found, 5 access denied, 15 invalid drive, 18 no
-//   more files, and so on.
+// - Functions that can fail return a DOS error code: 0 for success,
+//   otherwise one of the codes of dos_errors.def (kDosFileNotFound, ...).
 // - Rows and columns are counted from 1 at the top left of the whole screen;
 //   the window only limits where console writes scroll.
 // - Drives are numbered from 1 for A:.
@@ -20,14 +19,19 @@
 #include <stdint.h>
 #include <string.h>
 
-// The DOS error codes the layer's implementations give by name.
+// The DOS error codes, named: kDosFileNotFound (2), kDosPathNotFound (3),
+// kDosAccessDenied (5), kDosInvalidDrive (15), kDosNoMoreFiles (18), ...
 enum : int {
-  kDosTooManyOpen = 4,
-  kDosAccessDenied = 5,
-  kDosInvalidHandle = 6,
-  kDosNoMemory = 8,
-  kDosNoMoreFiles = 18,
+#define DOS_ERROR(code, name, text) kDos##name = code,
+#include "platform/dos_errors.def"
+#undef DOS_ERROR
 };
+
+// DOS's limits: a file or path name holds at most 79 characters; a
+// program's command tail, like a line typed at DOS's buffered keyboard
+// input, at most 126 (with its carriage return, the 127 bytes DOS keeps).
+inline constexpr int kDosNameMax = 79;
+inline constexpr int kDosTailMax = 126;
 
 // ---------------------------------------------------------------- process
 

@@ -15,6 +15,12 @@ bool PlatOwnHostPath(char* out, size_t size);
 // exists). 8 when it does not fit in `size` bytes.
 int PlatHostName(const char* name, char* out, size_t size);
 
+// Whether two names lead to one file (the same device and inode, links
+// followed), however they are spelled: through a linked folder, another
+// mount of the same folder or /proc/self/cwd. False when either does not
+// exist.
+bool PlatSameFile(const char* a, const char* b);
+
 // Whether the first bytes of a host executable (`head`, at least its
 // header) fit a file of `fileSize` bytes: false when the header places
 // parts of the program past the end of the file, as in a file cut short.
@@ -43,6 +49,11 @@ void PlatForgetIfInterrupted(const char* name);
 // symbolic link, a FIFO or device, a second name of another file) is
 // removed first: the writing never reaches another file, nor waits.
 int PlatCreateAfresh(const char* name, int* handle);
+
+// Creates a file that can be run as a program, as PlatCreateExecutable
+// does, but only when nothing stands at the name: 80 (file exists)
+// otherwise, also when another process created it a moment before.
+int PlatCreateNewExecutable(const char* name, int* handle);
 
 // Whether an open handle is a terminal (a character device DOS would call
 // the console).

@@ -7,8 +7,6 @@
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
 
-static const int kNameLimit = 79;
-
 static uint8_t UpcaseAscii(uint8_t c) {
   return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
 }
@@ -21,7 +19,7 @@ bool DriveExists(uint8_t c) {
 
 static void FetchName(int slot, Text* name) {
   FetchValue(Operand(slot), name);
-  TextCut(name, kNameLimit);
+  TextCut(name, kDosNameMax);
 }
 
 static int32_t ClusterBytes(const PlatDiskSpace& s, uint16_t clusters) {
@@ -55,7 +53,7 @@ void CmdInqCurrDir() {
   TextAppendC(&d, ":\\");
   char dir[256];
   if (PlatGetCurrentDirectory(drive, dir, sizeof dir) == 0) TextAppendC(&d, dir);
-  TextCut(&d, kNameLimit);
+  TextCut(&d, kDosNameMax);
 
   Text first, rest;
   TextSet(&first, d.ch, 1);
@@ -70,7 +68,7 @@ static bool DirectoryExists(Text* name) {
     uint8_t c = UpcaseCp437(name->ch[0]);
     return c >= 'A' && c <= 'Z' && DriveExists(c);
   }
-  char buf[kNameLimit + 1];
+  char buf[kDosNameMax + 1];
   TextToC(name, buf, sizeof buf);
   uint8_t attributes = 0;
   if (PlatGetAttributes(buf, &attributes) != 0) return false;
@@ -110,7 +108,7 @@ void CmdInqInPath() {
   Text x, p;
   FetchName(1, &x);
   GetEnvironmentStringC("PATH", &p);
-  TextCut(&p, kNameLimit);
+  TextCut(&p, kDosNameMax);
   for (int i = 0; i < x.len; i++) x.ch[i] = UpcaseAscii(x.ch[i]);
   for (int i = 0; i < p.len; i++) p.ch[i] = UpcaseAscii(p.ch[i]);
   Branch(Contains(&p, &x));
@@ -127,7 +125,7 @@ void CmdChDir() {
     if (PlatCurrentDrive() != drive) return;
     if (name.len == 2) return;
   }
-  char buf[kNameLimit + 1];
+  char buf[kDosNameMax + 1];
   TextToC(&name, buf, sizeof buf);
   PlatChangeDirectory(buf);
 }

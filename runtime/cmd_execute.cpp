@@ -6,14 +6,15 @@
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
 
-static const int kNameLimit = 79;
 static const int kLineLimit = 255;
 // Host paths are often longer than DOS's 79 characters; a path cut short
 // would start another file or none, so a program path keeps all it has.
 static const int kProgramLimit = 255;
-static const int kTailLimit = 126;
-static const int16_t kErrorLevel = 17;
-static const int16_t kDosError = 18;
+// What a line that does not fit leaves behind: DOS's "bad request
+// structure length" in DOSERROR, which nothing else gives, and 255 in
+// ERRORLEVEL, so that neither reads as a run that went well.
+static const int kNotRunError = kDosBadRequestLength;
+static const int kNotRunLevel = 255;
 
 // Words handed to the command interpreter instead of being searched for.
 static const char* const kInternalCommands[] = {
@@ -60,8 +61,8 @@ static bool EndsWithBat(const Text* path) {
 static int RunProgram(const Text* program, const Text* tail) {
   Text p = *program, t = *tail;
   TextCut(&p, kProgramLimit);
-  TextCut(&t, kTailLimit);
-  char programC[kProgramLimit + 1], tailC[kTailLimit + 1];
+  TextCut(&t, kDosTailMax);
+  char programC[kProgramLimit + 1], tailC[kDosTailMax + 1];
   TextToC(&p, programC, sizeof programC);
   TextToC(&t, tailC, sizeof tailC);
   uint16_t returnCode = 0;
@@ -69,15 +70,30 @@ static int RunProgram(const Text* program, const Text* tail) {
 }
 
 // The operands from 2 on, each followed by one blank, up to the first
-// absent one.
-static void CollectArguments(Text* args) {
+// absent one. Returns their whole length, which may be more than the 255
+// that the text holds.
+static int CollectArguments(Text* args) {
   TextClear(args);
+  int length = 0;
   for (int slot = 2; slot <= kMaxOperands && Operand(slot) != 0; slot++) {
     Text value;
     FetchValue(Operand(slot), &value);
     TextAppendText(args, &value);
     TextAppendChar(args, ' ');
+    length += value.len + 1;
   }
+  return length;
+}
+
+// A command line that does not fit is never run cut: a cut line may name
+// another program, or hand `rm` a shorter path. The message names the
+// limit; DOSERROR and ERRORLEVEL say that nothing ran.
+static void RefuseTooLong(const char* what, const Text* name) {
+  WriteC(what);
+  WriteText(name);
+  WriteLineC("");
+  StoreNumber(kDosErrorId, kNotRunError);
+  StoreNumber(kErrorLevelId, kNotRunLevel);
 }
 
 // The tail for a program: a blank and the rest. It keeps its own limit
@@ -91,9 +107,9 @@ static void TailOf(const Text* rest, Text* tail) {
 static void ReportFailure(int result, const Text* name) {
   if (result == -1 || result == -4) {
     WriteC("Insufficient memory to run ");
-  } else if (result == 2) {
+  } else if (result == kDosFileNotFound) {
     WriteC("Program not found ");
-  } else if (result == 15) {
+  } else if (result == kDosInvalidDrive) {
     WriteC("Invalid drive specified ");
   } else {
     Text t;
@@ -109,7 +125,11 @@ static void ReportFailure(int result, const Text* name) {
 void CmdExecute() {
   Text name;
   FetchValue(Operand(1), &name);
-  TextCut(&name, kNameLimit);
+  if (name.len > kDosNameMax) {
+    TextCut(&name, kDosNameMax);
+    RefuseTooLong("Program name over 79 characters, not run: ", &name);
+    return;
+  }
 
   bool internal = false, found = false;
   Text located, path;
@@ -124,8 +144,7 @@ void CmdExecute() {
   if (found) found = FullPath(&located, &path) && !EndsWithBat(&path);
 
   Text args;
-  CollectArguments(&args);
-  TextCut(&args, kLineLimit);
+  int argsLength = CollectArguments(&args);
 
   Text program, tail, rest;
   if (internal) {
@@ -149,9 +168,17 @@ void CmdExecute() {
     TextSetC(&tail, "/C ");
     TextAppendText(&tail, &line);
   }
+  // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
+  int tailLength = internal ? 5 + name.len + argsLength
+                   : found  ? 1 + argsLength
+                            : 4 + name.len + argsLength;
+  if (tailLength > kDosTailMax) {
+    RefuseTooLong("Command line over 126 characters, not run: ", &name);
+    return;
+  }
 
   int result = RunProgram(&program, &tail);
   if (result != 0) ReportFailure(result, &name);
-  StoreNumber(kDosError, result);
-  StoreNumber(kErrorLevel, static_cast<int32_t>(PlatLastReturnCode()));
+  StoreNumber(kDosErrorId, result);
+  StoreNumber(kErrorLevelId, static_cast<int32_t>(PlatLastReturnCode()));
 }

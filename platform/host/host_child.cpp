@@ -198,12 +198,10 @@ int Spawn(const HostPath& hostPath, const char* tail, uint16_t* returnCode) {
   posix_spawnattr_init(&attr);
   DefaultSignals(&attr);
 
-  // The termination signals wait until the child is known, so that they
-  // can pass it on.
+  // The ending signals wait until the child is known, so that they can
+  // pass it on.
   sigset_t deadly, saved;
-  sigemptyset(&deadly);
-  sigaddset(&deadly, SIGTERM);
-  sigaddset(&deadly, SIGHUP);
+  HostEndingSignals(&deadly);
   sigprocmask(SIG_BLOCK, &deadly, &saved);
   pid_t pid = 0;
   int err = posix_spawn(&pid, hostPath.text, &actions, &attr, argv, envp);

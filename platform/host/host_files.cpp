@@ -41,12 +41,13 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
+int CreateFile(const char* name, mode_t mode, bool executable, int* handle, bool onlyNew = false) {
   HostResolved r;
   int err = HostResolve(name, &r);
   if (err != 0) return err;
   if (r.count == 0) return kDosAccessDenied;  // the root itself
   if (r.missingFrom + 1 < r.count) return 3;
+  if (onlyNew && r.missingFrom >= r.count) return 80;
   if (r.missingFrom >= r.count) {
     uint8_t attributes = 0;
     uint32_t size = 0;
@@ -55,7 +56,7 @@ int CreateFile(const char* name, mode_t mode, bool executable, int* handle) {
     err = HostAttributesOf(r.host.text, last, lastLength, 0, &attributes, &size);
     if (err == 0 && (attributes & (kAttrDirectory | kAttrReadOnly))) return kDosAccessDenied;
   }
-  int fd = open(r.host.text, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, mode);
+  int fd = open(r.host.text, O_RDWR | O_CREAT | (onlyNew ? O_EXCL : O_TRUNC) | O_CLOEXEC | O_NOCTTY, mode);
   if (fd < 0) return DosErrorFromErrno(errno, true);
   // An existing file keeps its mode through O_TRUNC; an executable must
   // still come out executable.
@@ -154,6 +155,16 @@ int PlatGetAttributes(const char* name, uint8_t* attributes) {
   return ExistingEntry(name, &r, attributes);
 }
 
+bool PlatSameFile(const char* a, const char* b) {
+  HostResolved ra, rb;
+  struct stat sa, sb;
+  if (HostResolve(a, &ra) != 0 || HostMissingError(ra) != 0 || stat(ra.host.text, &sa) != 0)
+    return false;
+  if (HostResolve(b, &rb) != 0 || HostMissingError(rb) != 0 || stat(rb.host.text, &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int PlatOpen(const char* name, PlatOpenMode mode, int* handle) {
   HostResolved r;
   uint8_t attributes = 0;
@@ -184,6 +195,10 @@ int PlatCreateAfresh(const char* name, int* handle) {
 
 int PlatCreateExecutable(const char* name, int* handle) {
   return CreateFile(name, 0777, true, handle);
+}
+
+int PlatCreateNewExecutable(const char* name, int* handle) {
+  return CreateFile(name, 0777, true, handle, true);
 }
 
 int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got) {

@@ -209,6 +209,11 @@ const char* HostOwnPath();
 // when the program started, which stay ignored (as under nohup).
 void HostChildDefaultSignals(sigset_t* set);
 
+// The signals that end the program as SIGTERM does (their default would
+// end the process): a child is started with them held back, so that one
+// arriving meanwhile finds the child to pass it on to.
+void HostEndingSignals(sigset_t* set);
+
 // For a termination signal that came while a child runs: passes it on to
 // the child and waits until the child has ended. Nothing when none runs.
 // Safe in a signal handler.

@@ -22,19 +22,65 @@ volatile sig_atomic_t g_breakChecking = 1;
 volatile sig_atomic_t g_breakPending = 0;
 volatile sig_atomic_t g_ending = 0;
 
-// The signals the program handles itself, and which of them were ignored
-// when it started (read once: a fuzz target starts many programs in one
-// process). Every other signal keeps the disposition it was started with,
-// so a child reads it where it stands instead of at every start.
-const int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-                               SIGILL,  SIGABRT, SIGXFSZ, SIGTSTP, SIGCONT};
+// What the program does on a signal it handles itself.
+enum class SignalRole : uint8_t {
+  kBreak,     // SIGINT: Ctrl-Break, recorded for the break check
+  kEnding,    // ends the program: the child tree first, then the terminal back
+  kFatal,     // a fault of the program's own: the terminal back (unless a
+              // sanitizer or debugger already has it)
+  kIgnore,    // ignored all along
+  kStop,      // SIGTSTP: leave raw mode, stop
+  kContinue,  // SIGCONT: raw mode again
+};
+
+struct HandledSignal {
+  int sig;
+  SignalRole role;
+};
+
+// The one table of the signals the program handles itself: every signal
+// whose default would end the process (the real-time ones, numbered at run
+// time, are added by RoleOf), and the job-control pair. Every other signal
+// keeps the disposition it was started with, so a child reads it where it
+// stands instead of at every start.
+const HandledSignal kHandledSignals[] = {
+    {SIGINT, SignalRole::kBreak},     {SIGTERM, SignalRole::kEnding},
+    {SIGHUP, SignalRole::kEnding},    {SIGQUIT, SignalRole::kEnding},
+    {SIGALRM, SignalRole::kEnding},   {SIGUSR1, SignalRole::kEnding},
+    {SIGUSR2, SignalRole::kEnding},   {SIGVTALRM, SignalRole::kEnding},
+    {SIGPROF, SignalRole::kEnding},   {SIGXCPU, SignalRole::kEnding},
+    {SIGPIPE, SignalRole::kEnding},   {SIGIO, SignalRole::kEnding},
+    {SIGPWR, SignalRole::kEnding},    {SIGSTKFLT, SignalRole::kEnding},
+    {SIGSEGV, SignalRole::kFatal},    {SIGBUS, SignalRole::kFatal},
+    {SIGFPE, SignalRole::kFatal},     {SIGILL, SignalRole::kFatal},
+    {SIGABRT, SignalRole::kFatal},    {SIGSYS, SignalRole::kFatal},
+    {SIGTRAP, SignalRole::kFatal},    {SIGXFSZ, SignalRole::kIgnore},
+    {SIGTSTP, SignalRole::kStop},     {SIGCONT, SignalRole::kContinue},
+};
+
+// The role of a signal; false for one the program leaves alone.
+bool RoleOf(int sig, SignalRole* role) {
+  for (const HandledSignal& h : kHandledSignals) {
+    if (h.sig == sig) {
+      *role = h.role;
+      return true;
+    }
+  }
+  if (sig >= SIGRTMIN && sig <= SIGRTMAX) {
+    *role = SignalRole::kEnding;
+    return true;
+  }
+  return false;
+}
+
+// Which signals were ignored when the program started (read once: a fuzz
+// target starts many programs in one process).
 bool g_ignoredAtStart[_NSIG];
 bool g_signalsRead = false;
 
 bool Handled(int sig) {
-  for (int handled : kHandledSignals)
-    if (handled == sig) return true;
-  return false;
+  SignalRole role;
+  return RoleOf(sig, &role);
 }
 
 bool IgnoredNow(int sig) {
@@ -56,16 +102,19 @@ void OpenMissingStandardFiles() {
 void ReadIgnoredSignals() {
   if (g_signalsRead) return;
   g_signalsRead = true;
-  for (int sig : kHandledSignals) g_ignoredAtStart[sig] = IgnoredNow(sig);
+  for (int sig = 1; sig < _NSIG; ++sig)
+    if (Handled(sig)) g_ignoredAtStart[sig] = IgnoredNow(sig);
 }
 
 void OnInterrupt(int) {
   if (g_breakChecking) g_breakPending = 1;
 }
 
-// Termination and fatal signals: the terminal back, then die of the signal.
+// Ending and fatal signals: the child tree ended (for a signal from
+// outside), the terminal back, then die of the signal.
 void OnDeadly(int sig) {
-  if (sig == SIGTERM || sig == SIGHUP) HostEndChild(sig);
+  SignalRole role = SignalRole::kFatal;
+  if (RoleOf(sig, &role) && role == SignalRole::kEnding) HostEndChild(sig);
   HostDeleteUnfinishedFiles();
   HostTerminalRestore();
   signal(sig, SIG_DFL);
@@ -118,18 +167,34 @@ void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
 }
 
 void InstallSignals() {
-  Install(SIGINT, OnInterrupt, false);
-  Install(SIGTERM, OnDeadly, false);
-  Install(SIGHUP, OnDeadly, false);
-  Install(SIGQUIT, OnDeadly, false);
-  // Leave the fatal signals to a sanitizer or debugger that has them.
-  const int fatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-  for (int sig : fatal) Install(sig, OnDeadly, true);
-  // A write past the file-size limit fails with an error the program
-  // reports, instead of killing it half-way through a file.
-  signal(SIGXFSZ, SIG_IGN);
-  Install(SIGTSTP, OnStop, false);
-  Install(SIGCONT, OnContinue, false);
+  for (int sig = 1; sig < _NSIG; ++sig) {
+    SignalRole role = SignalRole::kFatal;
+    if (!RoleOf(sig, &role)) continue;
+    switch (role) {
+      case SignalRole::kBreak:
+        Install(sig, OnInterrupt, false);
+        break;
+      case SignalRole::kEnding:
+        Install(sig, OnDeadly, false);
+        break;
+      case SignalRole::kFatal:
+        // Left to a sanitizer or debugger that has it.
+        Install(sig, OnDeadly, true);
+        break;
+      case SignalRole::kIgnore:
+        // SIGXFSZ: a write past the file-size limit fails with an error
+        // the program reports, instead of killing it half-way through a
+        // file.
+        signal(sig, SIG_IGN);
+        break;
+      case SignalRole::kStop:
+        Install(sig, OnStop, false);
+        break;
+      case SignalRole::kContinue:
+        Install(sig, OnContinue, false);
+        break;
+    }
+  }
 }
 
 void RestoreAtExit() { HostTerminalRestore(); }
@@ -211,6 +276,14 @@ void HostChildDefaultSignals(sigset_t* set) {
   memset(set, 0xFF, sizeof *set);
   for (int sig = 1; sig < _NSIG; ++sig)
     if (Handled(sig) ? g_ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
+}
+
+void HostEndingSignals(sigset_t* set) {
+  sigemptyset(set);
+  for (int sig = 1; sig < _NSIG; ++sig) {
+    SignalRole role = SignalRole::kFatal;
+    if (RoleOf(sig, &role) && role == SignalRole::kEnding) sigaddset(set, sig);
+  }
 }
 
 void PlatSetBreakChecking(bool on) {

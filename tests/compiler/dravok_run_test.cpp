@@ -1,7 +1,9 @@
 // DRAVOK.EXE run as a program in stream mode (standard output is a pipe),
 // in a temporary directory that holds a stand-in model as ZORVIK.MDL.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -122,6 +124,38 @@ TEST_F(DravokRun, ListingOfNoticesWarningsErrorsAndMapInItsOrder) {
             std::string::npos);
   EXPECT_NE(r.out.find("External command > 1 DIR\n"), std::string::npos);
   EXPECT_TRUE(Leftovers().empty());
+}
+
+// A literal command line that a program would refuse to run is warned of on
+// the screen and in the listing; variables count as empty, since their
+// values are known only when the program runs.
+TEST_F(DravokRun, WarnsOfLiteralCommandLinesThatCannotFit) {
+  const std::string a124(124, 'a'), a125(125, 'a'), n79(79, 'n'), n80(80, 'n');
+  dir.write("long.vrl", "VARIABLE V 200\r\n"
+                        "SHOW '" + a124 + "'\r\n"           // tail of 126: fits
+                        "SHOW '" + a125 + "'\r\n"           // 127
+                        "EXECUTE '" + n79 + "'\r\n"         // fits
+                        "EXECUTE '" + n80 + "'\r\n"
+                        "SHOW '" + std::string(122, 'a') + "' V V\r\n"  // fits while V is empty
+                        "SHOW '" + std::string(60, 'b') + "' '" + std::string(64, 'c') + "'\r\n");
+  ProcessResult r = RunDravok(dir, {"long"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  const char* const warnings[] = {
+      "WARNING !! Line 3: command line over 126 characters, never run\n",
+      "WARNING !! Line 5: program name over 79 characters, never run\n",
+      "WARNING !! Line 7: command line over 126 characters, never run\n",
+  };
+  std::string listing = dir.read("QELVIN.ERR");
+  size_t from = 0;
+  for (const char* w : warnings) {
+    size_t at = listing.find(w, from);
+    EXPECT_NE(at, std::string::npos) << w << listing;
+    if (at != std::string::npos) from = at;
+    EXPECT_NE(r.out.find(w), std::string::npos) << w;
+  }
+  EXPECT_EQ(listing.find("WARNING !! Line 2"), std::string::npos);
+  EXPECT_EQ(listing.find("WARNING !! Line 4"), std::string::npos);
+  EXPECT_EQ(listing.find("WARNING !! Line 6"), std::string::npos);
 }
 
 TEST_F(DravokRun, ScreenNoticeShowsTheWholeWordAndTheListingEightCharacters) {
@@ -331,12 +365,66 @@ TEST_F(DravokRun, OverwriteCheck) {
   }
 }
 
+// The source is never replaced, by the executable or by the listing,
+// however the name that leads to it is spelled.
 TEST_F(DravokRun, OverwritingTheSourceItselfIsRefused) {
-  dir.write("self.exe", kExample);
-  ProcessResult r = RunDravok(dir, {"self.exe"}, "y");
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.out.find("is the source file itself"), std::string::npos);
-  EXPECT_EQ(dir.read("self.exe"), kExample);
+  const struct {
+    const char* name;
+    std::string source;  // the file written with the program
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"same name", "self.exe", {"self.exe"}, "is the source file itself"},
+      {"through a linked folder", "self.exe", {"self.exe", "sub/self"}, "is the source file itself"},
+      {"through /proc/self/cwd", "self.exe", {"self.exe", "/proc/self/cwd/self"},
+       "is the source file itself"},
+      {"the listing's own name", "QELVIN.ERR", {"QELVIN.ERR", "out"}, "is the error listing itself"},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    d.write("ZORVIK.MDL", StandInModel());
+    d.write(c.source, kExample);
+    ASSERT_EQ(symlink(".", d.file("sub").c_str()), 0);
+    ProcessResult r = RunDravok(d, c.args, "y");
+    EXPECT_EQ(r.exitCode, 2) << c.name << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << r.out;
+    EXPECT_EQ(d.read(c.source), kExample) << c.name;
+  }
+}
+
+// Compiles to one output at once: each writes a temporary of its own, so
+// every one succeeds, and the output is always one whole executable.
+TEST_F(DravokRun, CompilesToOneOutputAtOnceAllSucceed) {
+  dir.write("b.vrl", "WRITELIN 'the other one'\r\n");
+  constexpr int kRuns = 16;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kRuns; i++) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(99);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string dravok = std::string(VARNEL_BIN_DIR) + "/dravok";
+      execl(dravok.c_str(), "dravok", "-q", "-o", "SAME", i % 2 == 0 ? "prog.vrl" : "b.vrl",
+            static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    pids.push_back(pid);
+  }
+  int failed = 0;
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(failed, 0);
+  std::string whole = dir.read("SAME");
+  ASSERT_GT(whole.size(), StandInModel().size());
+  EXPECT_EQ(whole.substr(0, StandInModel().size()), StandInModel());
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".~V"), std::string::npos) << e.path();
 }
 
 TEST_F(DravokRun, BinarySourceEndsCleanly) {

@@ -243,6 +243,15 @@ TEST(UnixFace, RefusalsExitWithTwo) {
       {"listing over the source",
        {"--listing=hello.vrl", "hello.vrl"},
        "dravok: error: the listing hello.vrl would replace the source or the output\n"},
+      {"output through a linked folder",
+       {"-o", "sub/hello.vrl", "hello.vrl"},
+       "dravok: error: the output would replace the source hello.vrl; name the output with -o\n"},
+      {"output through /proc/self/cwd",
+       {"-o", "/proc/self/cwd/hello.vrl", "hello.vrl"},
+       "dravok: error: the output would replace the source hello.vrl; name the output with -o\n"},
+      {"listing through a linked folder",
+       {"--listing=sub/hello.vrl", "hello.vrl"},
+       "dravok: error: the listing sub/hello.vrl would replace the source or the output\n"},
       {"listing over the output",
        {"--listing=out", "-o", "out", "hello.vrl"},
        "dravok: error: the listing out would replace the source or the output\n"},
@@ -279,6 +288,7 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     d.write("noext", kHello);
     d.write("short.mdl", StandInDosModel().substr(0, 150));  // its header says 200 bytes
     ASSERT_EQ(mkfifo(d.file("pipe.vrl").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(".", d.file("sub").c_str()), 0);
     // The build puts ZORVIK16.MDL beside the compiler; a copy of the
     // compiler in a folder of its own has no DOS model beside it.
     TempDir alone;
@@ -291,7 +301,7 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     EXPECT_EQ(r.exitCode, 2) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
     EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext",
-                                                           "pipe.vrl", "short.mdl"}))
+                                                           "pipe.vrl", "short.mdl", "sub"}))
         << c.name;
   }
 }

@@ -84,6 +84,8 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
       {"BOOT", {"COLOR 12 2", "CLEAR 12 2", "WRITELIN \"bye\"", "BOOT"}, "", "", 0},
       {"SIGTERM", waiting, "", "signal:TERM", 128 + 15},
       {"SIGHUP", waiting, "", "signal:HUP", 128 + 1},
+      {"SIGALRM", waiting, "", "signal:ALRM", 128 + 14},
+      {"SIGUSR1", waiting, "", "signal:USR1", 128 + 10},
       {"fatal signal", waiting, "", "signal:SEGV", 128 + 11},
       {"a child in a mode of its own",
        {"COLOR 14 1", "WRITELIN \"before\"", "rudechld", "WRITELIN \"after\"", "HALT 2"}, "", "", 2},

@@ -133,10 +133,59 @@ TEST_F(SystemCommandTest, KeepsTheTailWholeBehindALongProgramPath) {
   ASSERT_GT(dir.file(deep).size(), 190u);
   path = dir.file(deep) + ":/usr/bin:/bin";
   std::string arg120(120, 'a');
-  std::string arg130(130, 'b');
-  ProcessResult r = Run(Compile("T", {"SHOWARGS '" + arg120 + "'", "SHOWARGS '" + arg130 + "'"}));
-  // The tail is " ARG " and is cut at 126 characters.
-  EXPECT_EQ(r.out, "[" + arg120 + "]\n[" + std::string(125, 'b') + "]\n");
+  ProcessResult r = Run(Compile("T", {"SHOWARGS '" + arg120 + "'"}));
+  EXPECT_EQ(r.out, "[" + arg120 + "]\n");
+}
+
+// A line longer than its limits (the name 79 characters, the tail 126) is
+// never run cut: the program says so and DOSERROR and ERRORLEVEL say that
+// nothing ran. Each way of running has its own tail: " ARGS " for a
+// program, " /C NAME ARGS " for an internal command, "/C NAME ARGS " for
+// the interpreter.
+TEST_F(SystemCommandTest, NeverRunsACommandLineThatDoesNotFit) {
+  Script("bin", "showargs.com", kShowArgs);
+  std::string cmd = Script("interp", "cmd", kShowArgs);
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  const std::string tooLong = "Command line over 126 characters, not run: ";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string out;
+  } cases[] = {
+      {"program, tail of 126", {"SHOWARGS '" + std::string(124, 'a') + "'"},
+       "[" + std::string(124, 'a') + "]\n"},
+      {"program, tail of 127", {"SHOWARGS '" + std::string(125, 'a') + "'"},
+       tooLong + "SHOWARGS\n"},
+      {"program, arguments from variables",
+       {"VARIABLE V 100", "SETVAR V '" + std::string(70, 'v') + "'", "SHOWARGS V V"},
+       tooLong + "SHOWARGS\n"},
+      {"internal command, tail of 126", {"DIR '" + std::string(117, 'd') + "'"},
+       "[/C][DIR][" + std::string(117, 'd') + "]\n"},
+      {"internal command, tail of 127", {"DIR '" + std::string(118, 'd') + "'"},
+       tooLong + "DIR\n"},
+      {"interpreter, tail of 126", {"NOSUCH '" + std::string(115, 'x') + "'"},
+       "[/C][NOSUCH][" + std::string(115, 'x') + "]\n"},
+      {"interpreter, tail of 127", {"NOSUCH '" + std::string(116, 'x') + "'"},
+       tooLong + "NOSUCH\n"},
+      {"arguments over 255", {"VARIABLE V 200", "SETVAR V '" + std::string(200, 'v') + "'",
+                              "SHOWARGS V V"},
+       tooLong + "SHOWARGS\n"},
+      {"name of 79", {"EXECUTE '" + std::string(79, 'n') + "'"},
+       "[/C][" + std::string(79, 'n') + "]\n"},
+      {"name of 80", {"EXECUTE '" + std::string(80, 'n') + "'"},
+       "Program name over 79 characters, not run: " + std::string(79, 'n') + "\n"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = c.lines;
+    lines.insert(lines.end(), {"WRITE DOSERROR", "WRITE ' '", "WRITELIN ERRORLEVEL"});
+    ProcessSpec spec;
+    spec.env["COMSPEC"] = Dos(cmd);
+    ProcessResult r = Run(Compile("T" + std::to_string(++number), lines), spec);
+    bool ran = c.out.find("not run") == std::string::npos;
+    EXPECT_EQ(r.out, c.out + (ran ? "0 0\n" : "24 255\n")) << c.name;
+    EXPECT_EQ(r.exitCode, 0) << c.name;
+  }
 }
 
 TEST_F(SystemCommandTest, RunsACommandInterpreterInHostFormFromAMappedDrive) {
@@ -183,12 +232,14 @@ TEST_F(SystemCommandTest, ChildrenStartWithEverySignalAtItsDefault) {
 }
 
 TEST_F(SystemCommandTest, PassesATerminationSignalOnToTheChildAndWaitsForIt) {
-  // The child sends the signal to the program waiting for it, then takes
+  // Every signal whose default ends a process is one. The child sends the signal to the program waiting for it, then takes
   // its time to end; left behind, it would write "orphan" after 3 s.
   struct {
     const char* name;
     int sig;
-  } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  } cases[] = {{"TERM", SIGTERM},     {"HUP", SIGHUP},   {"ALRM", SIGALRM},
+               {"USR1", SIGUSR1},     {"USR2", SIGUSR2}, {"VTALRM", SIGVTALRM},
+               {"PROF", SIGPROF},     {"XCPU", SIGXCPU}};
   for (const auto& c : cases) {
     std::string sig = c.name;
     Script("bin", "victim.com",
@@ -211,7 +262,7 @@ TEST_F(SystemCommandTest, PassesATerminationSignalOnToWhatTheChildStarted) {
   struct {
     const char* name;
     int sig;
-  } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"ALRM", SIGALRM}};
   for (const auto& c : cases) {
     Script("bin", "tree.com",
            std::string("(sleep 1.5; echo orphan > orphan.txt) &\nsleep 0.2; kill -") + c.name +
