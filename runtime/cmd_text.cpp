@@ -26,23 +26,31 @@ static inline void MoveChars(uint16_t to, uint16_t from, int n) {
   }
 }
 
+// A copy keeps the source's cut mark, and gets one when it has to be cut
+// to the target's room.
+
 void CmdSetVar() {
   int n = 0;
   uint16_t s = SlotValueAt(2, &n);
+  bool cut = SlotValueCut(2, s);
   uint16_t e = SlotTarget(1);
-  if (n > EntryMaxLength(e)) n = EntryMaxLength(e);
+  if (n > EntryMaxLength(e)) {
+    n = EntryMaxLength(e);
+    cut = true;
+  }
   MoveChars(EntryChars(e), s, n);
   SetEntryLength(e, n);
+  SetEntryCut(e, cut);
 }
 
 // The target is the second text of the join: joined in a copy first.
-[[gnu::noinline]] static void ConcatIntoSecond(int firstSlot, int secondSlot) {
+[[gnu::noinline]] static void ConcatIntoSecond(int firstSlot, int secondSlot, bool cut) {
   Text joined;
   FetchSlot(firstSlot, &joined);
   Text second;
   FetchSlot(secondSlot, &second);
   TextAppendText(&joined, &second);
-  StoreSlot(1, &joined);
+  StoreSlotMarked(1, &joined, cut);
 }
 
 void CmdConcat() {
@@ -55,10 +63,13 @@ void CmdConcat() {
   int la = 0, lb = 0;
   uint16_t a = SlotValueAt(firstSlot, &la);
   uint16_t b = SlotValueAt(secondSlot, &lb);
+  // The joined text is cut when either part was, or when it is longer
+  // than 255 or than the target's room.
+  bool cut = SlotValueCut(firstSlot, a) || SlotValueCut(secondSlot, b) || la + lb > 255;
   uint16_t e = SlotTarget(1);
   uint16_t chars = EntryChars(e);
   if (b == chars && a != b) {
-    ConcatIntoSecond(firstSlot, secondSlot);
+    ConcatIntoSecond(firstSlot, secondSlot, cut);
     return;
   }
   // The joined text is cut at 255 before the store cuts it to the room.
@@ -66,29 +77,39 @@ void CmdConcat() {
   int room = EntryMaxLength(e);
   int length = la;
   if (a != chars) {  // otherwise the target already starts with it
-    if (length > room) length = room;
+    if (length > room) {
+      length = room;
+      cut = true;
+    }
     MoveChars(chars, a, length);
   } else {
     length = EntryLength(e);
   }
   // The second text, as far as the room goes.
-  if (lb > room - length) lb = room - length;
+  if (lb > room - length) {
+    lb = room - length;
+    cut = true;
+  }
   if (lb > 0) {
     MoveChars(static_cast<uint16_t>(chars + length), b, lb);
     length += lb;
   }
   SetEntryLength(e, length);
+  SetEntryCut(e, cut);
 }
 
 void CmdLength() {
   int n = 0;
-  SlotValueAt(2, &n);
+  bool cut = SlotValueCut(2, SlotValueAt(2, &n));
   StoreSlotNumber(1, n);  // the digits are written where the target's lie
+  // The length of a cut value is not the length of the whole one.
+  if (cut) SetEntryCut(SlotTarget(1), true);
 }
 
 void CmdMidString() {
   Text s;
   FetchSlot(2, &s);
+  bool cut = SlotIsCut(2);
   int32_t p = static_cast<int16_t>(static_cast<uint16_t>(SlotNumber(3) & 0xFFFF));
   int32_t c = static_cast<int16_t>(static_cast<uint16_t>(SlotNumber(4) & 0xFFFF));
   if (p < 1) p = 1;
@@ -99,15 +120,18 @@ void CmdMidString() {
     int32_t rest = s.len - (p - 1);
     TextSet(&piece, s.ch + (p - 1), c < rest ? c : rest);
   }
-  StoreSlot(1, &piece);
+  // A piece of a cut value is whole when it ends before the cut.
+  bool reachesCut = p - 1 + piece.len >= s.len;
+  StoreSlotMarked(1, &piece, cut && reachesCut);
 }
 
 static void ShiftCase(uint8_t from, uint8_t to) {
   Text t;
   FetchSlot(1, &t);
+  bool cut = SlotIsCut(1);
   for (int i = 0; i < t.len; i++)
     if (t.ch[i] >= from && t.ch[i] <= to) t.ch[i] = static_cast<uint8_t>(t.ch[i] ^ 0x20);
-  StoreSlot(1, &t);
+  StoreSlotMarked(1, &t, cut);
 }
 
 void CmdLower() { ShiftCase('A', 'Z'); }

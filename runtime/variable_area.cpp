@@ -91,15 +91,30 @@ uint16_t StoreTarget(int16_t id) {
   return e;
 }
 
-// Stores n bytes into entry e, cut to its room.
-static void StoreBytesAt(uint16_t e, const uint8_t* s, int n) {
-  if (n > EntryMaxLength(e)) n = EntryMaxLength(e);
+// Stores n bytes into entry e, cut to its room; the entry is marked cut
+// when the value was (`cut`) or is now.
+static void StoreBytesAt(uint16_t e, const uint8_t* s, int n, bool cut = false) {
+  if (n > EntryMaxLength(e)) {
+    n = EntryMaxLength(e);
+    cut = true;
+  }
   if (n < 0) n = 0;
   SetEntryLength(e, n);
+  SetEntryCut(e, cut);
   PlatAreaPut(kAreaVariables, EntryChars(e), s, static_cast<uint16_t>(n));
 }
 
 void StoreValue(int16_t id, const Text* value) { StoreBytesAt(StoreTarget(id), value->ch, value->len); }
+
+void StoreValueMarked(int16_t id, const Text* value, bool cut) {
+  StoreBytesAt(StoreTarget(id), value->ch, value->len, cut);
+}
+
+bool ValueIsCut(int16_t id) {
+  if (id == kNoOperand) return false;
+  int n = 0;
+  return FetchedCut(id, FetchAt(id, &n));
+}
 
 void StoreValueC(int16_t id, const char* value) {
   StoreBytesAt(StoreTarget(id), reinterpret_cast<const uint8_t*>(value),
@@ -114,6 +129,7 @@ static void StoreNumberAt(uint16_t e, int32_t value) {
   if (value >= 0 && value < 1000) {
     uint32_t v = static_cast<uint32_t>(value);
     int n = v >= 100 ? 3 : (v >= 10 ? 2 : 1);
+    SetEntryCut(e, n > room);
     if (n > room) n = room;
     uint8_t hundreds = static_cast<uint8_t>('0' + v / 100), tens = static_cast<uint8_t>('0' + v / 10 % 10),
             ones = static_cast<uint8_t>('0' + v % 10);
@@ -175,6 +191,15 @@ void FetchSlot(int slot, Text* out) {
 }
 
 void StoreSlot(int slot, const Text* value) { StoreBytesAt(SlotTarget(slot), value->ch, value->len); }
+
+void StoreSlotMarked(int slot, const Text* value, bool cut) {
+  StoreBytesAt(SlotTarget(slot), value->ch, value->len, cut);
+}
+
+bool SlotIsCut(int slot) {
+  int n = 0;
+  return SlotValueCut(slot, SlotValueAt(slot, &n));
+}
 
 void StoreSlotNumber(int slot, int32_t value) { StoreNumberAt(SlotTarget(slot), value); }
 

@@ -3,31 +3,84 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace {
 
-std::string Folded(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Names compared with a to z taken as A to Z.
+int CompareFolded(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    const unsigned char x = static_cast<unsigned char>(Upper(*a));
+    const unsigned char y = static_cast<unsigned char>(Upper(*b));
+    if (x != y || x == 0) return x < y ? -1 : x > y ? 1 : 0;
   }
-  return name;
+}
+
+int BySortOrder(const void* a, const void* b) {
+  const char* x = *static_cast<const char* const*>(a);
+  const char* y = *static_cast<const char* const*>(b);
+  const int folded = CompareFolded(x, y);
+  return folded != 0 ? folded : strcmp(x, y);
 }
 
 bool NoRoomLeft(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// "<prefix><n>.tmp": a temporary name that is no 8.3 name, so no member
+// can have it.
+void TemporaryName(char* out, unsigned long pid, unsigned serial) {
+  char digits[48];
+  int n = 0;
+  for (unsigned v = serial;; v /= 10) {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    if (v < 10) break;
+  }
+  digits[n++] = '-';
+  for (unsigned long v = pid;; v /= 10) {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    if (v < 10) break;
+  }
+  memcpy(out, ".unpack-", 8);
+  char* at = out + 8;
+  while (n > 0) *at++ = digits[--n];
+  memcpy(at, ".tmp", 5);
+}
+
+struct FileSink {
+  int fd;
+  int error;
+};
+
+bool WriteToFile(void* context, const uint8_t* bytes, size_t count) {
+  FileSink* f = static_cast<FileSink*>(context);
+  for (size_t done = 0; done < count;) {
+    const ssize_t n = write(f->fd, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      f->error = n < 0 ? errno : ENOSPC;  // a write of nothing: no room left
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
 ExtractFolder::~ExtractFolder() {
   if (fd_ >= 0) close(fd_);
+  free(sorted_);
+  free(names_);
 }
 
-bool ExtractFolder::Open(const std::string& hostPath, std::string* reason) {
-  fd_ = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+bool ExtractFolder::Open(const char* hostPath, const char** reason) {
+  fd_ = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
     *reason = strerror(errno);
     return false;
@@ -39,36 +92,67 @@ bool ExtractFolder::Open(const std::string& hostPath, std::string* reason) {
     if (listFd >= 0) close(listFd);
     return false;
   }
-  std::vector<std::string> names;
+  size_t used = 0, room = 0;
+  bool full = false;
   while (const dirent* e = readdir(dir)) {
-    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+    const size_t n = strlen(e->d_name) + 1;
+    if (used + n > room) {
+      const size_t more = room * 2 + n + 4096;
+      char* grown = static_cast<char*>(realloc(names_, more));
+      if (grown == nullptr) {
+        full = true;
+        break;
+      }
+      names_ = grown;
+      room = more;
+    }
+    memcpy(names_ + used, e->d_name, n);
+    used += n;
+    ++count_;
   }
   closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const std::string& n : names) Remember(n);
+  if (!full && count_ != 0) {
+    sorted_ = static_cast<const char**>(malloc(count_ * sizeof *sorted_));
+    full = sorted_ == nullptr;
+  }
+  if (full) {
+    *reason = strerror(ENOMEM);
+    return false;
+  }
+  const char* at = names_;
+  for (size_t i = 0; i < count_; ++i, at += strlen(at) + 1) sorted_[i] = at;
+  if (count_ != 0) qsort(sorted_, count_, sizeof *sorted_, BySortOrder);
   return true;
 }
 
-void ExtractFolder::Remember(const std::string& name) {
-  exact_[name] = true;
-  folded_.emplace(Folded(name), name);  // keeps the first in byte order
+const char* ExtractFolder::Existing(const char* name) const {
+  // The first name that is not folded below `name`.
+  size_t low = 0, high = count_;
+  while (low < high) {
+    const size_t mid = low + (high - low) / 2;
+    if (CompareFolded(sorted_[mid], name) < 0) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  if (low == count_ || CompareFolded(sorted_[low], name) != 0) return nullptr;
+  for (size_t i = low; i < count_ && CompareFolded(sorted_[i], name) == 0; ++i) {
+    if (strcmp(sorted_[i], name) == 0) return sorted_[i];
+  }
+  return sorted_[low];
 }
 
-std::string ExtractFolder::Existing(const std::string& name) const {
-  if (exact_.count(name) != 0) return name;
-  const auto it = folded_.find(Folded(name));
-  return it == folded_.end() ? std::string() : it->second;
-}
-
-ExtractFolder::Result ExtractFolder::Replace(const std::string& name, const uint8_t* data,
-                                             size_t size, bool executable, std::string* reason) {
+ExtractFolder::Result ExtractFolder::Replace(const char* name, const LzhEntry& member,
+                                             bool executable, const char** reason) {
   // A new name of our own; O_EXCL and O_NOFOLLOW make sure it is a new file
   // in this folder and nothing that stood there before.
-  std::string temporary;
+  char temporary[64];
   int out = -1;
   for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    temporary = ".unpack-" + std::to_string(getpid()) + "-" + std::to_string(serial_++) + ".tmp";
-    out = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    TemporaryName(temporary, static_cast<unsigned long>(getpid()), serial_++);
+    out = openat(fd_, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                  executable ? 0777 : 0666);
     if (out < 0 && errno != EEXIST) break;
   }
@@ -77,24 +161,20 @@ ExtractFolder::Result ExtractFolder::Replace(const std::string& name, const uint
     *reason = NoRoomLeft(error) ? "disk full" : strerror(error);
     return NoRoomLeft(error) ? Result::kDiskFull : Result::kFailed;
   }
-  int error = 0;
-  for (size_t done = 0; done < size && error == 0;) {
-    const ssize_t n = write(out, data + done, size - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      error = n < 0 ? errno : ENOSPC;  // a write of nothing: no room left
-    }
-  }
+  FileSink sink = {out, 0};
+  const LzhFault fault = LzhUnpackEntry(member, WriteToFile, &sink);
+  int error = sink.error;
   if (close(out) != 0 && error == 0) error = errno;
-  if (error == 0 && renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlinkat(fd_, temporary.c_str(), 0);
+  const bool damaged = error == 0 && fault != LzhFault::kNone;
+  if (!damaged && error == 0 && renameat(fd_, temporary, fd_, name) != 0) error = errno;
+  if (damaged || error != 0) {
+    unlinkat(fd_, temporary, 0);
+    if (damaged) {
+      *reason = "the archive is damaged";
+      return Result::kDamaged;
+    }
     *reason = NoRoomLeft(error) ? "disk full" : strerror(error);
     return NoRoomLeft(error) ? Result::kDiskFull : Result::kFailed;
   }
-  Remember(name);
   return Result::kWritten;
 }

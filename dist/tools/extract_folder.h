@@ -1,14 +1,14 @@
 // The folder that the self-extractor unpacks into, on the host. It is
-// opened once and read once, so each member costs the same whatever the
-// folder holds, and every file is put in place by the name of its own
-// entry: a symbolic link in the folder is replaced, never written through,
-// so nothing outside the folder is ever touched.
+// opened once and its names read once (kept sorted, so that each member
+// costs the same whatever the folder holds), and every file is put in
+// place by the name of its own entry: a symbolic link in the folder is
+// replaced, never written through, so nothing outside the folder is ever
+// touched.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
-#include <string>
-#include <unordered_map>
+#include "dist/tools/lzh_stream.h"
 
 class ExtractFolder {
  public:
@@ -19,27 +19,28 @@ class ExtractFolder {
 
   // Opens the folder at a host path and reads its names. False with a
   // reason when it is no folder that can be read.
-  bool Open(const std::string& hostPath, std::string* reason);
+  bool Open(const char* hostPath, const char** reason);
 
-  // The entry that a member's name stands for: the entry of exactly that
+  // The entry that a host name stands for: the entry of exactly that
   // name, else the first in byte order whose name differs from it only in
-  // the case of a to z; empty when there is none. Every kind of entry
-  // counts, a dangling symbolic link too.
-  std::string Existing(const std::string& name) const;
+  // the case of a to z; nullptr when there is none. Every kind of entry
+  // counts, a dangling symbolic link too. Names written since Open are not
+  // among them: the caller writes each name once.
+  const char* Existing(const char* name) const;
 
-  enum class Result { kWritten, kDiskFull, kFailed };
-  // Writes the bytes to a new file in the folder and, once they are all
-  // written and the file is closed, puts it in place of the entry `name`
-  // (a file or link of that name is replaced). On any failure the entry
-  // stays as it was, the new file is removed and `reason` says why.
-  // `executable` gives the file mode 0777 less the umask, else 0666 less it.
-  Result Replace(const std::string& name, const uint8_t* data, size_t size, bool executable,
-                 std::string* reason);
+  enum class Result { kWritten, kDiskFull, kDamaged, kFailed };
+  // Unpacks the member into a new file in the folder and, once all its
+  // bytes are written, their CRC checked and the file closed, puts it in
+  // place of the entry `name` (a file or link of that name is replaced).
+  // On any failure the entry stays as it was, the new file is removed and
+  // `reason` says why. `executable` gives the file mode 0777 less the
+  // umask, else 0666 less it.
+  Result Replace(const char* name, const LzhEntry& member, bool executable, const char** reason);
 
  private:
-  void Remember(const std::string& name);
   int fd_ = -1;
   unsigned serial_ = 0;
-  std::unordered_map<std::string, bool> exact_;          // every name in the folder
-  std::unordered_map<std::string, std::string> folded_;  // upper-cased name -> first such entry
+  char* names_ = nullptr;          // every name in the folder, each NUL-ended
+  const char** sorted_ = nullptr;  // the names, by upper-cased name, then by bytes
+  size_t count_ = 0;
 };

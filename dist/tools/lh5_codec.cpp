@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <queue>
 
+#include "dist/tools/lzh_stream.h"
+
 namespace {
 
 constexpr int kWindow = 8192;  // largest distance
@@ -44,43 +46,6 @@ class BitWriter {
   std::vector<uint8_t>* out_;
   uint8_t acc_ = 0;
   int bits_ = 0;
-};
-
-class BitReader {
- public:
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) { Fill(); }
-  // The next `count` (at most 16) bits, without taking them.
-  uint32_t Peek(int count) const { return static_cast<uint32_t>(buffer_ >> (64 - count)); }
-  void Skip(int count) {
-    buffer_ <<= count;
-    held_ -= count;
-    consumed_ += static_cast<uint64_t>(count);
-    if (held_ < 32) Fill();
-  }
-  uint32_t Take(int count) {
-    if (count == 0) return 0;
-    const uint32_t v = Peek(count);
-    Skip(count);
-    return v;
-  }
-  // True while no bit beyond the packed data has been taken.
-  bool Whole() const { return consumed_ <= static_cast<uint64_t>(size_) * 8; }
-
- private:
-  void Fill() {
-    while (held_ <= 56) {
-      const uint64_t byte = at_ < size_ ? data_[at_] : 0;
-      ++at_;
-      buffer_ |= byte << (56 - held_);
-      held_ += 8;
-    }
-  }
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-  uint64_t buffer_ = 0;
-  int held_ = 0;
-  uint64_t consumed_ = 0;
 };
 
 // ---- Huffman codes ----------------------------------------------------
@@ -150,59 +115,6 @@ int UsedSymbol(const std::vector<uint32_t>& freq) {
     if (freq[i] != 0) return static_cast<int>(i);
   }
   return 0;
-}
-
-// A decoding table indexed by the next `bits` bits: symbol and length.
-struct DecodeTable {
-  int bits = 0;
-  int single = -1;  // the one symbol of a code without bits, or -1
-  std::vector<uint16_t> symbol;
-  std::vector<uint8_t> length;
-};
-
-// False when the lengths are no prefix code (over-full).
-bool BuildTable(const uint8_t* lengths, int n, DecodeTable* t) {
-  int longest = 0;
-  uint64_t kraft = 0;
-  for (int i = 0; i < n; ++i) {
-    if (lengths[i] > kMaxCodeLength) return false;
-    if (lengths[i] != 0) kraft += uint64_t{1} << (kMaxCodeLength - lengths[i]);
-    longest = std::max(longest, static_cast<int>(lengths[i]));
-  }
-  if (kraft > (uint64_t{1} << kMaxCodeLength)) return false;
-  t->single = -1;
-  t->bits = std::max(longest, 1);
-  const size_t size = size_t{1} << t->bits;
-  t->symbol.assign(size, 0xFFFF);
-  t->length.assign(size, 0);
-  const std::vector<uint8_t> lens(lengths, lengths + n);
-  const std::vector<uint16_t> codes = CodesFor(lens);
-  for (int i = 0; i < n; ++i) {
-    if (lengths[i] == 0) continue;
-    const size_t first = static_cast<size_t>(codes[static_cast<size_t>(i)])
-                         << (t->bits - lengths[i]);
-    const size_t count = size_t{1} << (t->bits - lengths[i]);
-    for (size_t k = first; k < first + count; ++k) {
-      t->symbol[k] = static_cast<uint16_t>(i);
-      t->length[k] = lengths[i];
-    }
-  }
-  return true;
-}
-
-void SingleTable(int symbol, DecodeTable* t) {
-  t->single = symbol;
-  t->bits = 0;
-}
-
-// The next symbol, or -1 for bits that no code begins with.
-int DecodeSymbol(BitReader* in, const DecodeTable& t) {
-  if (t.single >= 0) return t.single;
-  const uint32_t key = in->Peek(t.bits);
-  const uint16_t s = t.symbol[key];
-  if (s == 0xFFFF) return -1;
-  in->Skip(t.length[key]);
-  return s;
 }
 
 // ---- Writing a block --------------------------------------------------
@@ -448,103 +360,15 @@ void Lh5Encode(const uint8_t* data, size_t size, std::vector<uint8_t>* out) {
   w.Flush();
 }
 
-namespace {
-
-// Reads the short form of WriteShortLengths into a table of `n` symbols.
-bool ReadShortLengths(BitReader* in, int n, int nbits, int special, DecodeTable* t) {
-  const int count = static_cast<int>(in->Take(nbits));
-  if (count == 0) {
-    const int symbol = static_cast<int>(in->Take(nbits));
-    if (symbol >= n) return false;
-    SingleTable(symbol, t);
-    return true;
-  }
-  if (count > n) return false;
-  uint8_t lengths[kNT] = {};
-  for (int i = 0; i < count;) {
-    int k = static_cast<int>(in->Peek(3));
-    if (k == 7) {
-      // 7 and then a run of 1 bits, each one more.
-      uint32_t mask = 1u << 12;
-      const uint32_t look = in->Peek(16);
-      while ((look & mask) != 0) {
-        mask >>= 1;
-        ++k;
-        if (mask == 0) return false;
-      }
-      in->Skip(k - 3);
-    } else {
-      in->Skip(3);
-    }
-    lengths[i++] = static_cast<uint8_t>(k);
-    if (i == special) {
-      int zeros = static_cast<int>(in->Take(2));
-      while (zeros-- > 0 && i < count) lengths[i++] = 0;
-    }
-  }
-  return BuildTable(lengths, n, t);
-}
-
-bool ReadCodeLengths(BitReader* in, const DecodeTable& lengthCode, DecodeTable* c) {
-  const int count = static_cast<int>(in->Take(kCBits));
-  if (count == 0) {
-    const int symbol = static_cast<int>(in->Take(kCBits));
-    if (symbol >= kNC) return false;
-    SingleTable(symbol, c);
-    return true;
-  }
-  if (count > kNC) return false;
-  uint8_t lengths[kNC] = {};
-  for (int i = 0; i < count;) {
-    const int s = DecodeSymbol(in, lengthCode);
-    if (s < 0) return false;
-    if (s > 2) {
-      lengths[i++] = static_cast<uint8_t>(s - 2);
-      continue;
-    }
-    const int run = s == 0   ? 1
-                    : s == 1 ? static_cast<int>(in->Take(4)) + 3
-                             : static_cast<int>(in->Take(kCBits)) + 20;
-    if (i + run > count) return false;
-    i += run;  // the lengths are 0 already
-  }
-  return BuildTable(lengths, kNC, c);
-}
-
-}  // namespace
-
 bool Lh5Decode(const uint8_t* packed, size_t packedSize, uint8_t* out, size_t originalSize) {
-  BitReader in(packed, packedSize);
-  DecodeTable lengthCode, cTable, pTable;
-  size_t produced = 0;
-  uint32_t remaining = 0;
-  while (produced < originalSize) {
-    if (remaining == 0) {
-      remaining = in.Take(16);
-      if (remaining == 0) remaining = 65536;
-      if (!ReadShortLengths(&in, kNT, kTBits, 3, &lengthCode) ||
-          !ReadCodeLengths(&in, lengthCode, &cTable) ||
-          !ReadShortLengths(&in, kNP, kPBits, -1, &pTable)) {
-        return false;
-      }
+  struct Into {
+    uint8_t* at;
+    static bool Take(void* context, const uint8_t* bytes, size_t count) {
+      Into* into = static_cast<Into*>(context);
+      memcpy(into->at, bytes, count);
+      into->at += count;
+      return true;
     }
-    --remaining;
-    const int c = DecodeSymbol(&in, cTable);
-    if (c < 0) return false;
-    if (c < 256) {
-      out[produced++] = static_cast<uint8_t>(c);
-    } else {
-      const size_t length = static_cast<size_t>(c) - 256 + kMinMatch;
-      const int pc = DecodeSymbol(&in, pTable);
-      if (pc < 0) return false;
-      size_t distance =
-          pc <= 1 ? static_cast<size_t>(pc) + 1 : (size_t{1} << (pc - 1)) + in.Take(pc - 1) + 1;
-      if (distance > produced || length > originalSize - produced) return false;
-      for (size_t k = 0; k < length; ++k, ++produced) out[produced] = out[produced - distance];
-    }
-    if (!in.Whole()) return false;
-  }
-  // The last block ends with the last byte: a block that claims more codes
-  // is damaged.
-  return remaining == 0;
+  } into = {out};
+  return Lh5DecodeTo(packed, packedSize, originalSize, Into::Take, &into);
 }

@@ -11,16 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "dist/tools/lzh_stream.h"
+
 struct LzhMember {
   std::string name;           // a plain 8.3 name, no directory
   std::vector<uint8_t> data;  // the member's bytes
   int64_t unixTime = 0;       // modification time, seconds since 1970 (UTC)
   uint16_t mode = 0100644;    // Unix mode: a regular file and its permissions
 };
-
-// CRC-16 as LZH archives carry it (polynomial 8005h, bits reflected,
-// starting at 0).
-uint16_t LzhCrc16(const uint8_t* data, size_t size, uint16_t crc = 0);
 
 // True when `name` may be a member's name: 1 to 12 characters, none of them
 // a control character, '/', '\\' or ':', and not "." or "..". Unpacking
@@ -29,7 +27,7 @@ bool LzhNameIsSafe(const std::string& name);
 
 // The archive bytes: one header and the packed bytes of each member, then
 // the end mark (a zero byte). False (with a reason) when a member can't be
-// stored: an unsafe name, or a member of 4 GiB or more.
+// stored: an unsafe name, or a member larger than kLzhLargestMember.
 bool LzhWrite(const std::vector<LzhMember>& members, std::vector<uint8_t>* archive,
               std::string* error);
 

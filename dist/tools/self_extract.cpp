@@ -1,28 +1,60 @@
 // The self-extracting distribution: unpacks the archive appended to its
 // own file into the current directory, or into the directory named as its
-// one parameter. The whole archive is checked before anything is written.
-// An existing file is replaced only when the user says so, and only once
-// its replacement has been written whole.
+// one parameter. The whole archive is checked before anything is written:
+// every header, every name and every member's bytes and CRC. Members are
+// unpacked straight into their files through a small window, so memory
+// stays the same whatever a member declares. An existing file is replaced
+// only when the user says so, and only once its replacement has been
+// written whole.
+//
+// Only DOS 8.3 names are unpacked, in capitals, and written as the host
+// form of the name shown (code page 437 as UTF-8): a member can neither
+// make a hidden file, an option-like name, a blank name or a device, nor
+// be written under another name than the one the user read.
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
-#include <string>
-#include <vector>
-
 #include "dist/tools/extract_folder.h"
-#include "dist/tools/lzh_archive.h"
+#include "dist/tools/lzh_stream.h"
 #include "dist/tools/self_extract_format.h"
 #include "platform/platform_host.h"
 
 namespace {
 
+// All members together may declare at most this much: the product is a
+// few megabytes, and a damaged archive must not keep the unpacker busy
+// for minutes.
+constexpr uint64_t kLargestArchiveContent = 256u << 20;
+
 uint8_t g_attr = 0x07;
 
-void Write(const std::string& s) { PlatConsoleWriteC(s.c_str(), g_attr); }
-void WriteLine(const std::string& s) { Write(s + "\r\n"); }
+void Write(const char* s) { PlatConsoleWriteC(s, g_attr); }
 
-[[noreturn]] void Fail(const std::string& message) {
-  WriteLine(message);
+void WriteNumber(uint64_t n) {
+  char digits[24];
+  int at = sizeof digits - 1;
+  digits[at] = 0;
+  do {
+    digits[--at] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  Write(digits + at);
+}
+
+void WriteCount(uint64_t n) {
+  WriteNumber(n);
+  Write(n == 1 ? " file" : " files");
+}
+
+[[noreturn]] void Fail(const char* a, const char* b = "", const char* c = "", const char* d = "",
+                       const char* e = "") {
+  Write(a);
+  Write(b);
+  Write(c);
+  Write(d);
+  Write(e);
+  Write("\r\n");
   PlatExit(1);
 }
 
@@ -31,8 +63,13 @@ bool ReadExactly(int handle, uint8_t* into, uint32_t count) {
   return PlatRead(handle, into, count, &got) == 0 && got == count;
 }
 
+struct Archive {
+  const uint8_t* bytes;
+  uint32_t size;
+};
+
 // The archive behind the extractor, found through the trailer.
-std::vector<uint8_t> ReadOwnArchive() {
+Archive ReadOwnArchive() {
   int handle = -1;
   if (PlatOpenOwnFile(&handle) != 0) Fail("Cannot open the program's own file.");
   uint32_t size = 0;
@@ -49,19 +86,62 @@ std::vector<uint8_t> ReadOwnArchive() {
       static_cast<uint32_t>(trailer[4] | (trailer[5] << 8) | (trailer[6] << 16)) |
       (static_cast<uint32_t>(trailer[7]) << 24);
   if (offset > size - kSelfExtractTrailerSize) Fail("The archive is damaged: bad trailer.");
-  std::vector<uint8_t> archive(size - kSelfExtractTrailerSize - offset);
+  Archive a = {nullptr, size - kSelfExtractTrailerSize - offset};
+  uint8_t* bytes = static_cast<uint8_t*>(PlatAllocate(a.size));
+  if (bytes == nullptr) Fail("Not enough memory to read the archive.");
   if (PlatSeek(handle, static_cast<int32_t>(offset), kSeekStart, &position) != 0 ||
-      (!archive.empty() &&
-       !ReadExactly(handle, archive.data(), static_cast<uint32_t>(archive.size())))) {
+      (a.size != 0 && !ReadExactly(handle, bytes, a.size))) {
     Fail("The archive could not be read.");
   }
   PlatClose(handle);
-  return archive;
+  a.bytes = bytes;
+  return a;
 }
 
-bool EndsWith(const std::string& s, const char* tail) {
-  const size_t n = strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+bool IsDevice(const char* base, size_t n) {
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  for (const char* d : kDevices) {
+    if (strlen(d) == n && memcmp(base, d, n) == 0) return true;
+  }
+  return n == 4 && (memcmp(base, "COM", 3) == 0 || memcmp(base, "LPT", 3) == 0) && base[3] >= '0' &&
+         base[3] <= '9';
+}
+
+// A DOS 8.3 name as the product's names are: a base of 1 to 8 and an
+// optional extension of 1 to 3 characters, each a capital, a digit, one of
+// the marks DOS allows in names, or a code page 437 character above 7Fh
+// but the blank FFh. Refused besides: a first character '-' (an option to
+// every host tool) or E5h (the mark of a deleted entry), and the DOS
+// devices, with any extension.
+bool IsDosName(const char* name, size_t length) {
+  if (length == 0 || length > 12) return false;
+  size_t dot = length;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c == '.') {
+      if (dot != length) return false;
+      dot = i;
+      continue;
+    }
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    (c != 0 && strchr("!#$%&'()-@^_{}~", c) != nullptr) || (c >= 0x80 && c != 0xFF);
+    if (!ok) return false;
+  }
+  const size_t extension = dot == length ? 0 : length - dot - 1;
+  if (dot == 0 || dot > 8 || (dot != length && (extension == 0 || extension > 3))) return false;
+  if (name[0] == '-' || static_cast<unsigned char>(name[0]) == 0xE5) return false;
+  return !IsDevice(name, dot);
+}
+
+// The host form of a DOS name: code page 437 above 7Fh as UTF-8.
+void HostFormOf(const char* name, char* out) {
+  for (; *name != 0; ++name) out += PlatUtf8OfCp437(static_cast<uint8_t>(*name), out);
+  *out = 0;
+}
+
+bool EndsWith(const char* s, const char* tail) {
+  const size_t n = strlen(s), t = strlen(tail);
+  return n >= t && strcmp(s + n - t, tail) == 0;
 }
 
 bool AnswerIsYes() {
@@ -70,35 +150,116 @@ bool AnswerIsYes() {
   return key == 'Y';
 }
 
+bool Discard(void*, const uint8_t*, size_t) { return true; }
+
+int ByName(const void* a, const void* b) {
+  return strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
+}
+
+[[noreturn]] void FailDamaged(LzhFault fault, const LzhEntry& e) {
+  if (LzhFaultNamesMember(fault))
+    Fail("The archive is damaged: member ", e.name, " ", LzhFaultText(fault), ".");
+  Fail("The archive is damaged: ", LzhFaultText(fault), ".");
+}
+
+// Goes through the whole archive: headers, names, sizes, every member's
+// bytes and CRC, and no name twice. Returns the number of members.
+size_t CheckArchive(const Archive& a) {
+  size_t at = 0, count = 0;
+  uint64_t declared = 0;
+  LzhEntry e;
+  LzhFault fault;
+  LzhStep step;
+  while ((step = LzhNextEntry(a.bytes, a.size, &at, &e, &fault)) == LzhStep::kMember) {
+    ++count;
+    if (!IsDosName(e.name, e.nameLength)) {
+      char number[24];
+      char* p = number + sizeof number - 1;
+      *p = 0;
+      for (size_t n = count; n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
+      Fail("The archive is damaged: member ", p, " has no DOS 8.3 name.");
+    }
+    declared += e.originalSize;
+    if (declared > kLargestArchiveContent)
+      Fail("The archive is damaged: its members are too large.");
+  }
+  if (step == LzhStep::kDamaged) FailDamaged(fault, e);
+  // Each name at most once: a second member of a name would overwrite the
+  // first without a question.
+  char(*names)[13] = static_cast<char(*)[13]>(PlatAllocate(static_cast<uint32_t>(count * 13)));
+  if (names == nullptr) Fail("Not enough memory to read the archive.");
+  at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    LzhNextEntry(a.bytes, a.size, &at, &e, &fault);
+    fault = LzhUnpackEntry(e, Discard, nullptr);
+    if (fault != LzhFault::kNone) FailDamaged(fault, e);
+    memcpy(names[i], e.name, e.nameLength + 1);
+  }
+  qsort(names, count, sizeof *names, ByName);
+  for (size_t i = 1; i < count; ++i) {
+    if (strcmp(names[i - 1], names[i]) == 0)
+      Fail("The archive is damaged: member ", names[i], " is there twice.");
+  }
+  return count;
+}
+
+// The DOS form of a folder entry that stands for the member: the
+// member's name with the case of a to z as the entry has it.
+void EntryAsShown(const char* member, const char* entry, char* out) {
+  for (; *member != 0; ++member) {
+    const unsigned char c = static_cast<unsigned char>(*member);
+    if (c < 0x80) {
+      *out++ = *entry++;
+    } else {
+      char skip[4];
+      entry += PlatUtf8OfCp437(c, skip);
+      *out++ = static_cast<char>(c);
+    }
+  }
+  *out = 0;
+}
+
 enum class Outcome { kUnpacked, kKept, kFailed };
 
 // Writes one member into the folder; `shown` is the folder as the user
 // named it, for the messages.
-Outcome Unpack(ExtractFolder* folder, const std::string& shown, const LzhMember& m) {
-  const std::string existing = folder->Existing(m.name);
-  const std::string entry = existing.empty() ? m.name : existing;
-  const std::string target =
-      shown.empty() ? entry : shown + (shown.back() == '/' ? "" : "/") + entry;
-  if (!existing.empty()) {
-    Write(target + " exists...Overwrite? (Y/N) ");
+Outcome Unpack(ExtractFolder* folder, const char* shown, const LzhEntry& m) {
+  char host[4 * sizeof m.name];
+  HostFormOf(m.name, host);
+  const char* existing = folder->Existing(host);
+  char target[4096 + sizeof m.name + 1];
+  size_t n = strlen(shown);
+  memcpy(target, shown, n);
+  if (n != 0 && shown[n - 1] != '/') target[n++] = '/';
+  if (existing != nullptr) {
+    EntryAsShown(m.name, existing, target + n);
+    Write(target);
+    Write(" exists...Overwrite? (Y/N) ");
     const bool yes = AnswerIsYes();
-    WriteLine(yes ? "Y" : "N");
+    Write(yes ? "Y\r\n" : "N\r\n");
     if (!yes) return Outcome::kKept;
+  } else {
+    memcpy(target + n, m.name, m.nameLength + 1);
   }
   // Programs, and the runtime model that every compiled program copies,
   // must stay runnable after unpacking on the host.
   const bool program = EndsWith(m.name, ".EXE") || EndsWith(m.name, ".MDL");
-  std::string reason;
-  if (folder->Replace(entry, m.data.data(), m.data.size(), program, &reason) !=
+  const char* reason = "";
+  if (folder->Replace(existing != nullptr ? existing : host, m, program, &reason) !=
       ExtractFolder::Result::kWritten) {
-    WriteLine(target + " could not be written: " + reason);
+    Write(target);
+    Write(" could not be written: ");
+    Write(reason);
+    Write("\r\n");
     return Outcome::kFailed;
   }
-  WriteLine("  " + target + "  " + std::to_string(m.data.size()) + " bytes");
+  Write("  ");
+  Write(target);
+  Write("  ");
+  WriteNumber(m.originalSize);
+  Write(" bytes\r\n");
   return Outcome::kUnpacked;
 }
-
-std::string Count(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
 
 }  // namespace
 
@@ -106,31 +267,34 @@ int main(int argc, char** argv) {
   PlatStart(argc, argv);
   PlatSetBreakChecking(false);
   g_attr = static_cast<uint8_t>(PlatStartAttribute() & 0x7F);
-  WriteLine("Varnel 1.4 self-extracting distribution");
+  Write("Varnel 1.4 self-extracting distribution\r\n");
 
-  const std::string shown = PlatArgCount() >= 1 ? PlatArg(1) : "";
-  std::string hostFolder = ".";
-  if (!shown.empty()) {
+  // The folder as named (its bytes, for the host) and as shown (code page
+  // 437, like every name on the screen).
+  const char* named = PlatArgCount() >= 1 ? PlatArg(1) : "";
+  static char shown[4096];
+  static char hostFolder[4096] = ".";
+  if (named[0] != 0) {
+    const int n = PlatArgText(1, reinterpret_cast<uint8_t*>(shown), sizeof shown - 1);
+    shown[n < 0 ? 0 : n] = 0;
     uint8_t attributes = 0;
-    char host[4096];
-    if (PlatGetAttributes(shown.c_str(), &attributes) != 0 || (attributes & kAttrDirectory) == 0 ||
-        PlatHostName(shown.c_str(), host, sizeof host) != 0) {
-      Fail("The directory " + shown + " does not exist.");
+    if (PlatGetAttributes(named, &attributes) != 0 || (attributes & kAttrDirectory) == 0 ||
+        PlatHostName(named, hostFolder, sizeof hostFolder) != 0) {
+      Fail("The directory ", shown, " does not exist.");
     }
-    hostFolder = host;
   }
 
-  const std::vector<uint8_t> archive = ReadOwnArchive();
-  std::vector<LzhMember> members;
-  std::string error;
-  if (!LzhRead(archive.data(), archive.size(), &members, &error))
-    Fail("The archive is damaged: " + error + ".");
+  const Archive archive = ReadOwnArchive();
+  const size_t members = CheckArchive(archive);
 
   ExtractFolder folder;
+  const char* error = "";
   if (!folder.Open(hostFolder, &error))
-    Fail("The directory " + (shown.empty() ? "." : shown) + " cannot be read: " + error + ".");
-  size_t unpacked = 0, kept = 0, failed = 0;
-  for (const LzhMember& m : members) {
+    Fail("The directory ", shown[0] == 0 ? "." : shown, " cannot be read: ", error);
+  size_t unpacked = 0, kept = 0, failed = 0, at = 0;
+  LzhEntry m;
+  LzhFault fault;
+  while (LzhNextEntry(archive.bytes, archive.size, &at, &m, &fault) == LzhStep::kMember) {
     switch (Unpack(&folder, shown, m)) {
       case Outcome::kUnpacked:
         ++unpacked;
@@ -143,13 +307,21 @@ int main(int argc, char** argv) {
         break;
     }
   }
-  std::string summary = Count(unpacked) + " unpacked";
-  if (kept != 0) summary += ", " + Count(kept) + " kept as they were";
+  WriteCount(unpacked);
+  Write(" unpacked");
+  if (kept != 0) {
+    Write(", ");
+    WriteCount(kept);
+    Write(" kept as they were");
+  }
   if (failed != 0) {
-    WriteLine(summary + "; " + Count(failed) + " of " + std::to_string(members.size()) +
-              " could not be unpacked.");
+    Write("; ");
+    WriteCount(failed);
+    Write(" of ");
+    WriteNumber(members);
+    Write(" could not be unpacked.\r\n");
     PlatExit(1);
   }
-  WriteLine(summary + ". Start INSTALL there to install Varnel.");
+  Write(". Start INSTALL there to install Varnel.\r\n");
   PlatExit(0);
 }

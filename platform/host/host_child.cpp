@@ -127,13 +127,13 @@ size_t ChildArguments(const char* hostPath, const char* tail, HostBuffer* args) 
 // that begins with '/' is a host path whatever the current drive (a
 // COMSPEC in host form): C: is the host's root.
 int ProgramHostPath(const char* program, HostPath* hostPath) {
-  if (program == nullptr || program[0] == 0) return 2;
+  if (program == nullptr || program[0] == 0) return kDosFileNotFound;
   HostResolved r;
   int err = 0;
   if (program[0] == '/') {
     char onC[kHostPathRoom + 2];
     size_t n = strlen(program);
-    if (n + 3 > sizeof onC) return 3;
+    if (n + 3 > sizeof onC) return kDosPathNotFound;
     onC[0] = 'C';
     onC[1] = ':';
     memcpy(onC + 2, program, n + 1);
@@ -145,7 +145,7 @@ int ProgramHostPath(const char* program, HostPath* hostPath) {
   if (err != 0) return err;
   struct stat st;
   if (stat(r.host.text, &st) != 0) return DosErrorFromErrno(errno, true);
-  if (S_ISDIR(st.st_mode)) return 5;
+  if (S_ISDIR(st.st_mode)) return kDosAccessDenied;
   *hostPath = r.host;
   return 0;
 }
@@ -179,13 +179,13 @@ int Spawn(const HostPath& hostPath, const char* tail, uint16_t* returnCode) {
   HostBuffer args, env;
   size_t argCount = ChildArguments(hostPath.text, tail, &args);
   size_t envCount = HostChildEnvironment(&env);
-  if (args.failed || env.failed) return 8;
+  if (args.failed || env.failed) return kDosNoMemory;
   char** argv = HostStringVector(&args, argCount);
   char** envp = HostStringVector(&env, envCount);
   if (argv == nullptr || envp == nullptr) {
     free(argv);
     free(envp);
-    return 8;
+    return kDosNoMemory;
   }
 
   HostResolved cwd;
@@ -305,7 +305,7 @@ void HostEndChild(int sig) {
 int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) {
   *returnCode = 0;
 #ifdef VARNEL_TEST_SWITCHES
-  if (HostChildrenBlocked()) return 5;
+  if (HostChildrenBlocked()) return kDosAccessDenied;
 #endif
   HostPath hostPath;
   int err = ProgramHostPath(program, &hostPath);

@@ -204,21 +204,27 @@ TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
 
 // SETENV writes into the master environment of the shell that started
 // the program, so its SET shows the variable after the program has ended;
-// the program's own block changes too.
+// the program's own block changes too. A value that was cut on its way in
+// is never written there; a piece of it that ends before the cut is.
 TEST_F(DosModelTest, SetEnvIsSeenByTheShellAfterwards) {
   ASSERT_FALSE(CompileForDos(dir, "SETTER",
                              {"VARIABLE V 40", "SETENV 'VarnelTest' 'seen by the shell'",
                               "?ENVSTR 'VARNELTEST' V", "WRITELIN V", "SETENV 'GONE' ''",
-                              "SETPATH 'C:\\BIN;Z:\\'", "PROMPT '$N$G'"})
+                              "SETPATH 'C:\\BIN;Z:\\'", "PROMPT '$N$G'", "VARIABLE S 5",
+                              "SETVAR S 'abcdefgh'", "SETENV 'CUTVALUE' S", "MIDSTRIN V S 1 3",
+                              "SETENV 'WHOLE' V"})
                    .empty());
   RunDosBox(dir, {"SET GONE=soon", "SETTER > OUT.TXT", "SET > ENV.TXT"});
   ASSERT_TRUE(dir.exists("ENV.TXT"));
-  EXPECT_EQ(dir.read("OUT.TXT"), "seen by the shell\r\n");
+  EXPECT_EQ(dir.read("OUT.TXT"),
+            "seen by the shell\r\n"
+            "CUTVALUE not changed: the new value was cut short when it was read\r\n");
   std::string env = dir.read("ENV.TXT");
   for (const char* line : {"VARNELTEST=seen by the shell\r\n", "PATH=C:\\BIN;Z:\\\r\n",
-                           "PROMPT=$N$G\r\n", "COMSPEC=Z:\\COMMAND.COM\r\n"})
+                           "PROMPT=$N$G\r\n", "COMSPEC=Z:\\COMMAND.COM\r\n", "WHOLE=abc\r\n"})
     EXPECT_NE(env.find(line), std::string::npos) << line << " in\n" << env;
   EXPECT_EQ(env.find("GONE="), std::string::npos) << env;
+  EXPECT_EQ(env.find("CUTVALUE="), std::string::npos) << env;
 }
 
 // The shell's environment has room for about a kilobyte: the SETENV that

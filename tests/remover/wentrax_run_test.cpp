@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "remover/product_files.h"
+#include "tests/remover/lzh_craft.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -331,9 +332,9 @@ TEST(Wentrax, RemovesOnlyTheProductsOwnFilesAmongOthersOfTheSameNames) {
 }
 
 // An archive is judged by the files it holds, however it was packed (here
-// by another LZH tool, with headers of levels 1 and 2): one made of the product
-// files is the product's, one in which a single file is the user's own is
-// not.
+// by another LZH tool, with each of its header levels and methods): one
+// made of the product files is the product's, one in which a single file
+// is the user's own is not.
 TEST(Wentrax, AnArchiveIsJudgedByWhatItHolds) {
   if (system("command -v lha >/dev/null 2>&1") != 0) GTEST_SKIP() << "no lha";
   Drive drive;
@@ -345,20 +346,79 @@ TEST(Wentrax, AnArchiveIsJudgedByWhatItHolds) {
     pack.write(name, Product(name));
     names += " " + name;
   }
-  auto lha = [&](const std::string& level, const std::string& archive) {
-    return system(("cd '" + pack.path() + "' && lha az" + level + "q " + archive + names).c_str());
+  auto lha = [&](const std::string& options, const std::string& archive) {
+    return system(("cd '" + pack.path() + "' && lha " + options + " " + archive + names).c_str());
   };
-  // Level 0 is what the build's own archive has.
-  for (const char* level : {"1", "2"}) {
-    ASSERT_EQ(lha(level, std::string("ours") + level + ".lzh"), 0) << level;
-    drive.Bytes(std::string("A") + level + "/VARNEL14.LZH", pack.read(std::string("ours") + level + ".lzh"));
+  for (const char* options : {"a0o5q", "a1o6q", "a2o7q", "a2zq"}) {
+    ASSERT_EQ(lha(options, std::string(options) + ".lzh"), 0) << options;
+    drive.Bytes(std::string(options) + "/VARNEL14.LZH", pack.read(std::string(options) + ".lzh"));
   }
   pack.write("README.DOC", "the user's own read-me\r\n");
-  ASSERT_EQ(lha("2", "mixed.lzh"), 0);
+  ASSERT_EQ(lha("a2q", "mixed.lzh"), 0);
   drive.Bytes("B/VARNEL14.LZH", pack.read("mixed.lzh"));
   const ProcessResult r = drive.Run("YN");
-  EXPECT_EQ(r.out, Walk({"\\A2\\VARNEL14.LZH deleted", "\\A1\\VARNEL14.LZH deleted"}));
+  EXPECT_EQ(r.out, Walk({"\\a2zq\\VARNEL14.LZH deleted", "\\a2o7q\\VARNEL14.LZH deleted",
+                         "\\a1o6q\\VARNEL14.LZH deleted", "\\a0o5q\\VARNEL14.LZH deleted"}));
   EXPECT_TRUE(drive.Has("B/VARNEL14.LZH"));
+}
+
+// Archives whose member headers are the product's own (names, sizes and
+// CRCs of the files as built) but whose members hold something else: the
+// user's text, zeros, nothing, or headers of the other levels. Each stays,
+// as an LZH file and appended to the true self-extractor, while the true
+// archives beside them go.
+TEST(Wentrax, ArchivesWithTheProductsHeadersButOtherContentStay) {
+  const std::string text = "My own notes, kept in an archive of mine.\r\n";
+  struct Case {
+    const char* folder;
+    int level;
+    std::string packed;  // every member's bytes
+  };
+  const std::vector<Case> cases = {
+      {"TEXT", 2, text},
+      {"ZEROS", 2, std::string(4096, '\0')},
+      {"EMPTY", 2, ""},
+      {"LEVEL0", 0, text},
+      {"LEVEL1", 1, text},
+  };
+  const std::string sfx = Product("VARNEL14.EXE");
+  ASSERT_GT(sfx.size(), 8u);
+  const uint32_t stubSize = static_cast<uint8_t>(sfx[sfx.size() - 4]) |
+                            static_cast<uint8_t>(sfx[sfx.size() - 3]) << 8 |
+                            static_cast<uint8_t>(sfx[sfx.size() - 2]) << 16 |
+                            static_cast<uint32_t>(static_cast<uint8_t>(sfx[sfx.size() - 1])) << 24;
+  ASSERT_LT(stubSize, sfx.size());
+  Drive drive;
+  drive.File("TRUE/VARNEL14.LZH");
+  drive.File("TRUE/VARNEL14.EXE");
+  for (const Case& c : cases) {
+    std::string archive;
+    for (int i = 0; i < kProductFileCount; ++i) {
+      const std::string name = ProductFileName(i);
+      if (name == "VARNEL14.EXE" || name == "VARNEL14.LZH") continue;
+      const std::string bytes = name == "WENTRAX.EXE" ? ReadFileBytes(VARNEL_BIN_DIR "/WENTRAX.EXE")
+                                                      : Product(name);
+      lzh_craft::Member m;
+      m.level = c.level;
+      m.name = name;
+      m.originalSize = static_cast<uint32_t>(bytes.size());
+      m.crc = lzh_craft::Crc16(bytes);
+      m.packed = c.packed;
+      archive += lzh_craft::Bytes(m);
+    }
+    archive.push_back('\0');
+    std::string trailer = "VSFX";
+    lzh_craft::Put32(&trailer, stubSize);
+    drive.Bytes(std::string(c.folder) + "/VARNEL14.LZH", archive);
+    drive.Bytes(std::string(c.folder) + "/VARNEL14.EXE", sfx.substr(0, stubSize) + archive + trailer);
+  }
+  const ProcessResult r = drive.Run("YN");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Walk({"\\TRUE\\VARNEL14.EXE deleted", "\\TRUE\\VARNEL14.LZH deleted"}));
+  for (const Case& c : cases) {
+    EXPECT_TRUE(drive.Has(std::string(c.folder) + "/VARNEL14.LZH")) << c.folder;
+    EXPECT_TRUE(drive.Has(std::string(c.folder) + "/VARNEL14.EXE")) << c.folder;
+  }
 }
 
 // Folder names may hold '\' on the host: such a folder is searched by its
