@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "common/byte_order.h"
+
 namespace {
 
 // The fixed parts of the headers: levels 0 and 1 start with the size of
@@ -13,9 +15,6 @@ constexpr uint32_t kLevel2Base = 26, kAtLevel2Crc = 21, kAtLevel2FirstExtension 
 constexpr uint32_t kLevel1ExtensionsLimit = 65536;
 constexpr uint8_t kExtensionName = 0x01;
 constexpr uint8_t kExtensionFolder = 0x02;
-
-uint32_t Get16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (Get16(p + 2) << 16); }
 
 // Copies `n` (at most the buffer's size) bytes from `from`. False when
 // they do not all lie before the archive's end or cannot be read.
@@ -64,7 +63,7 @@ bool ReadExtensions(LzhArchive* b, uint32_t from, uint32_t size, uint64_t limit,
       m->inFolder = true;
     }
     at += size;
-    size = Get16(next);
+    size = GetU16(next);
   }
   *ended = static_cast<uint32_t>(at);
   return true;
@@ -92,8 +91,8 @@ LzhHeaderResult LzhReadHeader(LzhArchive* b, uint32_t at, LzhMemberHeader* m) {
   if (!Get(b, at, base, 22)) return kLzhDamaged;
   memcpy(m->method, base + kAtMethod, 5);
   m->method[5] = '\0';
-  m->packedSize = Get32(base + kAtPacked);
-  m->originalSize = Get32(base + kAtOriginal);
+  m->packedSize = GetU32(base + kAtPacked);
+  m->originalSize = GetU32(base + kAtOriginal);
   const uint8_t level = base[kAtLevel];
   uint64_t next = 0;
   if (level == 0 || level == 1) {
@@ -105,7 +104,7 @@ LzhHeaderResult LzhReadHeader(LzhArchive* b, uint32_t at, LzhMemberHeader* m) {
     }
     memcpy(m->name, base + kAtName, nameLength);
     m->name[nameLength] = '\0';
-    m->crc = static_cast<uint16_t>(Get16(base + kAtName + nameLength));
+    m->crc = GetU16(base + kAtName + nameLength);
     m->dataAt = at + length;
     next = uint64_t{at} + length + m->packedSize;
     if (level == 1) {
@@ -113,17 +112,17 @@ LzhHeaderResult LzhReadHeader(LzhArchive* b, uint32_t at, LzhMemberHeader* m) {
       uint64_t limit = uint64_t{m->dataAt} + m->packedSize;
       if (limit > uint64_t{m->dataAt} + kLevel1ExtensionsLimit) limit = uint64_t{m->dataAt} + kLevel1ExtensionsLimit;
       uint32_t ended = 0;
-      if (!ReadExtensions(b, m->dataAt, Get16(base + length - 2), limit, m, &ended)) return kLzhDamaged;
+      if (!ReadExtensions(b, m->dataAt, GetU16(base + length - 2), limit, m, &ended)) return kLzhDamaged;
       m->packedSize -= ended - m->dataAt;
       m->dataAt = ended;
     }
   } else if (level == 2) {
     if (!Get(b, at, base, kLevel2Base)) return kLzhDamaged;
-    const uint32_t length = Get16(base);
-    m->crc = static_cast<uint16_t>(Get16(base + kAtLevel2Crc));
+    const uint32_t length = GetU16(base);
+    m->crc = GetU16(base + kAtLevel2Crc);
     uint32_t ended = 0;
     if (length < kLevel2Base ||
-        !ReadExtensions(b, at + kLevel2Base, Get16(base + kAtLevel2FirstExtension), uint64_t{at} + length, m,
+        !ReadExtensions(b, at + kLevel2Base, GetU16(base + kAtLevel2FirstExtension), uint64_t{at} + length, m,
                         &ended)) {
       return kLzhDamaged;
     }

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/byte_order.h"
 #include "platform/platform.h"
 #include "remover/file_digest.h"
 #include "remover/lzh_members.h"
@@ -95,11 +96,6 @@ bool ExpectedDigest(const char* name, FileDigest* out) {
   return false;
 }
 
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // `count` bytes from `at` on, fewer only at the end of the file.
 bool ReadAt(void* context, uint32_t at, uint8_t* buffer, uint32_t count, uint32_t* got) {
   const int handle = *static_cast<const int*>(context);
@@ -176,7 +172,7 @@ bool IsOurSelfExtractor(int handle, uint32_t size) {
       memcmp(trailer, kSfxMark, sizeof kSfxMark) != 0) {
     return false;
   }
-  const uint32_t archiveAt = Get32(trailer + 4);
+  const uint32_t archiveAt = GetU32(trailer + 4);
   if (archiveAt >= size - kSfxTrailer || kStub[0].name == nullptr ||
       archiveAt != kStub[0].digest.size) {
     return false;

@@ -5,6 +5,10 @@
 #include "platform/platform.h"
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
+#ifndef VARNEL_DOS
+#include "platform/platform_host.h"
+#include "runtime/shell/shell.h"
+#endif
 
 static const int kLineLimit = 255;
 // Host paths are often longer than DOS's 79 characters; a path cut short
@@ -122,6 +126,45 @@ static void ReportFailure(int result, const Text* name) {
   WriteLineC("");
 }
 
+#ifndef VARNEL_DOS
+static bool HasSmallLetter(const Text* t) {
+  for (int i = 0; i < t->len; i++)
+    if (t->ch[i] >= 'a' && t->ch[i] <= 'z') return true;
+  return false;
+}
+
+// On the host a name without a dot is also the file of that name itself,
+// when it runs, after the three extensions: OTHER finds the program
+// "other". The interpreter's own command names stay its commands, and a
+// name written in small letters stays a line for the host's shell, which
+// does its redirections and patterns.
+static bool LocateBare(const Text* name, Text* found) {
+  if (HasSmallLetter(name) || ShellIsCommandName(name) || !LocateProgram(name, found))
+    return false;
+  char c[256];
+  TextToC(found, c, sizeof c);
+  return PlatIsExecutableFile(c);
+}
+
+// On the host a line for the default interpreter is carried out by the
+// program itself, with DOS's meaning (runtime/shell/); a first word in
+// small letters was written for the host's shell and goes there.
+static bool CarriedOutHere(const Text* name, const Text* interpreter, bool batch,
+                           const Text* args) {
+  char c[256];
+  TextToC(interpreter, c, sizeof c);
+  if (!PlatInterpreterIsDefault(c) || (!batch && HasSmallLetter(name))) return false;
+  Text line = *name;
+  TextAppendChar(&line, ' ');
+  TextAppendText(&line, args);
+  uint16_t code = ShellRunLine(&line);
+  PlatLastReturnCode();
+  StoreNumber(kDosErrorId, 0);
+  StoreNumber(kErrorLevelId, code);
+  return true;
+}
+#endif
+
 void CmdExecute() {
   Text name;
   FetchValue(Operand(1), &name);
@@ -138,13 +181,33 @@ void CmdExecute() {
     if (!internal)
       found = LocateWith(&name, ".com", &located) || LocateWith(&name, ".exe", &located) ||
               LocateWith(&name, ".bat", &located);
+#ifndef VARNEL_DOS
+    if (!internal && !found) found = LocateBare(&name, &located);
+#endif
   } else {
     found = LocateProgram(&name, &located);
   }
-  if (found) found = FullPath(&located, &path) && !EndsWithBat(&path);
+  bool batch = false;
+  if (found) {
+    found = FullPath(&located, &path);
+    batch = found && EndsWithBat(&path);
+    found = found && !batch;
+  }
 
   Text args;
   int argsLength = CollectArguments(&args);
+
+#ifndef VARNEL_DOS
+  if (!found) {
+    Text interpreter;
+    if (internal) {
+      interpreter = g_rt.comspec;
+    } else {
+      GetEnvironmentStringC("COMSPEC", &interpreter);
+    }
+    if (CarriedOutHere(&name, &interpreter, batch, &args)) return;
+  }
+#endif
 
   Text program, tail, rest;
   if (internal) {

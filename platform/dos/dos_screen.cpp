@@ -116,13 +116,18 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
   }
 }
 
-// Direct write and fill: cell i of the run goes to (row, col + i), for the
-// cells that RunOnRow keeps.
+// Direct write and fill: the cells that CellsFromStart gives. Video memory
+// holds the rows one after the other, so the run's cells are consecutive.
 void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
-  int first = 0, count = 0;
-  if (!RunOnRow(g_cols, g_rows, row, col, n, &first, &count)) return;
-  for (int i = first; i < first + count; i++)
-    PutCell(row, col + i, s != nullptr ? s[i] : repeated, attr);
+  int count = CellsFromStart(g_cols, g_rows, row, col, n);
+  if (count == 0) return;
+  uint16_t at = CellOffset(row, col);
+  if (s == nullptr) {
+    FarFill16(g_video, at, static_cast<uint16_t>(repeated | attr << 8), static_cast<uint16_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; i++, at = static_cast<uint16_t>(at + 2))
+    FarWrite16(g_video, at, static_cast<uint16_t>(s[i] | attr << 8));
 }
 
 void BlankCells(int row, int col, int count, uint8_t attr) {

@@ -16,6 +16,7 @@
 #include "platform/host/host_internal.h"
 #include "platform/host/host_terminal.h"
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ uint16_t g_lastReturnCode = 0;
 
 // The child being waited for (0: none), for the termination signals.
 volatile sig_atomic_t g_runningChild = 0;
+
+// The standard input and output that the next child gets (-1: our own).
+int g_childInput = -1;
+int g_childOutput = -1;
 
 // Appends one argument of the tail for the host, NUL-ended: a program
 // parameter handed on unchanged as its host bytes (so that one which is no
@@ -194,6 +199,10 @@ int Spawn(const HostPath& hostPath, const char* tail, uint16_t* returnCode) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (haveCwd) posix_spawn_file_actions_addchdir_np(&actions, cwd.host.text);
+  if (g_childInput >= 0) posix_spawn_file_actions_adddup2(&actions, g_childInput, 0);
+  if (g_childOutput >= 0) posix_spawn_file_actions_adddup2(&actions, g_childOutput, 1);
+  if (g_childOutput == kChildNul)
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   DefaultSignals(&attr);
@@ -302,8 +311,17 @@ void HostEndChild(int sig) {
   g_runningChild = 0;
 }
 
+void PlatSetChildHandles(int input, int output) {
+  g_childInput = input;
+  g_childOutput = output;
+}
+
 int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) {
   *returnCode = 0;
+  // The handles serve this one start, whatever becomes of it.
+  struct Forget {
+    ~Forget() { g_childInput = g_childOutput = -1; }
+  } forget;
 #ifdef VARNEL_TEST_SWITCHES
   if (HostChildrenBlocked()) return kDosAccessDenied;
 #endif

@@ -276,16 +276,18 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
   }
 }
 
-// Direct write and fill: cell i of the run goes to (row, col + i), for the
-// cells that RunOnRow keeps.
+// Direct write and fill: the cells that CellsFromStart gives, from (row,
+// col) on, row after row.
 void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
-  int first = 0, count = 0;
-  if (!RunOnRow(g_cols, g_rows, row, col, n, &first, &count)) return;
-  for (int i = first; i < first + count; i++) {
-    int c = col + i;
-    Cell& cell = At(row, c);
+  int count = CellsFromStart(g_cols, g_rows, row, col, n);
+  for (int i = 0; i < count; i++) {
+    Cell& cell = At(row, col);
     cell = Cell{s != nullptr ? s[i] : repeated, attr};
-    if (g_terminal) TermPut(row, c, cell);
+    if (g_terminal) TermPut(row, col, cell);
+    if (++col > g_cols) {
+      col = 1;
+      row++;
+    }
   }
   TermDone();
 }
