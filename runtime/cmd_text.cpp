@@ -11,19 +11,16 @@
 // run in every loop of a program, and a copy of each text would cost more
 // than the command itself.
 
-// Copies n characters within VariableArea (the ranges may overlap). The
-// texts of a loop are mostly a few characters, which a call costs more
-// than.
-static inline void MoveChars(uint16_t to, uint16_t from, int n) {
+// Copies n characters from one entry to another (entries never overlap;
+// a copy onto itself changes nothing). The texts of a loop are mostly a
+// few characters, which the call of a general copy costs more than.
+static void CopyChars(uint16_t to, uint16_t from, int n) {
   if (n > 8) {
     PlatAreaMove(kAreaVariables, to, from, static_cast<uint16_t>(n));
-  } else if (to < from) {
-    for (int i = 0; i < n; i++)
-      PlatAreaPut8(kAreaVariables, to + i, PlatAreaGet8(kAreaVariables, from + i));
-  } else {
-    for (int i = n - 1; i >= 0; i--)
-      PlatAreaPut8(kAreaVariables, to + i, PlatAreaGet8(kAreaVariables, from + i));
+    return;
   }
+  for (int i = 0; i < n; i++)
+    PlatAreaPut8(kAreaVariables, to + i, PlatAreaGet8(kAreaVariables, from + i));
 }
 
 // A copy keeps the source's cut mark, and gets one when it has to be cut
@@ -38,7 +35,7 @@ void CmdSetVar() {
     n = EntryMaxLength(e);
     cut = true;
   }
-  MoveChars(EntryChars(e), s, n);
+  CopyChars(EntryChars(e), s, n);
   SetEntryLength(e, n);
   SetEntryCut(e, cut);
 }
@@ -81,7 +78,7 @@ void CmdConcat() {
       length = room;
       cut = true;
     }
-    MoveChars(chars, a, length);
+    CopyChars(chars, a, length);
   } else {
     length = EntryLength(e);
   }
@@ -91,7 +88,7 @@ void CmdConcat() {
     cut = true;
   }
   if (lb > 0) {
-    MoveChars(static_cast<uint16_t>(chars + length), b, lb);
+    CopyChars(static_cast<uint16_t>(chars + length), b, lb);
     length += lb;
   }
   SetEntryLength(e, length);

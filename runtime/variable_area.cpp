@@ -121,31 +121,8 @@ void StoreValueC(int16_t id, const char* value) {
                static_cast<int>(strnlen(value, 255)));
 }
 
-// The decimal digits of a number written straight into entry e, cut to its
-// room. Lengths and counters (0 to 999) take the short way.
+// The decimal digits of a number stored into entry e, cut to its room.
 static void StoreNumberAt(uint16_t e, int32_t value) {
-  uint16_t at = EntryChars(e);
-  int room = EntryMaxLength(e);
-  if (value >= 0 && value < 1000) {
-    uint32_t v = static_cast<uint32_t>(value);
-    int n = v >= 100 ? 3 : (v >= 10 ? 2 : 1);
-    SetEntryCut(e, n > room);
-    if (n > room) n = room;
-    uint8_t hundreds = static_cast<uint8_t>('0' + v / 100), tens = static_cast<uint8_t>('0' + v / 10 % 10),
-            ones = static_cast<uint8_t>('0' + v % 10);
-    if (v >= 100) {
-      if (n > 0) PlatAreaPut8(kAreaVariables, at, hundreds);
-      if (n > 1) PlatAreaPut8(kAreaVariables, at + 1u, tens);
-      if (n > 2) PlatAreaPut8(kAreaVariables, at + 2u, ones);
-    } else if (v >= 10) {
-      if (n > 0) PlatAreaPut8(kAreaVariables, at, tens);
-      if (n > 1) PlatAreaPut8(kAreaVariables, at + 1u, ones);
-    } else if (n > 0) {
-      PlatAreaPut8(kAreaVariables, at, ones);
-    }
-    SetEntryLength(e, n);
-    return;
-  }
   uint8_t digits[12];
   int n = sizeof digits;
   uint32_t mag = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
@@ -182,6 +159,10 @@ int16_t Operand(int slot) {
   uint16_t w = RecordWord(slot);
   return SlotHasEntry(slot) ? EntryId(w) : static_cast<int16_t>(w);
 }
+
+uint16_t SlotValueByVarId(int slot, int* length) { return FetchAt(Operand(slot), length); }
+
+uint16_t SlotTargetByVarId(int slot) { return StoreTarget(Operand(slot)); }
 
 void FetchSlot(int slot, Text* out) {
   int n = 0;

@@ -48,14 +48,17 @@ uint16_t StoreTarget(int16_t id);
 
 // The same for operand slot `slot` of the current command, through the
 // entry the loader resolved for it; a slot without one goes by its VarId.
+// (A slot without an entry goes the VarId's way, out of line.)
+uint16_t SlotValueByVarId(int slot, int* length);
+uint16_t SlotTargetByVarId(int slot);
 inline uint16_t SlotValueAt(int slot, int* length) {
-  if (!SlotHasEntry(slot)) return FetchAt(Operand(slot), length);
+  if (!SlotHasEntry(slot)) return SlotValueByVarId(slot, length);
   uint16_t e = RecordWord(slot);
   *length = EntryLength(e);
   return EntryChars(e);
 }
 inline uint16_t SlotTarget(int slot) {
-  return SlotHasEntry(slot) ? RecordWord(slot) : StoreTarget(Operand(slot));
+  return SlotHasEntry(slot) ? RecordWord(slot) : SlotTargetByVarId(slot);
 }
 // Whether the value that SlotValueAt found at `chars` for the slot is cut
 // (a slot without an entry reads as the empty text, which never is).
