@@ -184,9 +184,9 @@ bool IsOurSelfExtractor(int handle, uint32_t size) {
 
 }  // namespace
 
-bool IsOurProductFile(int folder, const char* name) {
+bool IsOurProductFile(int folder, const char* name, PlatFolderId* identity) {
   int handle = -1;
-  if (PlatFolderOpenFile(folder, name, &handle) != 0) return false;
+  if (PlatFolderOpenFile(folder, name, &handle, identity) != 0) return false;
   uint32_t size = 0;
   bool ours = false;
   if (PlatFileSize(handle, &size) == 0 && size < 0x7FFFFFFF) {

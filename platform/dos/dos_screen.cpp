@@ -87,6 +87,16 @@ void LineFeed(const Area& a, uint8_t attr) {
   }
 }
 
+// A code shown as its glyph at the cursor, which moves on.
+void GlyphChar(uint8_t c, uint8_t attr) {
+  const Area a = WriteArea();
+  PutCell(g_row, g_col, c, attr);
+  if (++g_col > a.right) {
+    g_col = a.left;
+    LineFeed(a, attr);
+  }
+}
+
 void ConsoleChar(uint8_t c, uint8_t attr) {
   if (g_redirected) OutByte(c);
   Area a = WriteArea();
@@ -109,11 +119,7 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
     default:
       break;
   }
-  PutCell(g_row, g_col, c, attr);
-  if (++g_col > a.right) {
-    g_col = a.left;
-    LineFeed(a, attr);
-  }
+  GlyphChar(c, attr);
 }
 
 // Direct write and fill: the cells that CellsFromStart gives. Video memory
@@ -225,6 +231,20 @@ void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
 
 void PlatConsoleWriteC(const char* s, uint8_t attr) {
   PlatConsoleWrite(reinterpret_cast<const uint8_t*>(s), static_cast<int>(strlen(s)), attr);
+}
+
+void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
+  g_lastAttr = attr;
+  for (int i = 0; s != nullptr && i < n; i++) {
+    // Redirected output has no glyphs: a code that would act there is
+    // written as '?', so that a name cannot make a line of its own.
+    const uint8_t c = s[i];
+    if (g_redirected) OutByte(c == 13 || c == 10 || c == 8 || c == 7 ? '?' : c);
+    GlyphChar(c, attr);
+  }
+  FlushOut();
+  BiosCursor();
+  DosCheckBreak();
 }
 
 void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr) {

@@ -217,8 +217,16 @@ void LineFeed(const Area& a, uint8_t attr) {
   }
 }
 
+// Stream mode: a code as the UTF-8 of its glyph.
+void StreamGlyph(uint8_t c) {
+  char utf[4];
+  HostOutWrite(utf, static_cast<size_t>(GlyphUtf8(c, utf)));
+}
+
 // Stream mode: the text of a console write on standard output. A CR and
-// the LF after it become one "\n", even across two writes.
+// the LF after it become one "\n", even across two writes. Code 0 (the
+// echo of a key without a character) stays a NUL byte, as a DOS program's
+// redirected output has it, where the screen shows a blank.
 void StreamOut(uint8_t c) {
   if (g_pendingCr) {
     g_pendingCr = false;
@@ -241,11 +249,25 @@ void StreamOut(uint8_t c) {
     case 7:
       HostOutText("\a");
       return;
+    case 0:
+      HostOutWrite("", 1);
+      return;
     default:
       break;
   }
-  char utf[4];
-  HostOutWrite(utf, static_cast<size_t>(GlyphUtf8(c, utf)));
+  StreamGlyph(c);
+}
+
+// A code shown as its glyph at the cursor, which moves on.
+void GlyphChar(uint8_t c, uint8_t attr) {
+  const Area a = WriteArea();
+  Cell& cell = At(g_curRow, g_curCol);
+  cell = Cell{c, attr};
+  if (g_terminal) TermPut(g_curRow, g_curCol, cell);
+  if (++g_curCol > a.right) {
+    g_curCol = a.left;
+    LineFeed(a, attr);
+  }
 }
 
 void ConsoleChar(uint8_t c, uint8_t attr) {
@@ -267,13 +289,7 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
     default:
       break;
   }
-  Cell& cell = At(g_curRow, g_curCol);
-  cell = Cell{c, attr};
-  if (g_terminal) TermPut(g_curRow, g_curCol, cell);
-  if (++g_curCol > a.right) {
-    g_curCol = a.left;
-    LineFeed(a, attr);
-  }
+  GlyphChar(c, attr);
 }
 
 // Direct write and fill: the cells that CellsFromStart gives, from (row,
@@ -521,6 +537,22 @@ void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
 
 void PlatConsoleWriteC(const char* s, uint8_t attr) {
   PlatConsoleWrite(reinterpret_cast<const uint8_t*>(s), static_cast<int>(strlen(s)), attr);
+}
+
+void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
+  g_lastAttr = attr;
+  for (int i = 0; s != nullptr && i < n; i++) {
+    if (!g_terminal) {
+      if (g_pendingCr) {
+        g_pendingCr = false;
+        HostOutText("\r");
+      }
+      StreamGlyph(s[i]);
+    }
+    GlyphChar(s[i], attr);
+  }
+  TermDone();
+  HostTerminalPoll(false);
 }
 
 void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr) {

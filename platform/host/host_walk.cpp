@@ -292,7 +292,7 @@ void PlatFolderFindClose(PlatFindRecord* rec) {
   rec->search = -1;
 }
 
-int PlatFolderOpenFile(int folder, const char* name, int* handle) {
+int PlatFolderOpenFile(int folder, const char* name, int* handle, PlatFolderId* identity) {
   *handle = -1;
   const Folder* f = FolderAt(folder);
   if (f == nullptr) return kDosInvalidHandle;
@@ -314,19 +314,31 @@ int PlatFolderOpenFile(int folder, const char* name, int* handle) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *handle = fd;
+  if (identity != nullptr) {
+    identity->device = static_cast<uint64_t>(st.st_dev);
+    identity->node = static_cast<uint64_t>(st.st_ino);
+  }
   return 0;
 }
 
-int PlatFolderDelete(int folder, const char* name) {
+int PlatFolderDelete(int folder, const char* name, const PlatFolderId* expected) {
   const Folder* f = FolderAt(folder);
   if (f == nullptr) return kDosInvalidHandle;
   HostPath host;
   name = HostNameIn(*f, name, &host);
-  uint8_t attributes = 0;
+  // The entry and, for a link, its target, as the search reports it.
+  struct stat st;
+  if (fstatat(f->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno, true);
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && fstatat(f->fd, name, &st, 0) != 0) return kDosFileNotFound;
   uint32_t size = 0;
-  const int err = AttributesAt(*f, name, &attributes, &size);
-  if (err != 0) return err;
+  const uint8_t attributes =
+      HostAttributesFromStatus(st, link, name, strlen(name), static_cast<uint64_t>(f->rootDevice), &size);
   if (attributes & (kAttrDirectory | kAttrReadOnly)) return kDosAccessDenied;
+  if (expected != nullptr && (static_cast<uint64_t>(st.st_dev) != expected->device ||
+                              static_cast<uint64_t>(st.st_ino) != expected->node)) {
+    return kDosFileNotFound;
+  }
   if (unlinkat(f->fd, name, 0) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }
