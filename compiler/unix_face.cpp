@@ -179,13 +179,15 @@ std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic>
   const char* green = colour ? "\x1b[1;32m" : "";
   const char* plain = colour ? "\x1b[0m" : "";
   std::string out;
-  // The second pass reads every line again: a report it repeats is shown
-  // once. A set keeps this linear in the number of reports.
-  std::unordered_set<std::string> seen;
-  for (const Diagnostic& d : diagnostics) {
-    std::string key = std::to_string(d.line) + ':' + std::to_string(d.column) +
-                      (d.warning ? 'w' : 'e') + d.text;
-    if (!seen.insert(key).second) continue;
+  // The second pass reads a line again and may report it again: a
+  // diagnostic is given once for its line. After the sort the diagnostics
+  // of one line lie together, so only those are remembered.
+  std::unordered_set<std::string> given;
+  for (size_t i = 0; i < diagnostics.size(); i++) {
+    const Diagnostic& d = diagnostics[i];
+    if (i == 0 || diagnostics[i - 1].line != d.line) given.clear();
+    std::string key = std::to_string(d.column) + (d.warning ? 'w' : 'e') + d.text;
+    if (!given.insert(key).second) continue;
     out.append(bold).append(source);
     if (d.line > 0) out.append(":").append(std::to_string(d.line));
     if (d.line > 0 && d.column > 0) out.append(":").append(std::to_string(d.column));
