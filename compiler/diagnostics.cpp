@@ -42,14 +42,14 @@ void Record(CompilerState& s, int32_t line, bool warning, const std::string& tex
 }
 
 // A message with its operand, for the Unix face: "Label not defined: X".
-static std::string Described(const std::string& operand, int message) {
+static std::string WithOperand(const std::string& operand, int message) {
   std::string text = ErrorText(message);
   if (!operand.empty()) text += ": " + operand;
   return text;
 }
 
 void ReportError(CompilerState& s, const std::string& operand, int message) {
-  Record(s, s.lineNumber, false, Described(operand, message), s.messageLine);
+  Record(s, s.lineNumber, false, WithOperand(operand, message), s.messageLine);
   std::string first = std::to_string(s.lineNumber) + "  " + s.messageLine;
   std::string second = Bracketed(operand, message);
   ListingWriteLine(s, first);
@@ -63,7 +63,7 @@ void ReportError(CompilerState& s, const std::string& operand, int message) {
 
 void ReportNameError(CompilerState& s, const VariableEntry& v, int message) {
   const std::string& name = v.name;
-  Record(s, v.firstUseLine, false, Described(name, message), v.firstUseText);
+  Record(s, v.firstUseLine, false, WithOperand(name, message), v.firstUseText);
   std::string line = Bracketed(name, message);
   ListingWriteLine(s, line);
   ListingWriteLine(s, "");
@@ -94,7 +94,7 @@ static std::string RightAligned(unsigned value, size_t width) {
 
 void WriteMapListing(CompilerState& s) {
   ListingWriteLine(s, "");
-  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + Shown(s.outputName));
+  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + NameToShow(s.outputName));
   ListingWriteLine(s, " Variable Name  MaxLen" + std::string(22, ' ') + "Value");
   ListingWriteLine(s, std::string(15, '-') + "  --- " + std::string(43, '-') + ">");
   for (const LiteralEntry& lit : s.literals)

@@ -63,16 +63,16 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
   if (!o.target.empty() && !ApplyTarget(s, o.target, problem)) return problem;
   if (!o.model.empty()) ApplyModel(s, o.model);
   s.sourceName = o.source;
-  if (!NameExists(s.sourceName)) return "cannot find " + Shown(s.sourceName);
+  if (!NameExists(s.sourceName)) return "cannot find " + NameToShow(s.sourceName);
   // DOS runs only names with an extension: a DOS executable gets ".EXE".
   s.outputName =
       !o.output.empty() ? o.output : CutAtExtension(s.sourceName) + (s.targetDos ? ".EXE" : "");
   // The executable is renamed into place: a device or FIFO there (-o
   // /dev/null) would be replaced by it.
   if (!RegularOrMissing(s.outputName))
-    return "Cannot write " + Shown(s.outputName) + " (not a regular file).";
+    return "Cannot write " + NameToShow(s.outputName) + " (not a regular file).";
   if (s.outputName == s.sourceName || SameFile(s.outputName, s.sourceName))
-    return "the output would replace the source " + Shown(s.sourceName) +
+    return "the output would replace the source " + NameToShow(s.sourceName) +
            "; name the output with -o";
   s.mapWanted = o.map;
   s.listingWanted = o.listing;
@@ -80,9 +80,9 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
   s.listingNamed = !o.listingFile.empty();
   if (s.listingWanted && (s.listingName == s.sourceName || SameFile(s.listingName, s.sourceName) ||
                           s.listingName == s.outputName || SameFile(s.listingName, s.outputName)))
-    return "the listing " + Shown(s.listingName) + " would replace the source or the output";
+    return "the listing " + NameToShow(s.listingName) + " would replace the source or the output";
   if (!LocateModel(s))
-    return "cannot find the runtime model " + Shown(s.modelPath) +
+    return "cannot find the runtime model " + NameToShow(s.modelPath) +
            (s.modelNamed ? std::string() : " (beside the compiler, in PATH, or --model=FILE)");
   if (!CheckModel(s, problem)) return problem;
   return "";
@@ -148,19 +148,19 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
   std::string problem = Prepare(s, o);
   if (!problem.empty()) return Refused(problem);
   if (!RegularOrMissing(s.sourceName))
-    return Refused("Cannot compile " + Shown(s.sourceName) + " (not a regular file).");
+    return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
   if (rc != 0)
-    return Refused("cannot open " + Shown(s.sourceName) + " (DOS error " + std::to_string(rc) +
+    return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + std::to_string(rc) +
                    ")");
   SourceFromFile(s.source, handle);
   if (s.listingWanted) {
     rc = ListingCreate(s);
     if (rc != 0) {
       PlatClose(handle);
-      return Refused("cannot create " + Shown(s.listingName) + " (DOS error " + std::to_string(rc) +
-                     ")");
+      return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " +
+                     std::to_string(rc) + ")");
     }
     ListingWriteLine(s, kBanner);
   }
