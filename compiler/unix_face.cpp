@@ -1,6 +1,7 @@
 #include "compiler/unix_face.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/dos_helpers.h"
 #include "compiler/diagnostics.h"
@@ -114,13 +115,14 @@ std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic>
   const char* magenta = colour ? "\x1b[1;35m" : "";
   const char* plain = colour ? "\x1b[0m" : "";
   std::string out;
+  // The second pass reads a line again and may report it again: a
+  // diagnostic is given once for its line. After the sort the diagnostics
+  // of one line lie together, so only those are remembered.
+  std::unordered_set<std::string> given;
   for (size_t i = 0; i < diagnostics.size(); i++) {
     const Diagnostic& d = diagnostics[i];
-    bool repeated = false;
-    for (size_t j = 0; j < i && !repeated; j++)
-      repeated = diagnostics[j].line == d.line && diagnostics[j].warning == d.warning &&
-                 diagnostics[j].text == d.text;
-    if (repeated) continue;  // the second pass reads the same line again
+    if (i == 0 || diagnostics[i - 1].line != d.line) given.clear();
+    if (!given.insert((d.warning ? "w" : "e") + d.text).second) continue;
     std::string where = source + (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) + ":";
     out += std::string(bold) + where + plain + " ";
     out +=
