@@ -29,7 +29,9 @@ set(VARNEL_SHIPPED_COMPILE_OPTIONS
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
   list(APPEND VARNEL_SHIPPED_COMPILE_OPTIONS -mstringop-strategy=loop)
 endif()
-set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -s)
+# -z noseparate-code: code and read-only data share their pages instead of
+# each starting a page of its own, which spares the model some 4 KiB of padding.
+set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,noseparate-code -s)
 
 # The interpreter's inner loop: fetch and dispatch, operand access, the
 # text commands, jumps and comparisons and the number syntax run in every
@@ -44,7 +46,7 @@ set(VARNEL_SHIPPED_SPEED_FILES
 # The folders whose code goes into the shipped programs. musl gives C
 # headers only, so a file there that includes a C++ library header keeps
 # the programs on glibc.
-set(VARNEL_SHIPPED_CODE_DIRS common runtime remover platform platform/host platform/shared)
+set(VARNEL_SHIPPED_CODE_DIRS common runtime runtime/shell remover platform platform/host platform/shared)
 
 # The C++ library headers that the shipped code includes, as "file: <header>"
 # lines.

@@ -11,7 +11,7 @@ bool FileExists(const Text* name) {
   return (attributes & (kAttrDirectory | kAttrVolume)) == 0;
 }
 
-void GetEnvironmentString(const Text* name, Text* value) {
+bool GetEnvironmentString(const Text* name, Text* value) {
   TextClear(value);
   uint8_t key[32];
   int keyLen = name->len < 31 ? name->len : 31;
@@ -22,7 +22,7 @@ void GetEnvironmentString(const Text* name, Text* value) {
   key[keyLen++] = '=';
   uint16_t size = 0;
   const uint8_t* block = PlatOwnEnvironment(&size);
-  if (block == nullptr) return;
+  if (block == nullptr) return true;
   uint32_t pos = 0;
   while (pos < size && block[pos] != 0) {
     uint32_t start = pos;
@@ -33,11 +33,12 @@ void GetEnvironmentString(const Text* name, Text* value) {
       for (int i = 0; i < keyLen && match; i++) match = block[start + i] == key[i];
       if (match) {
         TextSet(value, block + start + keyLen, static_cast<int>(len - keyLen));
-        return;
+        return len - keyLen <= sizeof value->ch;
       }
     }
     pos++;  // the string's zero byte
   }
+  return true;
 }
 
 void GetEnvironmentStringC(const char* name, Text* value) {

@@ -9,7 +9,8 @@ bool FileExists(const Text* name);
 // The value of a variable in the program's own environment block: the name
 // upper-cased (a to z), cut to 31 and followed by '='; the first string that
 // begins with it gives the rest, at most 255 characters; empty when missing.
-void GetEnvironmentString(const Text* name, Text* value);
+// Returns false when the value was longer and had to be cut.
+bool GetEnvironmentString(const Text* name, Text* value);
 void GetEnvironmentStringC(const char* name, Text* value);
 
 // Finds a file: the name itself, then the directory of the program's own

@@ -8,6 +8,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "common/byte_order.h"
 #include "common/keyword_table.h"
 
 // The signature: the text "062939" with its length byte.
@@ -29,24 +30,14 @@ inline constexpr int16_t kLastParameterId = 16;
 inline constexpr int16_t kErrorLevelId = 17;
 inline constexpr int16_t kDosErrorId = 18;
 inline constexpr int16_t kFirstLiteralId = 32767;
+// The compiler numbers named variables upward from 17 and literals downward
+// from 32767. The variable area holds at most 64 KiB, a variable entry takes
+// at least 5 bytes and a literal entry 4, so a compiled program has fewer
+// than 13107 variables and 16383 literals: its variables all lie below
+// 16384 and its literals all at or above it.
+inline constexpr int16_t kLowestLiteralId = 16384;
+inline constexpr bool IsLiteralId(int16_t id) { return id >= kLowestLiteralId; }
 
-// Little-endian accessors used by the writer and the loader.
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline int16_t GetI16(const uint8_t* p) { return static_cast<int16_t>(GetU16(p)); }
-inline uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // ---------------------------------------------------------------- VarEntry
 // VarId (2, signed), maximum length (1), value length (1), value characters.

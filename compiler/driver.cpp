@@ -10,40 +10,10 @@
 #include "compiler/operands.h"
 #include "compiler/scanner.h"
 #include "compiler/source_input.h"
+#include "compiler/symbol_tables.h"
 #include "compiler/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
-
-static size_t ExtensionSearchStart(const std::string& name) {
-  size_t last = name.find_last_of("\\/:");
-  return last == std::string::npos ? 0 : last + 1;
-}
-
-bool HasExtension(const std::string& name) {
-  return name.find('.', ExtensionSearchStart(name)) != std::string::npos;
-}
-
-std::string CutAtExtension(const std::string& name) {
-  size_t dot = name.find('.', ExtensionSearchStart(name));
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string UpToExtension(const std::string& name) {
-  size_t dot = name.find('.', ExtensionSearchStart(name));
-  return dot == std::string::npos ? name + "." : name.substr(0, dot + 1);
-}
-
-bool NameExists(const std::string& name) {
-  Text t;
-  TextSetC(&t, name.c_str());
-  return name.size() <= 255 && FileExists(&t);
-}
-
-bool RegularOrMissing(const std::string& name) {
-  uint8_t attributes = 0;
-  return PlatGetAttributes(name.c_str(), &attributes) != 0 ||
-         (attributes & (kAttrSystem | kAttrDirectory)) == 0;
-}
 
 static void DeclarePredefined(CompilerState& s, const char* name, const char* maxLength,
                               const char* initial) {
@@ -157,8 +127,21 @@ void AbandonRun(CompilerState& s) {
   s.temporaryName.clear();
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  return PlatSameFile(a.c_str(), b.c_str());
+// The run whose files are removed when memory runs out.
+static CompilerState* g_run = nullptr;
+
+void WatchForTableSpace(CompilerState* s) { g_run = s; }
+
+void TableSpaceExhausted() {
+  char line[64] = "Unable to allocate ";
+  const char* tail = " heap space.\r\n";
+  size_t n = 19;
+  for (const char* p = TableBeingGrown(); *p && n < 40; p++) line[n++] = *p;
+  for (const char* p = tail; *p; p++) line[n++] = *p;
+  line[n] = 0;
+  PlatConsoleWriteC(line, PlatStartAttribute());
+  if (g_run != nullptr) AbandonRun(*g_run);
+  PlatExit(kExitRefused);
 }
 
 bool LocateModel(CompilerState& s) {

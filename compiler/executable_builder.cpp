@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/program_writer.h"
-#include "compiler/driver.h"
+#include "compiler/file_names.h"
 #include "compiler/target_options.h"
 #include "compiler/text_encoding.h"
 #include "platform/platform.h"

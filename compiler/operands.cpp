@@ -1,31 +1,11 @@
 #include "compiler/operands.h"
 
-#include "common/number_syntax.h"
 #include "compiler/diagnostics.h"
+#include "compiler/literals.h"
 #include "compiler/symbol_tables.h"
 #include "compiler/warnings.h"
 
 static constexpr int kLastOperandToken = kTokenCount - 1;
-
-static bool ReadsAsNumber(const std::string& text, int32_t* value) {
-  return ReadNumber(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()),
-                    value);
-}
-
-static void Unquote(std::string& token) {
-  if (token.empty() || token[0] != '"') return;
-  token.erase(0, 1);
-  if (!token.empty()) token.pop_back();
-}
-
-bool IsLiteral(std::string& token) {
-  if (!token.empty() && token[0] == '"') {
-    Unquote(token);
-    return true;
-  }
-  int32_t value = 0;
-  return ReadsAsNumber(token, &value);
-}
 
 static int16_t LiteralOperand(CompilerState& s, const std::string& text) {
   int16_t id = FindLiteral(s, text);

@@ -2,31 +2,15 @@
 
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
-#include "compiler/driver.h"
 #include "compiler/listing.h"
-
 #include "platform/platform.h"
 
 static constexpr int32_t kMaxCommandNumber = 32767;
 
 // The table that is being grown, for the out-of-memory message.
 static const char* g_growing = "Variable";
-// The run whose files are removed when memory runs out.
-static CompilerState* g_run = nullptr;
 
-void WatchForTableSpace(CompilerState* s) { g_run = s; }
-
-void TableSpaceExhausted() {
-  char line[64] = "Unable to allocate ";
-  const char* tail = " heap space.\r\n";
-  size_t n = 19;
-  for (const char* p = g_growing; *p && n < 40; p++) line[n++] = *p;
-  for (const char* p = tail; *p; p++) line[n++] = *p;
-  line[n] = 0;
-  PlatConsoleWriteC(line, PlatStartAttribute());
-  if (g_run != nullptr) AbandonRun(*g_run);
-  PlatExit(kExitRefused);
-}
+const char* TableBeingGrown() { return g_growing; }
 
 static std::string Cut15(const std::string& name) { return name.substr(0, kNameLength); }
 

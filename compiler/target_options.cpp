@@ -1,5 +1,7 @@
 #include "compiler/target_options.h"
 
+#include "common/mz_header.h"
+
 bool ApplyTarget(CompilerState& s, const std::string& target, std::string& problem) {
   if (target != "dos") {
     problem = "Unknown target [" + target + "]: the only target is dos";
@@ -36,9 +38,6 @@ std::string ModelKindProblem(const CompilerState& s, const uint8_t* head, uint32
 bool MzImageFits(const uint8_t* head, uint32_t length, uint32_t fileSize) {
   if (!Begins(head, length, "MZ", 2)) return true;
   if (length < 6) return fileSize > length;  // the file ends inside the header
-  uint32_t lastPage = static_cast<uint32_t>(head[2] | head[3] << 8);
-  uint32_t pages = static_cast<uint32_t>(head[4] | head[5] << 8);
-  if (pages == 0) return false;
-  uint32_t image = (pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage);
-  return image <= fileSize;
+  uint32_t image = 0;
+  return MzImageSize(head, length, &image) && image <= fileSize;
 }

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "compiler/diagnostics.h"
-#include "compiler/operands.h"
+#include "compiler/literals.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ void WarnQuoteInsideWord(CompilerState& s, const std::string& word) {
 }
 
 void WarnCommandLineTooLong(CompilerState& s, int n) {
-  constexpr size_t kNameLimit = 79;
-  constexpr size_t kTailLimit = 126;
+  constexpr size_t kNameLimit = kDosNameMax;
+  constexpr size_t kTailLimit = kDosTailMax;
   std::string name = s.tokens[1];
   IsLiteral(name);
   // The shortest tail the line can have: a program started directly gets a

@@ -272,10 +272,14 @@ void PlatFolderClose(int folder);
 int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec);
 int PlatFolderFindNext(PlatFindRecord* rec);
 void PlatFolderFindClose(PlatFindRecord* rec);
-// Opens the file `name` of an open folder for reading (a file handle), or
-// deletes it with the refusals of PlatDelete.
-int PlatFolderOpenFile(int folder, const char* name, int* handle);
-int PlatFolderDelete(int folder, const char* name);
+// Opens the file `name` of an open folder for reading (a file handle),
+// giving what tells the file apart (a link's target for a link) when
+// `identity` is not null.
+int PlatFolderOpenFile(int folder, const char* name, int* handle, PlatFolderId* identity = nullptr);
+// Deletes the file `name` of an open folder with the refusals of
+// PlatDelete. With `expected`, only while the name still leads to that
+// file, compared just before the delete; another file there gives 2.
+int PlatFolderDelete(int folder, const char* name, const PlatFolderId* expected = nullptr);
 
 int PlatCurrentDrive();                 // 1 = A:
 void PlatSelectDrive(int drive);        // ignores a drive that does not exist
@@ -324,6 +328,9 @@ uint8_t PlatCellChar(int row, int col);
 // a pending Ctrl-Break afterwards (see PlatSetBreakChecking).
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr);
 void PlatConsoleWriteC(const char* s, uint8_t attr);
+// The same with every code a glyph, CR, LF, BS and BEL included: for
+// names, which must never move the cursor or make a line of their own.
+void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr);
 // Direct write: cells from (row, col) on, staying on that row; no control
 // codes, no scrolling, the cursor stays. Cells off the screen (left or
 // right of it, or on a row that is not on it) are dropped; a fill alike.
@@ -373,12 +380,27 @@ void PlatNow(PlatDateTime* now);
 
 // ---------------------------------------------------------------- child programs
 
+// A stretch of a command tail (`length` bytes from offset `start`) that
+// holds a value from data, a variable's value, and no text of the program.
+// Where the host splits the tail into arguments or hands it to a shell, such
+// a stretch is split into words at blanks as any tail is, and each word is
+// handed on as one argument (quoted for a shell), so that nothing in a value
+// is ever read as shell syntax; a stretch that is exactly one of the
+// program's own parameters goes on as the one argument it was, its host
+// bytes unchanged. DOS, which has no shell, ignores them.
+struct PlatTailData {
+  uint16_t start;
+  uint16_t length;
+};
+
 // Runs a program and waits for it. `program` is a DOS name, `tail` the
-// command tail (split at blanks, double quotes group). Returns 0 when the
+// command tail (split at blanks, double quotes group), with `dataCount`
+// stretches of data in it (in order, not overlapping). Returns 0 when the
 // child ran, or the DOS error code of the start; *returnCode gets the
-// return code word (exit status in the low byte; high byte 0 normal end,
-// 1 ended by SIGINT, 2 other signal).
-int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode);
+// return code word (exit status in the low byte; high byte 0 normal end, 1
+// ended by SIGINT, 2 other signal).
+int PlatRunProgram(const char* program, const char* tail, const PlatTailData* data, int dataCount,
+                   uint16_t* returnCode);
 // The return code word of the last child (DOS function 4Dh).
 uint16_t PlatLastReturnCode();
 

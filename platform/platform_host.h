@@ -67,3 +67,33 @@ bool PlatHandleIsTerminal(int handle);
 int PlatUtf8OfCp437(uint8_t c, char* out);
 // The code page 437 byte of a Unicode character, or -1 when it has none.
 int PlatCp437OfUnicode(uint32_t cp);
+
+// ---------------------------------------------------------------- the command interpreter's needs
+
+// Services the runtime's own command interpreter (the DOS commands carried
+// out inside a program on the host) needs beyond the DOS layer. Names are
+// DOS names, results DOS error codes.
+//
+// Makes a directory (5 when the name exists or cannot be made, 3 when the
+// folder above is missing); removes an empty one (5 when it is not empty,
+// is the current directory of its drive, or is no directory; 3 missing).
+int PlatMakeDirectory(const char* name);
+int PlatRemoveDirectory(const char* name);
+// The local date and time of a file's last change (weekday unset).
+int PlatFileStamp(const char* name, PlatDateTime* stamp);
+// Gives a file the date and time of another (as a copy keeps them).
+int PlatCopyStamp(const char* from, const char* to);
+// A number that tells a drive's file system apart, for VOL and DIR.
+uint32_t PlatVolumeSerial(int drive);
+// Whether the name is a file the host can run (a regular file with leave
+// to execute).
+bool PlatIsExecutableFile(const char* name);
+// Whether the command interpreter named (a DOS name, or a host path that
+// begins with '/') is the host's default shell, the one the platform
+// names when the host gives none; an empty name counts as the default.
+bool PlatInterpreterIsDefault(const char* name);
+// The standard input and output of the next child program: open handles,
+// -1 to keep the program's own, kChildNul (output only) for the null
+// device. Taken by the next PlatRunProgram and then forgotten.
+inline constexpr int kChildNul = -2;
+void PlatSetChildHandles(int input, int output);

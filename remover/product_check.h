@@ -4,6 +4,9 @@
 // Another product's README.DOC or the user's own MENU.VRL is not ours.
 #pragma once
 
+#include "platform/platform.h"
+
 // `name` is an entry of the open folder `folder` and is on the product
-// file list.
-bool IsOurProductFile(int folder, const char* name);
+// file list. Gives what tells the file that was checked apart, so that
+// only that file is deleted.
+bool IsOurProductFile(int folder, const char* name, PlatFolderId* identity);

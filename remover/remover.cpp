@@ -55,9 +55,6 @@ struct RemoverState {
 };
 
 void Write(const RemoverState& st, const char* s) { PlatConsoleWriteC(s, st.attr); }
-void WriteBytes(const RemoverState& st, const char* s, size_t n) {
-  PlatConsoleWrite(reinterpret_cast<const uint8_t*>(s), static_cast<int>(n), st.attr);
-}
 void NewLine(const RemoverState& st) { Write(st, "\r\n"); }
 
 void WriteNumber(const RemoverState& st, int value) {
@@ -89,9 +86,13 @@ bool AnswerIsYes() {
   PlatExit(0);
 }
 
-// What the line of a file that could not be erased ends with.
+// What the line of a file that could not be erased ends with. A file
+// that is no longer the one checked (replaced, changed or gone while the
+// question waited) is left alone.
 void ReportNotErased(const RemoverState& st, int error) {
-  if (error == kDosAccessDenied) {
+  if (error == kDosFileNotFound) {
+    Write(st, "not deleted (changed meanwhile)");
+  } else if (error == kDosAccessDenied) {
     Write(st, "not deleted (access denied)");
   } else {
     Write(st, "not deleted (DOS error ");
@@ -102,12 +103,19 @@ void ReportNotErased(const RemoverState& st, int error) {
 }
 
 // A file entry (or a directory with further attribute bits, which is never
-// searched): erased when it is one of the product's own files.
+// searched): erased when it is one of the product's own files. The file
+// that is erased is the one that was checked: after a question it is
+// checked again, as the answer may have come much later, and the delete
+// compares its identity once more.
 void HandleFile(RemoverState& st, const char* name) {
-  if (!IsProductFile(name) || !IsOurProductFile(st.folder, name)) return;
-  WriteBytes(st, st.path.data, st.path.length);
+  PlatFolderId checked;
+  if (!IsProductFile(name) || !IsOurProductFile(st.folder, name, &checked)) return;
+  // Names are shown as their glyphs: a folder name holding CR or LF must
+  // not move the cursor or make a line of its own.
+  PlatConsoleWriteGlyphs(reinterpret_cast<const uint8_t*>(st.path.data), static_cast<int>(st.path.length),
+                         st.attr);
   Write(st, "\\");
-  Write(st, name);
+  PlatConsoleWriteGlyphs(reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)), st.attr);
   Write(st, " ");
   if (st.confirm) {
     Write(st, "Delete? (Y/N) ");
@@ -116,8 +124,12 @@ void HandleFile(RemoverState& st, const char* name) {
       NewLine(st);
       return;
     }
+    if (!IsOurProductFile(st.folder, name, &checked)) {
+      ReportNotErased(st, kDosFileNotFound);
+      return;
+    }
   }
-  const int error = PlatFolderDelete(st.folder, name);
+  const int error = PlatFolderDelete(st.folder, name, &checked);
   if (error != 0) {
     ReportNotErased(st, error);
     return;

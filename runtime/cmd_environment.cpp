@@ -25,9 +25,18 @@ static void ReportNotRecorded(const char* name) {
 
 // Sets a variable in the master block and, when that block exists, in the
 // own block. `failure` is the text written when the master block has no
-// room; `failureName` (may be nullptr) follows it on the line.
+// room; `failureName` (may be nullptr) follows it on the line. `shown` is
+// the variable as a message names it.
 static void SetVariable(const Text* name, const Text* value, const char* failure,
-                        const Text* failureName) {
+                        const Text* failureName, const Text* shown, bool cut) {
+  // A value that lost characters on its way in would go into the
+  // environment as if it were whole (a PATH cut at 255 characters loses
+  // the folders behind the cut): neither block is changed.
+  if (cut) {
+    WriteText(shown);
+    WriteLineC(" not changed: the new value was cut short when it was read");
+    return;
+  }
   EnvironmentBlock master = FindMasterEnvironment();
   if (master.bytes == nullptr) return;
   if (SetEnvironmentString(master, name, value)) {
@@ -50,7 +59,7 @@ void CmdSetPath() {
   TextSetC(&name, "PATH");
   FetchValue(Operand(1), &value);
   SetVariable(&name, &value, "Insufficient environment space to set Path in master environment",
-              nullptr);
+              nullptr, &name, ValueIsCut(Operand(1)));
 }
 
 void CmdPrompt() {
@@ -58,20 +67,21 @@ void CmdPrompt() {
   TextSetC(&name, "PROMPT");
   FetchValue(Operand(1), &value);
   SetVariable(&name, &value, "Insufficient environment space to set prompt in master environment",
-              nullptr);
+              nullptr, &name, ValueIsCut(Operand(1)));
 }
 
 void CmdSetEnv() {
   Text name, value;
   FetchValue(Operand(1), &name);
   FetchValue(Operand(2), &value);
-  SetVariable(&name, &value, "Insufficient environment space to set ", &name);
+  SetVariable(&name, &value, "Insufficient environment space to set ", &name, &name,
+              ValueIsCut(Operand(1)) || ValueIsCut(Operand(2)));
 }
 
 void CmdInqEnvStr() {
   Text name, value;
   FetchValue(Operand(1), &name);
   while (name.len > 0 && name.ch[name.len - 1] == '=') name.len--;
-  GetEnvironmentString(&name, &value);
-  StoreValue(Operand(2), &value);
+  bool whole = GetEnvironmentString(&name, &value);
+  StoreValueMarked(Operand(2), &value, !whole);
 }

@@ -5,6 +5,10 @@
 #include "platform/platform.h"
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
+#ifndef VARNEL_DOS
+#include "platform/platform_host.h"
+#include "runtime/shell/shell.h"
+#endif
 
 static const int kLineLimit = 255;
 // Host paths are often longer than DOS's 79 characters; a path cut short
@@ -55,31 +59,84 @@ static bool EndsWithBat(const Text* path) {
   return (e[0] & 0xDF) == 'B' && (e[1] & 0xDF) == 'A' && (e[2] & 0xDF) == 'T';
 }
 
+// A text being built for a command line, and which of its stretches hold
+// values from data (variables) rather than text of the program.
+struct CommandText {
+  Text text;
+  PlatTailData data[kMaxOperands];
+  int dataCount;
+};
+
+static void CommandClear(CommandText* c) {
+  TextClear(&c->text);
+  c->dataCount = 0;
+}
+
+static void CommandAppendC(CommandText* c, const char* s) { TextAppendC(&c->text, s); }
+
+// Cuts the text to `limit` characters, and its data stretches with it.
+static void CommandCut(CommandText* c, int limit) {
+  TextCut(&c->text, limit);
+  int kept = 0;
+  for (int i = 0; i < c->dataCount; i++) {
+    PlatTailData d = c->data[i];
+    if (d.start >= c->text.len) break;
+    if (d.start + d.length > c->text.len) d.length = static_cast<uint16_t>(c->text.len - d.start);
+    c->data[kept++] = d;
+  }
+  c->dataCount = kept;
+}
+
+// Appends an operand's value; a variable's is marked as data.
+static void CommandAppendOperand(CommandText* c, int16_t id, const Text* value) {
+  int start = c->text.len;
+  TextAppendText(&c->text, value);
+  int length = c->text.len - start;
+  if (!IsLiteralId(id) && length > 0 && c->dataCount < kMaxOperands) {
+    PlatTailData& d = c->data[c->dataCount++];
+    d.start = static_cast<uint16_t>(start);
+    d.length = static_cast<uint16_t>(length);
+  }
+}
+
+// Appends another command text, its data stretches moved along (and cut
+// with it where the text is cut).
+static void CommandAppend(CommandText* c, const CommandText* more) {
+  int shift = c->text.len;
+  TextAppendText(&c->text, &more->text);
+  for (int i = 0; i < more->dataCount && c->dataCount < kMaxOperands; i++) {
+    PlatTailData d = more->data[i];
+    d.start = static_cast<uint16_t>(d.start + shift);
+    c->data[c->dataCount++] = d;
+  }
+  CommandCut(c, c->text.len);
+}
+
 // Starts the program with the tail and waits for it: 0 when the child ran,
 // otherwise the DOS error of the start. The program is kept apart from the
 // tail, so a host path with a blank in it stays whole.
-static int RunProgram(const Text* program, const Text* tail) {
-  Text p = *program, t = *tail;
+static int RunProgram(const Text* program, CommandText* tail) {
+  Text p = *program;
   TextCut(&p, kProgramLimit);
-  TextCut(&t, kDosTailMax);
+  CommandCut(tail, kDosTailMax);
   char programC[kProgramLimit + 1], tailC[kDosTailMax + 1];
   TextToC(&p, programC, sizeof programC);
-  TextToC(&t, tailC, sizeof tailC);
+  TextToC(&tail->text, tailC, sizeof tailC);
   uint16_t returnCode = 0;
-  return PlatRunProgram(programC, tailC, &returnCode);
+  return PlatRunProgram(programC, tailC, tail->data, tail->dataCount, &returnCode);
 }
 
 // The operands from 2 on, each followed by one blank, up to the first
 // absent one. Returns their whole length, which may be more than the 255
 // that the text holds.
-static int CollectArguments(Text* args) {
-  TextClear(args);
+static int CollectArguments(CommandText* args) {
+  CommandClear(args);
   int length = 0;
   for (int slot = 2; slot <= kMaxOperands && Operand(slot) != 0; slot++) {
     Text value;
     FetchValue(Operand(slot), &value);
-    TextAppendText(args, &value);
-    TextAppendChar(args, ' ');
+    CommandAppendOperand(args, Operand(slot), &value);
+    CommandAppendC(args, " ");
     length += value.len + 1;
   }
   return length;
@@ -94,14 +151,6 @@ static void RefuseTooLong(const char* what, const Text* name) {
   WriteLineC("");
   StoreNumber(kDosErrorId, kNotRunError);
   StoreNumber(kErrorLevelId, kNotRunLevel);
-}
-
-// The tail for a program: a blank and the rest. It keeps its own limit
-// (RunProgram cuts it to 126) whatever the program path's length, since
-// the host keeps program and tail apart.
-static void TailOf(const Text* rest, Text* tail) {
-  TextSetC(tail, " ");
-  TextAppendText(tail, rest);
 }
 
 static void ReportFailure(int result, const Text* name) {
@@ -122,6 +171,45 @@ static void ReportFailure(int result, const Text* name) {
   WriteLineC("");
 }
 
+#ifndef VARNEL_DOS
+static bool HasSmallLetter(const Text* t) {
+  for (int i = 0; i < t->len; i++)
+    if (t->ch[i] >= 'a' && t->ch[i] <= 'z') return true;
+  return false;
+}
+
+// On the host a name without a dot is also the file of that name itself,
+// when it runs, after the three extensions: OTHER finds the program
+// "other". The interpreter's own command names stay its commands, and a
+// name written in small letters stays a line for the host's shell, which
+// does its redirections and patterns.
+static bool LocateBare(const Text* name, Text* found) {
+  if (HasSmallLetter(name) || ShellIsCommandName(name) || !LocateProgram(name, found))
+    return false;
+  char c[256];
+  TextToC(found, c, sizeof c);
+  return PlatIsExecutableFile(c);
+}
+
+// On the host a line for the default interpreter is carried out by the
+// program itself, with DOS's meaning (runtime/shell/); a first word in
+// small letters was written for the host's shell and goes there.
+static bool CarriedOutHere(const Text* name, const Text* interpreter, bool batch,
+                           const Text* args) {
+  char c[256];
+  TextToC(interpreter, c, sizeof c);
+  if (!PlatInterpreterIsDefault(c) || (!batch && HasSmallLetter(name))) return false;
+  Text line = *name;
+  TextAppendChar(&line, ' ');
+  TextAppendText(&line, args);
+  uint16_t code = ShellRunLine(&line);
+  PlatLastReturnCode();
+  StoreNumber(kDosErrorId, 0);
+  StoreNumber(kErrorLevelId, code);
+  return true;
+}
+#endif
+
 void CmdExecute() {
   Text name;
   FetchValue(Operand(1), &name);
@@ -138,35 +226,63 @@ void CmdExecute() {
     if (!internal)
       found = LocateWith(&name, ".com", &located) || LocateWith(&name, ".exe", &located) ||
               LocateWith(&name, ".bat", &located);
+#ifndef VARNEL_DOS
+    if (!internal && !found) found = LocateBare(&name, &located);
+#endif
   } else {
     found = LocateProgram(&name, &located);
   }
-  if (found) found = FullPath(&located, &path) && !EndsWithBat(&path);
+  bool batch = false;
+  if (found) {
+    found = FullPath(&located, &path);
+    batch = found && EndsWithBat(&path);
+    found = found && !batch;
+  }
 
-  Text args;
+  CommandText args;
   int argsLength = CollectArguments(&args);
+  // The name as it stands on the command line: data when a variable gave it.
+  CommandText nameText;
+  CommandClear(&nameText);
+  CommandAppendOperand(&nameText, Operand(1), &name);
 
-  Text program, tail, rest;
+#ifndef VARNEL_DOS
+  if (!found) {
+    Text interpreter;
+    if (internal) {
+      interpreter = g_rt.comspec;
+    } else {
+      GetEnvironmentStringC("COMSPEC", &interpreter);
+    }
+    if (CarriedOutHere(&name, &interpreter, batch, &args.text)) return;
+  }
+#endif
+
+  // The tail of a program keeps its own limit whatever the program path's
+  // length, since the host keeps program and tail apart.
+  Text program;
+  CommandText tail;
+  CommandClear(&tail);
   if (internal) {
     // COMSPEC as read at start-up, run with " /C NAME ARGS".
     program = g_rt.comspec;
-    TextSetC(&rest, "/C ");
-    TextAppendText(&rest, &name);
-    TextAppendChar(&rest, ' ');
-    TextAppendText(&rest, &args);
-    TailOf(&rest, &tail);
+    CommandAppendC(&tail, " /C ");
+    CommandAppend(&tail, &nameText);
+    CommandAppendC(&tail, " ");
+    CommandAppend(&tail, &args);
   } else if (found) {
     program = path;
-    TailOf(&args, &tail);
+    CommandAppendC(&tail, " ");
+    CommandAppend(&tail, &args);
   } else {
     // Through the interpreter: COMSPEC as it stands now, "/C NAME ARGS".
     GetEnvironmentStringC("COMSPEC", &program);
-    Text line = name;
-    TextAppendChar(&line, ' ');
-    TextAppendText(&line, &args);
-    TextCut(&line, kLineLimit);
-    TextSetC(&tail, "/C ");
-    TextAppendText(&tail, &line);
+    CommandText line = nameText;
+    CommandAppendC(&line, " ");
+    CommandAppend(&line, &args);
+    CommandCut(&line, kLineLimit);
+    CommandAppendC(&tail, "/C ");
+    CommandAppend(&tail, &line);
   }
   // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
   int tailLength = internal ? 5 + name.len + argsLength

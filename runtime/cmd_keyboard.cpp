@@ -51,4 +51,5 @@ void CmdReadStr() {
   if (n < 0) n = 0;
   PlatAreaPut(kAreaVariables, EntryChars(e), line, static_cast<uint16_t>(n));
   SetEntryLength(e, n);
+  SetEntryCut(e, false);
 }

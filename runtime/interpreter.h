@@ -16,6 +16,12 @@ void FetchValue(int16_t id, Text* out);
 void StoreValue(int16_t id, const Text* value);
 void StoreValueC(int16_t id, const char* value);
 void StoreNumber(int16_t id, int32_t value);  // as a decimal text
+// A store of a value that was cut before (`cut`): the entry keeps the cut
+// mark, as it does after any store that had to cut the value to its room.
+void StoreValueMarked(int16_t id, const Text* value, bool cut);
+// Whether the VarId's value lost characters on its way in, or was built
+// from one that had (VarId 0 never has).
+bool ValueIsCut(int16_t id);
 // The numeric value rule: the value cut to 11 characters read as a number;
 // otherwise a one-character text gives its code, anything else 0.
 int32_t NumericValue(int16_t id);

@@ -164,6 +164,7 @@ void LoadVariables(OwnFileReader* r) {
     Need(ReaderRead(r, VarEntryChars(entry), kept));
     Need(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
     PlatAreaPut(kAreaVariables, offset, entry, static_cast<uint16_t>(VarEntryFileBytes(kept)));
+    SetEntryCut(static_cast<uint16_t>(offset), kept < valueLength);
     offset += VarEntryAreaBytes(maxLength);
   }
   // Each entry takes at least its header, so the loop has refused more
@@ -183,9 +184,12 @@ void StoreParameters() {
       // variables: refused like a parameter without its variable.
       RunTimeError("[CLP%", a, "] Run time error...Variable not found");
     }
+    // One byte more than a text holds tells a parameter that had to be cut.
+    uint8_t bytes[sizeof(Text::ch) + 1];
+    int length = PlatArgText(a, bytes, sizeof bytes);
     Text value;
-    value.len = static_cast<uint8_t>(PlatArgText(a, value.ch, sizeof value.ch));
-    StoreValue(n, &value);
+    TextSet(&value, bytes, length);
+    StoreValueMarked(n, &value, length > value.len);
   }
 }
 

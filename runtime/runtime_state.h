@@ -24,6 +24,14 @@ struct RuntimeState {
   // so a lookup finds what a search from the first entry would find.
   uint16_t varSlotMask;  // slot count - 1 (a power of two minus one)
 
+  // Cut marks: a bit for every 4 bytes of VariableArea. An entry takes at
+  // least 4 bytes, so the bit of its offset / 4 is its own. It is set while
+  // the entry's value lost characters on its way in (a store into less
+  // room, a joined text over 255, an environment value over 255) or was
+  // built from such a value, so that such a value is never recorded into
+  // the master environment as if it were whole.
+  uint8_t cutMarks[kMaxAreaSize / 32 + 1];
+
   // CommandArea: the command records as stored in the file, then 4 spare bytes.
   int16_t commandCount;  // N
 

@@ -1,8 +1,9 @@
-// Direct writes and fills with any coordinates: cells run right from
-// (row, column) and stay on that row; cells left of column 1, past the
-// last column, or on a row above or below the screen are dropped.
-// Only the part on the screen reaches the platform, so no coordinate or
-// count can overflow or cost more than the screen holds.
+// Direct writes and fills with any coordinates, by the screen models' own
+// rule (CellsFromStart): from a start on the screen the cells run on at
+// column 1 of the next row and stop at the screen's end; a start off the
+// screen writes nothing. Only what lands on the screen reaches the
+// platform, so no coordinate or count can overflow or cost more than the
+// screen holds.
 #pragma once
 #include <stdint.h>
 

@@ -91,15 +91,29 @@ uint16_t StoreTarget(int16_t id) {
   return e;
 }
 
-static void StoreBytes(int16_t id, const uint8_t* s, int n) {
+static void StoreBytes(int16_t id, const uint8_t* s, int n, bool cut = false) {
   uint16_t e = StoreTarget(id);
-  if (n > EntryMaxLength(e)) n = EntryMaxLength(e);
+  if (n > EntryMaxLength(e)) {
+    n = EntryMaxLength(e);
+    cut = true;
+  }
   if (n < 0) n = 0;
   SetEntryLength(e, n);
+  SetEntryCut(e, cut);
   PlatAreaPut(kAreaVariables, EntryChars(e), s, static_cast<uint16_t>(n));
 }
 
 void StoreValue(int16_t id, const Text* value) { StoreBytes(id, value->ch, value->len); }
+
+void StoreValueMarked(int16_t id, const Text* value, bool cut) {
+  StoreBytes(id, value->ch, value->len, cut);
+}
+
+bool ValueIsCut(int16_t id) {
+  if (id == kNoOperand) return false;
+  int n = 0;
+  return FetchedCut(id, FetchAt(id, &n));
+}
 
 void StoreValueC(int16_t id, const char* value) {
   StoreBytes(id, reinterpret_cast<const uint8_t*>(value), static_cast<int>(strnlen(value, 255)));

@@ -7,6 +7,7 @@
 
 #include "common/program_format.h"
 #include "platform/platform.h"
+#include "runtime/runtime_state.h"
 
 // An entry is named by its offset; these read and change its fields.
 inline int16_t EntryId(uint16_t e) {
@@ -19,6 +20,21 @@ inline void SetEntryLength(uint16_t e, int length) {
 }
 // The offset of the entry's characters.
 inline uint16_t EntryChars(uint16_t e) { return static_cast<uint16_t>(e + kVarEntryHeader); }
+
+// The entry's cut mark (see RuntimeState::cutMarks).
+inline bool EntryCut(uint16_t e) { return (g_rt.cutMarks[e >> 5] >> ((e >> 2) & 7) & 1) != 0; }
+inline void SetEntryCut(uint16_t e, bool cut) {
+  uint8_t bit = static_cast<uint8_t>(1u << ((e >> 2) & 7));
+  if (cut)
+    g_rt.cutMarks[e >> 5] = static_cast<uint8_t>(g_rt.cutMarks[e >> 5] | bit);
+  else
+    g_rt.cutMarks[e >> 5] = static_cast<uint8_t>(g_rt.cutMarks[e >> 5] & ~bit);
+}
+// Whether the value that FetchAt found at `chars` for the VarId is cut
+// (VarId 0, the empty text, never is).
+inline bool FetchedCut(int16_t id, uint16_t chars) {
+  return id != kNoOperand && EntryCut(static_cast<uint16_t>(chars - kVarEntryHeader));
+}
 
 // Where the characters of a VarId's value lie in the variable block (an
 // offset that stays good until the next store), without a copy. VarId 0

@@ -31,16 +31,17 @@ void ParseWord(uint32_t* at, uint8_t* fcb) {
 
 }  // namespace
 
-int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) {
+int PlatRunProgram(const char* program, const char* tail, const PlatTailData*, int,
+                   uint16_t* returnCode) {
   *returnCode = 0;
   char path[128];
   size_t n = strnlen(program, sizeof path);
-  if (n >= sizeof path) return 3;
+  if (n >= sizeof path) return kDosPathNotFound;
   memcpy(path, program, n + 1);
 
   // The tail: a length byte, at most 126 characters and a carriage return.
-  uint8_t line[128];
-  size_t t = strnlen(tail, 126);
+  uint8_t line[kDosTailMax + 2];
+  size_t t = strnlen(tail, kDosTailMax);
   line[0] = static_cast<uint8_t>(t);
   memcpy(line + 1, tail, t);
   line[t + 1] = 13;

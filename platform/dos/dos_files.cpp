@@ -19,7 +19,7 @@ bool CopyName(const char* name, char* out) {
 
 int OpenOrCreate(uint16_t function, const char* name, uint16_t cx, int* handle) {
   char n[kNameMax];
-  if (!CopyName(name, n)) return 3;
+  if (!CopyName(name, n)) return kDosPathNotFound;
   DosRegs r = DosRegsFor(function);
   r.cx = cx;
   r.dx = Near(n);
@@ -39,11 +39,11 @@ struct FindArea {
 
 FindArea g_find;
 
-// Hands a name that DOS wrote into `from` to the caller; 8 when the
-// caller's room is too small.
+// Hands a name that DOS wrote into `from` to the caller; kDosNoMemory
+// when the caller's room is too small.
 int CopyOut(const char* from, size_t fromSize, char* out, size_t size) {
   size_t n = strnlen(from, fromSize - 1);
-  if (n + 1 > size) return 8;
+  if (n + 1 > size) return kDosNoMemory;
   memcpy(out, from, n);
   out[n] = 0;
   return 0;
@@ -97,7 +97,7 @@ int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote) {
   r.dx = Near(buf);
   int e = DosCall(&r);
   if (e == 0) *wrote = r.ax & 0xFFFF;
-  if (e == 0 && *wrote == 0) return 29;
+  if (e == 0 && *wrote == 0) return kDosWriteFault;
   return e;
 }
 
@@ -129,7 +129,7 @@ int PlatClose(int handle) {
 
 int PlatDelete(const char* name) {
   char n[kNameMax];
-  if (!CopyName(name, n)) return 3;
+  if (!CopyName(name, n)) return kDosPathNotFound;
   DosRegs r = DosRegsFor(0x4100);
   r.dx = Near(n);
   return DosCall(&r);
@@ -137,11 +137,11 @@ int PlatDelete(const char* name) {
 
 int PlatRename(const char* from, const char* to) {
   char a[kNameMax], b[kNameMax];
-  if (!CopyName(from, a) || !CopyName(to, b)) return 3;
+  if (!CopyName(from, a) || !CopyName(to, b)) return kDosPathNotFound;
   // DOS refuses an existing target; a read-only or directory target stays.
   uint8_t attributes = 0;
   if (PlatGetAttributes(b, &attributes) == 0) {
-    if (attributes & (kAttrReadOnly | kAttrDirectory)) return 5;
+    if (attributes & (kAttrReadOnly | kAttrDirectory)) return kDosAccessDenied;
     int e = PlatDelete(b);
     if (e != 0) return e;
   }
@@ -153,7 +153,7 @@ int PlatRename(const char* from, const char* to) {
 
 int PlatGetAttributes(const char* name, uint8_t* attributes) {
   char n[kNameMax];
-  if (!CopyName(name, n)) return 2;
+  if (!CopyName(name, n)) return kDosFileNotFound;
   DosRegs r = DosRegsFor(0x4300);
   r.dx = Near(n);
   int e = DosCall(&r);
@@ -163,7 +163,7 @@ int PlatGetAttributes(const char* name, uint8_t* attributes) {
 
 int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec) {
   char n[kNameMax];
-  if (!CopyName(pattern, n)) return 3;
+  if (!CopyName(pattern, n)) return kDosPathNotFound;
   SetFindArea();
   DosRegs r = DosRegsFor(0x4E00);
   r.cx = mask;
@@ -172,7 +172,7 @@ int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec) {
   rec->search = 0;
   if (e == 0) FillRecord(rec);
   // Some DOS versions say "file not found" where nothing matches.
-  return e == 2 ? 18 : e;
+  return e == kDosFileNotFound ? kDosNoMoreFiles : e;
 }
 
 // DOS keeps the search in the transfer area, so one search runs at a time.
@@ -216,7 +216,7 @@ int PlatGetCurrentDirectory(int drive, char* out, size_t size) {
 
 int PlatChangeDirectory(const char* name) {
   char n[kNameMax];
-  if (!CopyName(name, n)) return 3;
+  if (!CopyName(name, n)) return kDosPathNotFound;
   DosRegs r = DosRegsFor(0x3B00);
   r.dx = Near(n);
   return DosCall(&r);
@@ -226,7 +226,7 @@ int PlatGetDiskSpace(int drive, PlatDiskSpace* space) {
   DosRegs r = DosRegsFor(0x3600);
   r.dx = static_cast<uint32_t>(drive);
   DosInt21(&r);
-  if ((r.ax & 0xFFFF) == 0xFFFF) return 15;
+  if ((r.ax & 0xFFFF) == 0xFFFF) return kDosInvalidDrive;
   space->sectorsPerCluster = static_cast<uint16_t>(r.ax);
   space->freeClusters = static_cast<uint16_t>(r.bx);
   space->bytesPerSector = static_cast<uint16_t>(r.cx);
@@ -237,7 +237,7 @@ int PlatGetDiskSpace(int drive, PlatDiskSpace* space) {
 // DOS's own canonical form of a name (function 60h).
 int PlatFullDosName(const char* name, char* out, size_t size) {
   char n[kNameMax], full[kNameMax];
-  if (!CopyName(name, n)) return 3;
+  if (!CopyName(name, n)) return kDosPathNotFound;
   DosRegs r = DosRegsFor(0x6000);
   r.si = Near(n);
   r.di = Near(full);

@@ -2,6 +2,7 @@
 // command tail, the heap of PlatAllocate and the program's own file.
 #include <string.h>
 
+#include "common/mz_header.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/platform.h"
 
@@ -90,7 +91,7 @@ static void ReadOwnPath(uint16_t segment) {
 void PlatStart(int, char**) {
   // The command tail: a length byte at 80h, the characters from 81h.
   uint8_t length = FarRead8(g_dosPsp, 0x80);
-  if (length > 126) length = 126;
+  if (length > kDosTailMax) length = kDosTailMax;
   FarGet(g_tail, g_dosPsp, 0x81, length);
   g_tail[length] = 0;
   for (uint8_t i = 0; i < length; i++)
@@ -174,17 +175,12 @@ void* PlatAllocate(uint32_t size) {
 }
 
 int PlatOpenOwnFile(int* handle) {
-  if (g_ownPath[0] == 0) return 2;
+  if (g_ownPath[0] == 0) return kDosFileNotFound;
   return PlatOpen(g_ownPath, kOpenRead, handle);
 }
 
 // An MZ header gives the size of its load image: what lies behind it was
 // appended.
 bool PlatExecutableEnd(const uint8_t* head, uint32_t headLength, uint32_t* end) {
-  if (headLength < 6 || head[0] != 'M' || head[1] != 'Z') return false;
-  uint32_t last = static_cast<uint32_t>(head[2] | head[3] << 8);
-  uint32_t pages = static_cast<uint32_t>(head[4] | head[5] << 8);
-  if (pages == 0) return false;
-  *end = last == 0 ? pages * 512u : (pages - 1u) * 512u + last;
-  return true;
+  return MzImageSize(head, headLength, end);
 }

@@ -87,6 +87,16 @@ void LineFeed(const Area& a, uint8_t attr) {
   }
 }
 
+// A code shown as its glyph at the cursor, which moves on.
+void GlyphChar(uint8_t c, uint8_t attr) {
+  const Area a = WriteArea();
+  PutCell(g_row, g_col, c, attr);
+  if (++g_col > a.right) {
+    g_col = a.left;
+    LineFeed(a, attr);
+  }
+}
+
 void ConsoleChar(uint8_t c, uint8_t attr) {
   if (g_redirected) OutByte(c);
   Area a = WriteArea();
@@ -109,20 +119,21 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
     default:
       break;
   }
-  PutCell(g_row, g_col, c, attr);
-  if (++g_col > a.right) {
-    g_col = a.left;
-    LineFeed(a, attr);
-  }
+  GlyphChar(c, attr);
 }
 
-// Direct write and fill: cell i of the run goes to (row, col + i), for the
-// cells that RunOnRow keeps.
+// Direct write and fill: the cells that CellsFromStart gives. Video memory
+// holds the rows one after the other, so the run's cells are consecutive.
 void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
-  int first = 0, count = 0;
-  if (!RunOnRow(g_cols, g_rows, row, col, n, &first, &count)) return;
-  for (int i = first; i < first + count; i++)
-    PutCell(row, col + i, s != nullptr ? s[i] : repeated, attr);
+  int count = CellsFromStart(g_cols, g_rows, row, col, n);
+  if (count == 0) return;
+  uint16_t at = CellOffset(row, col);
+  if (s == nullptr) {
+    FarFill16(g_video, at, static_cast<uint16_t>(repeated | attr << 8), static_cast<uint16_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; i++, at = static_cast<uint16_t>(at + 2))
+    FarWrite16(g_video, at, static_cast<uint16_t>(s[i] | attr << 8));
 }
 
 void BlankCells(int row, int col, int count, uint8_t attr) {
@@ -220,6 +231,20 @@ void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
 
 void PlatConsoleWriteC(const char* s, uint8_t attr) {
   PlatConsoleWrite(reinterpret_cast<const uint8_t*>(s), static_cast<int>(strlen(s)), attr);
+}
+
+void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
+  g_lastAttr = attr;
+  for (int i = 0; s != nullptr && i < n; i++) {
+    // Redirected output has no glyphs: a code that would act there is
+    // written as '?', so that a name cannot make a line of its own.
+    const uint8_t c = s[i];
+    if (g_redirected) OutByte(c == 13 || c == 10 || c == 8 || c == 7 ? '?' : c);
+    GlyphChar(c, attr);
+  }
+  FlushOut();
+  BiosCursor();
+  DosCheckBreak();
 }
 
 void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr) {

@@ -34,9 +34,9 @@ PlatDiskSpace HostDiskGeometry(uint64_t totalBytes, uint64_t freeBytes) {
 int PlatGetDiskSpace(int drive, PlatDiskSpace* space) {
   if (drive == 0) drive = PlatCurrentDrive();
   const char* root = HostDriveRoot(drive);
-  if (root[0] == '\0') return 15;
+  if (root[0] == '\0') return kDosInvalidDrive;
   struct statvfs fs;
-  if (statvfs(root, &fs) != 0) return 15;
+  if (statvfs(root, &fs) != 0) return kDosInvalidDrive;
   uint64_t unit = fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize;
   *space = HostDiskGeometry(static_cast<uint64_t>(fs.f_blocks) * unit,
                             static_cast<uint64_t>(fs.f_bavail) * unit);

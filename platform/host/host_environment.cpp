@@ -53,7 +53,7 @@ void StartingStrings(HostBuffer* strings) {
     const char* s = *e;
     const char* eq = strchr(s, '=');
     if (eq == nullptr || eq == s) continue;  // no NAME=value string
-    if (StartsWith(s, "PATH=")) {
+    if (HostIsPathList(s, static_cast<size_t>(eq - s))) {
       HostBufferAppendC(strings, "PATH=");
       HostPathListToDos(s + 5, strings);
     } else {
@@ -109,6 +109,10 @@ bool HostBuildEnvironmentBlock(const HostBuffer& strings, const char* ownDosPath
     memcpy(out + at + 2, ownDosPath, ownLength);
   }
   return true;
+}
+
+bool HostIsPathList(const char* name, size_t length) {
+  return length == 4 && memcmp(name, "PATH", 4) == 0;
 }
 
 void HostPathListToDos(const char* hostList, HostBuffer* out) {
@@ -169,7 +173,8 @@ size_t HostEnvironmentFromBlock(const uint8_t* block, size_t size, HostBuffer* o
   const char* b = reinterpret_cast<const char*>(block);
   while (at < size && b[at] != 0) {
     size_t n = strnlen(b + at, size - at);
-    if (n >= 5 && memcmp(b + at, "PATH=", 5) == 0) {
+    const char* eq = static_cast<const char*>(memchr(b + at, '=', n));
+    if (eq != nullptr && HostIsPathList(b + at, static_cast<size_t>(eq - (b + at)))) {
       char value[65536];
       memcpy(value, b + at + 5, n - 5);
       value[n - 5] = '\0';

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int kNotSameDevice = 17;
-
 bool ValidHandle(int handle) { return handle >= 0 && fcntl(handle, F_GETFD) != -1; }
 
 bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
@@ -46,8 +44,8 @@ int CreateFile(const char* name, mode_t mode, bool executable, int* handle, bool
   int err = HostResolve(name, &r);
   if (err != 0) return err;
   if (r.count == 0) return kDosAccessDenied;  // the root itself
-  if (r.missingFrom + 1 < r.count) return 3;
-  if (onlyNew && r.missingFrom >= r.count) return 80;
+  if (r.missingFrom + 1 < r.count) return kDosPathNotFound;
+  if (onlyNew && r.missingFrom >= r.count) return kDosFileExists;
   if (r.missingFrom >= r.count) {
     uint8_t attributes = 0;
     uint32_t size = 0;
@@ -78,33 +76,33 @@ int DosErrorFromErrno(int err, bool lastComponent) {
     case 0:
       return 0;
     case ENOENT:
-      return lastComponent ? 2 : 3;
+      return lastComponent ? kDosFileNotFound : kDosPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return 3;
+      return kDosPathNotFound;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kDosTooManyOpen;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-      return 5;
+      return kDosAccessDenied;
     case ENOMEM:
     case E2BIG:
-      return 8;
+      return kDosNoMemory;
     case ENOEXEC:
-      return 11;
+      return kDosBadFormat;
     case EXDEV:
-      return 17;
+      return kDosNotSameDrive;
     case ETXTBSY:
     case EAGAIN:
-      return 32;
+      return kDosFileInUse;
     case EEXIST:
-      return 80;
+      return kDosFileExists;
     default:
-      return 31;
+      return kDosGeneralFailure;
   }
 }
 
@@ -145,7 +143,7 @@ int HostAttributesOf(const char* hostPath, const char* name, size_t nameLength, 
   struct stat st;
   if (lstat(hostPath, &st) != 0) return DosErrorFromErrno(errno, true);
   bool link = S_ISLNK(st.st_mode);
-  if (link && stat(hostPath, &st) != 0) return 2;  // a broken link names nothing
+  if (link && stat(hostPath, &st) != 0) return kDosFileNotFound;  // a broken link names nothing
   *attributes = HostAttributesFromStatus(st, link, name, nameLength, rootDevice, size);
   return 0;
 }
@@ -226,7 +224,7 @@ int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote) {
     ssize_t n = write(handle, p + *wrote, count - *wrote);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return DosErrorFromErrno(errno, true);
-    if (n == 0) return 29;  // write fault: the host took nothing
+    if (n == 0) return kDosWriteFault;  // write fault: the host took nothing
     *wrote += static_cast<uint32_t>(n);
   }
   return 0;
@@ -237,7 +235,7 @@ int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position) 
   int whence = from == kSeekStart ? SEEK_SET : from == kSeekCurrent ? SEEK_CUR : SEEK_END;
   off_t at = lseek(handle, offset, whence);
   if (at < 0) return DosErrorFromErrno(errno, true);
-  if (at > static_cast<off_t>(UINT32_MAX)) return 31;
+  if (at > static_cast<off_t>(UINT32_MAX)) return kDosGeneralFailure;
   *position = static_cast<uint32_t>(at);
   return 0;
 }
@@ -279,8 +277,8 @@ int PlatRename(const char* from, const char* to) {
   err = HostResolve(to, &target);
   if (err != 0) return err;
   if (target.count == 0) return kDosAccessDenied;
-  if (target.missingFrom + 1 < target.count) return 3;
-  if (target.drive != source.drive) return kNotSameDevice;
+  if (target.missingFrom + 1 < target.count) return kDosPathNotFound;
+  if (target.drive != source.drive) return kDosNotSameDrive;
   HostPath targetHost = target.host;
   if (target.missingFrom >= target.count) {
     if (strcmp(target.host.text, source.host.text) == 0) {
@@ -295,7 +293,7 @@ int PlatRename(const char* from, const char* to) {
       while (cut > 0 && targetHost.text[cut - 1] != '/') --cut;
       targetHost.length = cut;
       targetHost.text[cut] = '\0';
-      if (!HostPathJoinDos(&targetHost, last, n)) return 3;
+      if (!HostPathJoinDos(&targetHost, last, n)) return kDosPathNotFound;
     } else {
       uint8_t targetAttributes = 0;
       uint32_t size = 0;

@@ -168,6 +168,11 @@ PlatDiskSpace HostDiskGeometry(uint64_t totalBytes, uint64_t freeBytes);
 bool HostBuildEnvironmentBlock(const HostBuffer& strings, const char* ownDosPath, size_t minFree,
                                HostBuffer* block);
 
+// Whether the variable of this name (its first `length` bytes) holds a list
+// of folders, converted element by element between host and DOS form with
+// the two functions below: only PATH does; every other value is text.
+bool HostIsPathList(const char* name, size_t length);
+
 // Appends a host PATH value in DOS form: elements split at ':', each in DOS
 // form (an empty element becomes "."), joined by ';'.
 void HostPathListToDos(const char* hostList, HostBuffer* out);

@@ -143,7 +143,7 @@ bool MakeRecord(const char* name, const char* value, Record* r) {
   Append(r, name, nameLength);
   AppendC(r, "=");
   const size_t valueStart = r->length;
-  const bool path = strcmp(name, "PATH") == 0;
+  const bool path = HostIsPathList(name, nameLength);
   if (path) {
     HostBuffer host;
     HostPathListFromDos(value, &host);

@@ -104,7 +104,7 @@ int PlatOpenOwnFile(int* handle) {
   int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const char* path = HostOwnPath();
-    if (path[0] == '\0') return 2;
+    if (path[0] == '\0') return kDosFileNotFound;
     fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno, true);
   }

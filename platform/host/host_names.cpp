@@ -252,7 +252,7 @@ int CopyOutDos(const HostPath& parts, const char* prefix, char* out, size_t size
     length += HostTextToDos(part, n, dos + length);  // never longer than the part
   }
   size_t p = strlen(prefix);
-  if (out == nullptr || p + length + 1 > size) return 8;
+  if (out == nullptr || p + length + 1 > size) return kDosNoMemory;
   memcpy(out, prefix, p);
   memcpy(out + p, dos, length);
   out[p + length] = '\0';
@@ -318,14 +318,14 @@ bool HostPathJoinDos(HostPath* p, const char* dosName, size_t n) {
 
 int HostResolve(const char* dosName, HostResolved* out) {
   EnsureStarted();
-  if (dosName == nullptr || dosName[0] == '\0') return 3;
+  if (dosName == nullptr || dosName[0] == '\0') return kDosPathNotFound;
   const char* p = dosName;
   int drive = g_current;
   if (p[1] == ':') {
     char letter = FoldLetter(p[0]);
-    if (letter < 'A' || letter > 'Z') return 15;
+    if (letter < 'A' || letter > 'Z') return kDosInvalidDrive;
     drive = letter - 'A' + 1;
-    if (!ValidDrive(drive)) return 15;
+    if (!ValidDrive(drive)) return kDosInvalidDrive;
     p += 2;
   }
   const Drive& d = g_drives[drive - 1];
@@ -352,10 +352,10 @@ int HostResolve(const char* dosName, HostResolved* out) {
       if (fromCwd > count) fromCwd = count;
       continue;
     }
-    if (n > NAME_MAX || !HostPathJoin(&names, start, n)) return 3;
+    if (n > NAME_MAX || !HostPathJoin(&names, start, n)) return kDosPathNotFound;
     ++count;
   }
-  if (d.root.length + 1 + names.length >= kHostPathRoom) return 3;
+  if (d.root.length + 1 + names.length >= kHostPathRoom) return kDosPathNotFound;
   out->drive = drive;
   out->count = count;
   out->host = d.root;
@@ -374,7 +374,7 @@ int HostResolve(const char* dosName, HostResolved* out) {
                             : FindEntry(out->host, part, n, &entry);
       if (found && HostPathJoin(&candidate, entry.name, entry.length) &&
           (i + 1 == count || IsDirectory(candidate.text))) {
-        if (!HostPathJoin(&out->parts, entry.name, entry.length)) return 3;
+        if (!HostPathJoin(&out->parts, entry.name, entry.length)) return kDosPathNotFound;
         out->host = candidate;
         continue;
       }
@@ -385,7 +385,7 @@ int HostResolve(const char* dosName, HostResolved* out) {
     bool fits = hostForm
                     ? HostPathJoin(&out->parts, part, n) && HostPathJoin(&out->host, part, n)
                     : HostPathJoinDos(&out->parts, part, n) && HostPathJoinDos(&out->host, part, n);
-    if (!fits) return 3;
+    if (!fits) return kDosPathNotFound;
   }
   return 0;
 }
@@ -455,7 +455,7 @@ bool PlatDriveMapped(int drive) {
 int PlatGetCurrentDirectory(int drive, char* out, size_t size) {
   EnsureStarted();
   if (drive == 0) drive = g_current;
-  if (!ValidDrive(drive)) return 15;
+  if (!ValidDrive(drive)) return kDosInvalidDrive;
   return CopyOutDos(g_drives[drive - 1].cwd, "", out, size);
 }
 
@@ -463,7 +463,7 @@ int PlatChangeDirectory(const char* name) {
   HostResolved r;
   int err = HostResolve(name, &r);
   if (err != 0) return err;
-  if (r.missingFrom < r.count || !IsDirectory(r.host.text)) return 3;
+  if (r.missingFrom < r.count || !IsDirectory(r.host.text)) return kDosPathNotFound;
   if (r.drive == g_current && chdir(r.host.text) != 0) return DosErrorFromErrno(errno, false);
   g_drives[r.drive - 1].cwd = r.parts;
   g_drives[r.drive - 1].cwdCount = r.count;
@@ -482,7 +482,7 @@ int PlatHostName(const char* name, char* out, size_t size) {
   HostResolved r;
   int err = HostResolve(name, &r);
   if (err != 0) return err;
-  if (out == nullptr || r.host.length + 1 > size) return 8;
+  if (out == nullptr || r.host.length + 1 > size) return kDosNoMemory;
   memcpy(out, r.host.text, r.host.length + 1);
   return 0;
 }

@@ -293,8 +293,10 @@ void PlatSetBreakChecking(bool on) {
 
 bool PlatBreakChecking() { return g_breakChecking != 0; }
 
+bool HostBreakPending() { return g_breakPending && g_breakChecking && !g_ending; }
+
 void HostBreakCheck() {
-  if (g_breakPending && g_breakChecking && !g_ending) HostBreakEnd();
+  if (HostBreakPending()) HostBreakEnd();
 }
 
 [[noreturn]] void HostBreakEnd() {

@@ -219,6 +219,11 @@ void LineFeed(const Area& a, uint8_t attr) {
 
 // Stream mode: the text of a console write on standard output. A CR and
 // the LF after it become one "\n", even across two writes.
+void StreamGlyph(uint8_t c) {
+  char utf[4];
+  HostOutWrite(utf, static_cast<size_t>(GlyphUtf8(c, utf)));
+}
+
 void StreamOut(uint8_t c) {
   if (g_pendingCr) {
     g_pendingCr = false;
@@ -244,8 +249,19 @@ void StreamOut(uint8_t c) {
     default:
       break;
   }
-  char utf[4];
-  HostOutWrite(utf, static_cast<size_t>(GlyphUtf8(c, utf)));
+  StreamGlyph(c);
+}
+
+// A code shown as its glyph at the cursor, which moves on.
+void GlyphChar(uint8_t c, uint8_t attr) {
+  const Area a = WriteArea();
+  Cell& cell = At(g_curRow, g_curCol);
+  cell = Cell{c, attr};
+  if (g_terminal) TermPut(g_curRow, g_curCol, cell);
+  if (++g_curCol > a.right) {
+    g_curCol = a.left;
+    LineFeed(a, attr);
+  }
 }
 
 void ConsoleChar(uint8_t c, uint8_t attr) {
@@ -267,25 +283,21 @@ void ConsoleChar(uint8_t c, uint8_t attr) {
     default:
       break;
   }
-  Cell& cell = At(g_curRow, g_curCol);
-  cell = Cell{c, attr};
-  if (g_terminal) TermPut(g_curRow, g_curCol, cell);
-  if (++g_curCol > a.right) {
-    g_curCol = a.left;
-    LineFeed(a, attr);
-  }
+  GlyphChar(c, attr);
 }
 
-// Direct write and fill: cell i of the run goes to (row, col + i), for the
-// cells that RunOnRow keeps.
+// Direct write and fill: the cells that CellsFromStart gives, from (row,
+// col) on, row after row.
 void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
-  int first = 0, count = 0;
-  if (!RunOnRow(g_cols, g_rows, row, col, n, &first, &count)) return;
-  for (int i = first; i < first + count; i++) {
-    int c = col + i;
-    Cell& cell = At(row, c);
+  int count = CellsFromStart(g_cols, g_rows, row, col, n);
+  for (int i = 0; i < count; i++) {
+    Cell& cell = At(row, col);
     cell = Cell{s != nullptr ? s[i] : repeated, attr};
-    if (g_terminal) TermPut(row, c, cell);
+    if (g_terminal) TermPut(row, col, cell);
+    if (++col > g_cols) {
+      col = 1;
+      row++;
+    }
   }
   TermDone();
 }
@@ -519,6 +531,22 @@ void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
 
 void PlatConsoleWriteC(const char* s, uint8_t attr) {
   PlatConsoleWrite(reinterpret_cast<const uint8_t*>(s), static_cast<int>(strlen(s)), attr);
+}
+
+void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
+  g_lastAttr = attr;
+  for (int i = 0; s != nullptr && i < n; i++) {
+    if (!g_terminal) {
+      if (g_pendingCr) {
+        g_pendingCr = false;
+        HostOutText("\r");
+      }
+      StreamGlyph(s[i]);
+    }
+    GlyphChar(s[i], attr);
+  }
+  TermDone();
+  HostTerminalPoll(false);
 }
 
 void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr) {

@@ -141,7 +141,7 @@ int Snapshot(const char* pattern, uint8_t attrMask, Taking* s) {
   HostResolved r;
   int err = HostResolve(dir, &r);
   if (err != 0) return err;
-  if (r.missingFrom < r.count) return 3;
+  if (r.missingFrom < r.count) return kDosPathNotFound;
   DIR* d = opendir(r.host.text);
   if (d == nullptr) return DosErrorFromErrno(errno, false);
   // Every name twice, NUL-ended: its DOS form (what the program is given

@@ -533,43 +533,66 @@ void HostInputDiscard() {
   g_holdUntil = 0;
 }
 
-void HostTerminalPoll(bool now) {
+namespace {
+
+// A Ctrl-C typed at the terminal is among the keys kept for later reads.
+bool KeptBreak() {
+  return g_inTerminal && g_rawWanted && !g_handedOver &&
+         memchr(g_kept, 3, static_cast<size_t>(g_keptLen)) != nullptr;
+}
+
+// A Ctrl-Break, typed or by signal, that the next console write or key
+// read will act on.
+bool BreakWaiting() { return PlatBreakChecking() && (KeptBreak() || HostBreakPending()); }
+
+// Keeps the keys typed so far and ends a program whose terminal is gone.
+void LookAtTerminal() {
   if (g_handedOver) return;
-  if (!now) {
-    long ms = NowMs();
-    if (ms - g_lastPollMs < kPollEveryMs) return;
-    g_lastPollMs = ms;
-  }
-  bool typedBreak = PeekTyped();
+  PeekTyped();
   CheckOutputHangUp();
   if (g_gone) TerminalGone();
-  if (typedBreak && PlatBreakChecking()) HostBreakEnd();
+}
+
+}  // namespace
+
+void HostTerminalPoll(bool now) {
+  if (g_handedOver) return;
+  // Looking at the terminal costs system calls, so it is done only every
+  // few milliseconds; a break already seen is acted on at once.
+  long ms = now ? 0 : NowMs();
+  if (now || ms - g_lastPollMs >= kPollEveryMs) {
+    if (!now) g_lastPollMs = ms;
+    LookAtTerminal();
+  }
+  if (KeptBreak() && PlatBreakChecking()) HostBreakEnd();
   HostBreakCheck();
 }
 
+// A pause ends early on a Ctrl-Break but does not act on it: the program
+// ends at the next console write, after that write, or key read, as it
+// does when the break comes at any other moment.
 void HostTerminalPause(int milliseconds) {
   HostOutFlush();
   long deadline = NowMs() + milliseconds;
-  for (;;) {
+  while (!BreakWaiting()) {
     long left = deadline - NowMs();
     if (left <= 0) break;
-    // Typed keys wake the wait so that a Ctrl-C ends it at once; they stay
+    // Typed keys wake the wait so that a Ctrl-C is seen at once; they stay
     // for the key reads.
     bool watch = g_inTerminal && g_rawWanted && PlatBreakChecking() &&
-                 g_keptLen < static_cast<int>(sizeof(g_kept)) &&
-                 memchr(g_kept, 3, static_cast<size_t>(g_keptLen)) == nullptr;
+                 g_keptLen < static_cast<int>(sizeof(g_kept));
     if (watch) {
       struct pollfd p = {STDIN_FILENO, POLLIN, 0};
       int r = poll(&p, 1, static_cast<int>(left));
-      if (r > 0) HostTerminalPoll(true);
-      if (r < 0 && errno == EINTR) HostBreakCheck();
+      if (r > 0) LookAtTerminal();
       if (r > 0 && (p.revents & POLLIN) == 0) break;  // nothing to watch any more
     } else {
+      // A signal cuts the sleep short; the loop sees a break it brought.
       struct timespec ts = {left / 1000, (left % 1000) * 1000000L};
-      if (nanosleep(&ts, nullptr) != 0 && errno == EINTR) HostBreakCheck();
+      nanosleep(&ts, nullptr);
     }
   }
-  HostTerminalPoll(true);
+  LookAtTerminal();
 }
 
 void HostTerminalSuspend() {

@@ -70,7 +70,8 @@ void HostInputDiscard();
 // reads), a pending SIGINT break too, and a terminal that is gone ends it.
 void HostTerminalPoll(bool now);
 // A pause: a real wait that a break (typed Ctrl-C or SIGINT, while break
-// checking is on) ends at once.
+// checking is on) cuts short; the break itself is acted on by the next
+// console write, key read or poll.
 void HostTerminalPause(int milliseconds);
 
 // ---------------------------------------------------------------- screen (host_screen.cpp)
@@ -94,6 +95,8 @@ void HostScreenBell();
 
 // ---------------------------------------------------------------- break (host_process.cpp)
 
+// Whether a Ctrl-Break (SIGINT) is pending with break checking on.
+bool HostBreakPending();
 // Ends the program when a Ctrl-Break is pending and break checking is on.
 void HostBreakCheck();
 // Ends the program as Ctrl-Break does: "^C", a new line, exit code 255.

@@ -77,7 +77,7 @@ int AttributesAt(const Folder& f, const char* name, uint8_t* attributes, uint32_
   struct stat st;
   if (fstatat(f.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno, true);
   const bool link = S_ISLNK(st.st_mode);
-  if (link && fstatat(f.fd, name, &st, 0) != 0) return 2;
+  if (link && fstatat(f.fd, name, &st, 0) != 0) return kDosFileNotFound;
   *attributes = HostAttributesFromStatus(st, link, name, strlen(name), static_cast<uint64_t>(f.rootDevice), size);
   return 0;
 }
@@ -167,16 +167,16 @@ const char* HostNameIn(const Folder& f, const char* name, HostPath* host) {
 int PlatFolderOpenRoot(int drive, int* folder) {
   *folder = -1;
   if (drive == 0) drive = PlatCurrentDrive();
-  if (drive < 1 || drive > 26 || !PlatDriveMapped(drive)) return 15;
+  if (drive < 1 || drive > 26 || !PlatDriveMapped(drive)) return kDosInvalidDrive;
   const char dosRoot[4] = {static_cast<char>('A' + drive - 1), ':', '\\', '\0'};
   char host[4096];
-  if (PlatHostName(dosRoot, host, sizeof host) != 0) return 15;
+  if (PlatHostName(dosRoot, host, sizeof host) != 0) return kDosInvalidDrive;
   const int fd = open(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, false);
   struct stat st;
   if (fstat(fd, &st) != 0) {
     close(fd);
-    return 31;
+    return kDosGeneralFailure;
   }
   return Keep(fd, st.st_dev, st.st_ino, folder);
 }
@@ -190,7 +190,7 @@ int PlatFolderOpenChild(int folder, const char* name, int* child) {
   uint8_t attributes = 0;
   uint32_t size = 0;
   const int err = AttributesAt(*f, name, &attributes, &size);
-  if (err != 0) return err == 2 ? 3 : err;
+  if (err != 0) return err == kDosFileNotFound ? kDosPathNotFound : err;
   if (attributes != kAttrDirectory) return kDosAccessDenied;
   const int fd = openat(f->fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, false);
@@ -292,7 +292,7 @@ void PlatFolderFindClose(PlatFindRecord* rec) {
   rec->search = -1;
 }
 
-int PlatFolderOpenFile(int folder, const char* name, int* handle) {
+int PlatFolderOpenFile(int folder, const char* name, int* handle, PlatFolderId* identity) {
   *handle = -1;
   const Folder* f = FolderAt(folder);
   if (f == nullptr) return kDosInvalidHandle;
@@ -314,19 +314,31 @@ int PlatFolderOpenFile(int folder, const char* name, int* handle) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   *handle = fd;
+  if (identity != nullptr) {
+    identity->device = static_cast<uint64_t>(st.st_dev);
+    identity->node = static_cast<uint64_t>(st.st_ino);
+  }
   return 0;
 }
 
-int PlatFolderDelete(int folder, const char* name) {
+int PlatFolderDelete(int folder, const char* name, const PlatFolderId* expected) {
   const Folder* f = FolderAt(folder);
   if (f == nullptr) return kDosInvalidHandle;
   HostPath host;
   name = HostNameIn(*f, name, &host);
-  uint8_t attributes = 0;
+  // The entry and, for a link, its target, as the search reports it.
+  struct stat st;
+  if (fstatat(f->fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno, true);
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && fstatat(f->fd, name, &st, 0) != 0) return kDosFileNotFound;
   uint32_t size = 0;
-  const int err = AttributesAt(*f, name, &attributes, &size);
-  if (err != 0) return err;
+  const uint8_t attributes =
+      HostAttributesFromStatus(st, link, name, strlen(name), static_cast<uint64_t>(f->rootDevice), &size);
   if (attributes & (kAttrDirectory | kAttrReadOnly)) return kDosAccessDenied;
+  if (expected != nullptr && (static_cast<uint64_t>(st.st_dev) != expected->device ||
+                              static_cast<uint64_t>(st.st_ino) != expected->node)) {
+    return kDosFileNotFound;
+  }
   if (unlinkat(f->fd, name, 0) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr int kLineMax = 126;
+constexpr int kLineMax = kDosTailMax;
 
 // The previous line, for the recall keys.
 uint8_t g_lastLine[kLineMax];

@@ -1,7 +1,7 @@
 // The rules of screen geometry that every screen model of the layer
 // follows: which cells are on the screen, the window a request gives,
-// where console writes wrap and scroll, and which cells of a direct write
-// or fill are kept. Rows and columns count from 1.
+// where console writes wrap and scroll, and which cells a direct write or
+// fill reaches. Rows and columns count from 1.
 #pragma once
 #include <stdint.h>
 
@@ -33,17 +33,14 @@ inline ScreenArea CursorArea(const ScreenArea& w, int cols, int rows, int row, i
   return ScreenArea{1, 1, cols, rows};
 }
 
-// A direct write or fill of n cells from (row, col) stays on its row; the
-// cells left or right of the screen, or on a row that is not on it, are
-// dropped. The kept cells are the run's [first, first + count); false when
-// none is kept.
-inline bool RunOnRow(int cols, int rows, int row, int col, int n, int* first, int* count) {
-  if (row < 1 || row > rows || n <= 0) return false;
-  int64_t from = col < 1 ? 1 - static_cast<int64_t>(col) : 0;
-  int64_t last = static_cast<int64_t>(cols) - col;  // the last index on the row
-  if (last > n - 1) last = n - 1;
-  if (from > last) return false;
-  *first = static_cast<int>(from);
-  *count = static_cast<int>(last - from + 1);
-  return true;
+// A direct write or fill of n cells from (row, col) runs right and goes on
+// at column 1 of the next row past the right edge, as cells lie in the PC's
+// video memory; it stops at the screen's last cell and never scrolls. A
+// start off the screen (row or column 0, or past the last) writes nothing.
+// The number of cells written, 0 when none; never more than the screen
+// holds, whatever the coordinates and n.
+inline int CellsFromStart(int64_t cols, int64_t rows, int64_t row, int64_t col, int64_t n) {
+  if (n <= 0 || row < 1 || row > rows || col < 1 || col > cols) return 0;
+  int64_t room = (rows - row) * cols + (cols - col + 1);
+  return static_cast<int>(n < room ? n : room);
 }

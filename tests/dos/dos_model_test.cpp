@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tests/dos/dosbox_session.h"
+#include "tests/platform/screen_edge_cases.h"
+#include "tests/support/screen_dump.h"
 #include "tests/support/compile.h"
 #include "tests/support/process.h"
 
@@ -87,9 +89,32 @@ TEST_F(DosModelTest, PlatformServicesOnTheMountedDrive) {
       "missing directory 3", "delete 0", "delete again 2", "change directory 0",
       "current directory SUB", "room too small 8", "full name C:\\SUB\\A.TXT",
       "full name with dots C:\\SUB\\B.TXT", "change to a missing directory 3", "current drive 3",
-      "drive C 1", "drive Q 0", "disk space of C 0", "bytes per sector 512", "disk space of Q 15",
-      "direct write at the right edge AC  ", "fill from the left of the screen ## "};
+      "drive C 1", "drive Q 0", "disk space of C 0", "bytes per sector 512", "disk space of Q 15"};
   EXPECT_EQ(lines, expected) << out;
+}
+
+// The direct writes and fills of the host's screen tests, by PROBE.EXE on
+// the PC's screen: each case leaves the same rows in video memory.
+TEST_F(DosModelTest, DirectWritesAndFillsAtTheEdgesAsOnLinux) {
+  dir.write("PROBE.EXE", ReadFileBytes(VARNEL_DOS_PROBE), 0755);
+  const std::vector<ScreenEdgeCase> cases = ScreenEdgeCases();
+  std::vector<std::string> commands;
+  for (size_t i = 0; i < cases.size(); i++) {
+    std::string line = "PROBE cls";
+    for (const std::string& a : cases[i].actions) line += " " + a;
+    commands.push_back("SET VARNEL_SCREEN_DUMP=C:\\EDGE" + std::to_string(i) + ".TXT");
+    commands.push_back(line);
+  }
+  RunDosBox(dir, commands);
+  for (size_t i = 0; i < cases.size(); i++) {
+    const ScreenEdgeCase& c = cases[i];
+    std::string name = "EDGE" + std::to_string(i) + ".TXT";
+    ASSERT_TRUE(dir.exists(name)) << c.name;
+    ScreenDump dump = ParseScreenDump(DosScreenDumpToHost(dir.read(name)));
+    ASSERT_TRUE(dump.complete && dump.rows.size() == 25) << c.name;
+    for (const auto& [row, text] : c.rows)
+      EXPECT_EQ(dump.rows[static_cast<size_t>(row - 1)], text) << c.name << ", row " << row;
+  }
 }
 #endif
 
@@ -153,7 +178,7 @@ TEST_F(DosModelTest, ScreenMatchesTheLinuxScreen) {
   std::string linuxExe = CompileForDos(
       dir, "SCREEN",
       {"VARIABLE NAME 20", "CLEAR 15 1", "BOX2 10 5 70 15 14 1", "BOX1 20 12 60 14 11 4",
-       "CENTER 'Varnel on DOS' 7", "WRITEAT 12 9 'Your name: \xB0\xB1\xB2' 15 1", "GOTOXY 27 9",
+       "CENTER 'Varnel on DOS' 7", "WRITEAT 78 4 'abcde'", "WRITEAT 12 9 'Your name: \xB0\xB1\xB2' 15 1", "GOTOXY 27 9",
        "READSTR NAME", "WRITEAT 22 13 NAME 10 4", "COLOR 0 7", "GOTOXY 1 24", "WRITE 'done'",
        "WRITELIN ' and scrolled'", "WRITELIN 'last'"});
   ASSERT_FALSE(linuxExe.empty());
@@ -204,21 +229,27 @@ TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
 
 // SETENV writes into the master environment of the shell that started
 // the program, so its SET shows the variable after the program has ended;
-// the program's own block changes too.
+// the program's own block changes too. A value that was cut on its way in
+// is never written there; a piece of it that ends before the cut is.
 TEST_F(DosModelTest, SetEnvIsSeenByTheShellAfterwards) {
   ASSERT_FALSE(CompileForDos(dir, "SETTER",
                              {"VARIABLE V 40", "SETENV 'VarnelTest' 'seen by the shell'",
                               "?ENVSTR 'VARNELTEST' V", "WRITELIN V", "SETENV 'GONE' ''",
-                              "SETPATH 'C:\\BIN;Z:\\'", "PROMPT '$N$G'"})
+                              "SETPATH 'C:\\BIN;Z:\\'", "PROMPT '$N$G'", "VARIABLE S 5",
+                              "SETVAR S 'abcdefgh'", "SETENV 'CUTVALUE' S", "MIDSTRIN V S 1 3",
+                              "SETENV 'WHOLE' V"})
                    .empty());
   RunDosBox(dir, {"SET GONE=soon", "SETTER > OUT.TXT", "SET > ENV.TXT"});
   ASSERT_TRUE(dir.exists("ENV.TXT"));
-  EXPECT_EQ(dir.read("OUT.TXT"), "seen by the shell\r\n");
+  EXPECT_EQ(dir.read("OUT.TXT"),
+            "seen by the shell\r\n"
+            "CUTVALUE not changed: the new value was cut short when it was read\r\n");
   std::string env = dir.read("ENV.TXT");
   for (const char* line : {"VARNELTEST=seen by the shell\r\n", "PATH=C:\\BIN;Z:\\\r\n",
-                           "PROMPT=$N$G\r\n", "COMSPEC=Z:\\COMMAND.COM\r\n"})
+                           "PROMPT=$N$G\r\n", "COMSPEC=Z:\\COMMAND.COM\r\n", "WHOLE=abc\r\n"})
     EXPECT_NE(env.find(line), std::string::npos) << line << " in\n" << env;
   EXPECT_EQ(env.find("GONE="), std::string::npos) << env;
+  EXPECT_EQ(env.find("CUTVALUE="), std::string::npos) << env;
 }
 
 // The shell's environment has room for about a kilobyte: the SETENV that
@@ -436,12 +467,30 @@ TEST_F(DosModelTest, KeysTypedAtTheConsole) {
 
 // A loop that neither writes nor reads still ends on a Ctrl-C typed at the
 // console.
-TEST_F(DosModelTest, SilentLoopEndsOnCtrlC) {
-  ASSERT_FALSE(CompileForDos(dir, "SPIN", {"LABEL L", "GOTO L"}).empty());
+// A Ctrl-C waiting in the keyboard buffer ends a loop that never writes,
+// and a console write after that write.
+TEST_F(DosModelTest, CtrlCEndsASilentLoopAndAWriteAfterItWrites) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"SPIN", {"LABEL L", "GOTO L"}, "^C\r\n"},
+      {"WRITES", {"WRITE 'a'", "WRITE 'b'"}, "a^C\r\n"},
+  };
   dir.write("STUFF.COM", KeyStuffer({{3, 0x2E}}));
-  RunDosBox(dir, {"STUFF", "SPIN > OUT.TXT", RecordErrorLevel("SPIN.RC")}, 30);
-  EXPECT_EQ(dir.read("OUT.TXT"), "^C\r\n");
-  EXPECT_EQ(RecordedErrorLevel(dir, "SPIN.RC"), 255);
+  std::vector<std::string> commands;
+  for (const Case& c : cases) {
+    ASSERT_FALSE(CompileForDos(dir, c.name, c.lines).empty());
+    commands.insert(commands.end(), {"STUFF", std::string(c.name) + " > " + c.name + ".OUT",
+                                     RecordErrorLevel(std::string(c.name) + ".RC")});
+  }
+  RunDosBox(dir, commands, 30);
+  for (const Case& c : cases) {
+    EXPECT_EQ(dir.read(std::string(c.name) + ".OUT"), c.out) << c.name;
+    EXPECT_EQ(RecordedErrorLevel(dir, std::string(c.name) + ".RC"), 255) << c.name;
+  }
 }
 
 // At the end of the redirected input a key read ends the program as

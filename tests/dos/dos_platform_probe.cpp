@@ -1,7 +1,10 @@
 // PROBE.EXE: a DOS program on the DOS platform alone, without the runtime.
-// It calls the file, search, drive and directory services on the drive the
-// test has laid out and writes one line for each result to standard output,
-// where the test reads them.
+// Without arguments it calls the file, search, drive and directory services
+// on the drive the test has laid out and writes one line for each result to
+// standard output, where the test reads them. With arguments it carries out
+// screen actions in the form of the host's screen probe, so that one table
+// of cases serves both screen models:
+//   cls, a:HH (attribute), g:COL,ROW, d:ROW,COL,TEXT, f:ROW,COL,COUNT,CHAR
 #include <string.h>
 
 #include "platform/platform.h"
@@ -38,10 +41,56 @@ void LineText(const char* what, const char* text) {
   Out("\r\n");
 }
 
+// The next number of an action, with its sign, and the comma after it.
+int32_t NextNumber(const char** p) {
+  bool negative = **p == '-';
+  if (negative) ++*p;
+  int32_t v = 0;
+  for (; **p >= '0' && **p <= '9'; ++*p) v = v * 10 + (**p - '0');
+  if (**p == ',') ++*p;
+  return negative ? -v : v;
+}
+
+int HexValue(const char* p) {
+  int v = 0;
+  for (; *p != 0; p++) v = v * 16 + (*p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10);
+  return v;
+}
+
+uint8_t g_attr = 0x07;
+
+bool Is(const char* a, const char* what) { return memcmp(a, what, strlen(what)) == 0; }
+
+void ScreenAction(const char* a) {
+  const char* p = a + 2;
+  if (Is(a, "cls")) {
+    PlatClearScreen(g_attr);
+  } else if (Is(a, "a:")) {
+    g_attr = static_cast<uint8_t>(HexValue(p));
+  } else if (Is(a, "g:")) {
+    int col = NextNumber(&p);
+    PlatGotoXY(col, NextNumber(&p));
+  } else if (Is(a, "d:")) {
+    int row = NextNumber(&p);
+    int col = NextNumber(&p);
+    PlatDirectWrite(reinterpret_cast<const uint8_t*>(p), static_cast<int>(strlen(p)), row, col,
+                    g_attr);
+  } else if (Is(a, "f:")) {
+    int row = NextNumber(&p);
+    int col = NextNumber(&p);
+    int count = NextNumber(&p);
+    PlatFill(count, static_cast<uint8_t>(*p), row, col, g_attr);
+  }
+}
+
 }  // namespace
 
 int main(int, char**) {
   PlatStart(0, nullptr);
+  if (PlatArgCount() > 0) {
+    for (int i = 1; i <= PlatArgCount(); i++) ScreenAction(PlatArg(i));
+    PlatExit(0);
+  }
   int h = -1;
   uint32_t n = 0, at = 0, size = 0;
   Line("create", static_cast<uint32_t>(PlatCreate("C:\\NEW.TXT", &h)));
@@ -107,19 +156,5 @@ int main(int, char**) {
   Line("disk space of C", static_cast<uint32_t>(PlatGetDiskSpace(0, &space)));
   Line("bytes per sector", space.bytesPerSector);
   Line("disk space of Q", static_cast<uint32_t>(PlatGetDiskSpace(17, &space)));
-  // Direct writes and fills stay on their row: what lies past the right
-  // edge is dropped, not written at the start of the next row.
-  PlatClearScreen(0x07);
-  int last = PlatScreenWidth();
-  static const uint8_t kRun[5] = {'A', 'B', 'C', 'D', 'E'};
-  PlatDirectWrite(kRun, 5, 2, last - 2, 0x1E);
-  char cells[5] = {static_cast<char>(PlatCellChar(2, last - 2)),
-                   static_cast<char>(PlatCellChar(2, last)), static_cast<char>(PlatCellChar(3, 1)),
-                   static_cast<char>(PlatCellChar(3, 2)), 0};
-  LineText("direct write at the right edge", cells);
-  PlatFill(4, '#', 4, -1, 0x07);
-  char filled[4] = {static_cast<char>(PlatCellChar(4, 1)), static_cast<char>(PlatCellChar(4, 2)),
-                    static_cast<char>(PlatCellChar(4, 3)), 0};
-  LineText("fill from the left of the screen", filled);
   PlatExit(0);
 }

@@ -101,8 +101,9 @@ TEST(ProgramLimits, ValuesOf255CharactersEverywhere) {
        "SETVAR A \"" + half + "\"",
        // Cut at 255 without notice.
        "CONCAT B A A", "LENGTH L B", "WRITELIN L",
-       // Through the master and own environment blocks and back.
-       "SETENV \"LONGVALUE\" B", "?ENVSTR \"LONGVALUE\" C", "LENGTH L C", "WRITELIN L",
+       // Through the master and own environment blocks and back (a value
+       // joined to 255 whole, since a cut one is never recorded there).
+       "CONCAT B A \"" + std::string(55, 'h') + "\"", "SETENV \"LONGVALUE\" B", "?ENVSTR \"LONGVALUE\" C", "LENGTH L C", "WRITELIN L",
        "COMPARE B C DIFF DIFF SAME", "LABEL DIFF", "WRITELIN \"differ\"", "LABEL SAME",
        // A parameter of 300 characters.
        "LENGTH L CLP%1", "WRITELIN L",

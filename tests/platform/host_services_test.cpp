@@ -369,6 +369,42 @@ TEST_F(HostServicesTest, FolderWalkGivesDosNamesThatLeadBackToTheirEntries) {
   PlatFolderClose(root);
 }
 
+// The walk deletes a file only while its name still leads to the file that
+// was opened and checked: a file put in its place (by rename, or a link to
+// another file) stays, and the one it names is deleted once asked for by
+// its own identity. A link is deleted, never its target.
+TEST_F(HostServicesTest, FolderDeleteTakesOnlyTheFileThatWasChecked) {
+  MakeFile("checked.txt", "product");
+  MakeFile("other.txt", "the user's");
+  MakeFile("target.txt", "the user's");
+  int root = -1, handle = -1;
+  ASSERT_EQ(PlatFolderOpenRoot(kDriveD, &root), 0);
+  PlatFolderId checked{}, other{};
+  ASSERT_EQ(PlatFolderOpenFile(root, "checked.txt", &handle, &checked), 0);
+  PlatClose(handle);
+  ASSERT_EQ(PlatFolderOpenFile(root, "other.txt", &handle, &other), 0);
+  PlatClose(handle);
+  EXPECT_NE(checked.node, other.node);
+
+  ASSERT_EQ(rename(Host("other.txt").c_str(), Host("checked.txt").c_str()), 0);
+  EXPECT_EQ(PlatFolderDelete(root, "checked.txt", &checked), kDosFileNotFound);
+  EXPECT_EQ(ReadFileBytes(Host("checked.txt")), "the user's");
+  EXPECT_EQ(PlatFolderDelete(root, "checked.txt", &other), 0);
+  struct stat st;
+  EXPECT_NE(lstat(Host("checked.txt").c_str(), &st), 0);
+
+  ASSERT_EQ(symlink("target.txt", Host("link.txt").c_str()), 0);
+  PlatFolderId target{};
+  ASSERT_EQ(PlatFolderOpenFile(root, "link.txt", &handle, &target), 0);
+  PlatClose(handle);
+  EXPECT_EQ(PlatFolderDelete(root, "link.txt", &checked), kDosFileNotFound);
+  EXPECT_EQ(PlatFolderDelete(root, "link.txt", &target), 0);
+  EXPECT_EQ(lstat(Host("target.txt").c_str(), &st), 0);
+  EXPECT_NE(lstat(Host("link.txt").c_str(), &st), 0);
+  EXPECT_EQ(PlatFolderDelete(root, "gone.txt", &target), kDosFileNotFound);
+  PlatFolderClose(root);
+}
+
 // ---------------------------------------------------------------- attributes and errors
 
 TEST_F(HostServicesTest, AttributesFollowTheHostEntry) {

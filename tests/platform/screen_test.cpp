@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/platform/probe_run.h"
+#include "tests/platform/screen_edge_cases.h"
 
 namespace {
 
@@ -82,34 +83,20 @@ TEST(ConsoleWrite, ClearScreenAndClearToEndOfLine) {
   EXPECT_EQ(CursorOf(r), "@1,3");
 }
 
-TEST(DirectWrite, ClipsToTheScreenAndLeavesTheCursor) {
-  struct Case {
-    const char* name;
-    std::string action;
-    std::vector<std::pair<int, std::string>> rows;
-  };
-  const Case cases[] = {
-      {"stays on its row", "d:1,78,ABCDE", {{1, std::string(77, ' ') + "ABC"}, {2, ""}}},
-      {"stops at the bottom right without scrolling",
-       "d:25,79,ABCD",
-       {{24, ""}, {25, std::string(78, ' ') + "AB"}}},
-      {"row 0 is dropped", "d:0,80,AB", {{1, ""}}},
-      {"a fill stays on its row", "f:8,75,10,#", {{8, std::string(74, ' ') + "######"}, {9, ""}}},
-      {"column 0 is dropped", "d:3,0,AB", {{3, "B"}}},
-      {"past the right edge is dropped", "d:4,81,AB", {{4, ""}, {5, ""}}},
-      {"fill repeats one character", "f:6,3,4,#", {{6, "  ####"}}},
-      {"fill of 0 writes nothing", "f:7,1,0,#", {{7, ""}}},
-  };
-  for (const Case& c : cases) {
-    ProbeRun r = Probe({"g:5,9", c.action, "g:1,1", "pos"});
+TEST(DirectWrite, RunsOnAtTheNextRowAndLeavesTheCursor) {
+  for (const ScreenEdgeCase& c : ScreenEdgeCases()) {
+    std::vector<std::string> actions = {"g:5,9"};
+    actions.insert(actions.end(), c.actions.begin(), c.actions.end());
+    ProbeRun r = Probe(actions);
     ASSERT_TRUE(r.dump.ok) << c.name;
     for (const auto& [row, text] : c.rows) {
       EXPECT_EQ(r.dump.rows[row - 1], text) << c.name << ", row " << row;
     }
   }
   // The cursor is where it was before the write.
-  ProbeRun r = Probe({"g:5,9", "d:1,1,hello", "pos"});
+  ProbeRun r = Probe({"g:5,9", "d:1,79,hello", "pos"});
   EXPECT_EQ(CursorOf(r), "@9,5");
+  EXPECT_EQ(r.dump.rows[1], "llo");
 }
 
 TEST(DirectWrite, PlacementOffTheScreenLeavesTheCursor) {

@@ -3,15 +3,21 @@
 // Files with a product file's name are given that product file's content
 // as built, from the build's distribution folder, unless a test writes
 // other bytes under the name.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "remover/product_files.h"
+#include "tests/remover/lzh_craft.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -78,6 +84,86 @@ std::string Walk(const std::vector<std::string>& lines) {
   for (const auto& line : lines) out += line + "\n";
   return out;
 }
+
+// WENTRAX on a drive, fed its keys while it runs, so that a test can act
+// between a question and its answer. Every wait is bounded.
+class Session {
+ public:
+  Session(const Drive& drive, const std::string& firstKeys) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      setenv("VARNEL_DRIVE_X", drive.root().c_str(), 1);
+      unsetenv("VARNEL_SCREEN_DUMP");
+      if (chdir(drive.root().c_str()) != 0) _exit(126);
+      execl(VARNEL_BIN_DIR "/WENTRAX.EXE", "WENTRAX.EXE", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    Send(firstKeys);
+  }
+  ~Session() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+  }
+  // Reads the output until it ends with `text` (true), or the program's
+  // side closes or 20 seconds pass (false).
+  bool WaitFor(const std::string& text) {
+    for (int waited = 0; waited < 20000;) {
+      if (output_.size() >= text.size() && output_.compare(output_.size() - text.size(), text.size(), text) == 0) {
+        return true;
+      }
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 100) == 0) {
+        waited += 100;
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t n = read(out_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+    return false;
+  }
+  void Send(const std::string& keys) {
+    if (write(in_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) ADD_FAILURE() << "keys";
+  }
+  // Ends the keys, reads the rest and gives the exit code (-1 when the
+  // program did not end within 20 seconds).
+  int Finish() {
+    close(in_);
+    in_ = -1;
+    WaitFor(std::string(1, '\0'));  // reads to the end of the output
+    for (int waited = 0; waited < 20000; waited += 10) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      usleep(10000);
+    }
+    return -1;
+  }
+  const std::string& Output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int in_ = -1;
+  int out_ = -1;
+  std::string output_;
+};
 
 }  // namespace
 
@@ -157,6 +243,85 @@ TEST(Wentrax, WithConfirmationAFileAnsweredNoStays) {
   EXPECT_TRUE(drive.Has("DRAVOK.EXE"));
   EXPECT_TRUE(drive.Has("GUIDE.DOC"));
   EXPECT_FALSE(drive.Has("INSTALL.EXE"));
+}
+
+// While "Delete? (Y/N) " waits, the file may be replaced or changed: after
+// the answer it is checked again, and only the file checked is deleted.
+// The user's file put in its place, or written over it, stays; so does a
+// name whose file went; another true copy put there goes.
+TEST(Wentrax, AFileChangedWhileTheQuestionWaitsIsCheckedAgain) {
+  const std::string guide = Product("GUIDE.DOC");
+  const std::string mine = "my own guide\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(const Drive&)> change;
+    std::string ending;
+    bool stays;  // GUIDE.DOC then holds the user's text
+  };
+  const std::vector<Case> cases = {
+      {"replaced by the user's file",
+       [&](const Drive& d) {
+         d.Bytes("NEW.DOC", mine);
+         ASSERT_EQ(rename((d.root() + "/NEW.DOC").c_str(), (d.root() + "/GUIDE.DOC").c_str()), 0);
+       },
+       "not deleted (changed meanwhile)", true},
+      {"written over in place",
+       [&](const Drive& d) {
+         const int fd = open((d.root() + "/GUIDE.DOC").c_str(), O_WRONLY | O_TRUNC);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(write(fd, mine.data(), mine.size()), static_cast<ssize_t>(mine.size()));
+         close(fd);
+       },
+       "not deleted (changed meanwhile)", true},
+      {"removed", [&](const Drive& d) { ASSERT_EQ(unlink((d.root() + "/GUIDE.DOC").c_str()), 0); },
+       "not deleted (changed meanwhile)", false},
+      {"replaced by another true copy",
+       [&](const Drive& d) {
+         d.Bytes("NEW.DOC", guide);
+         ASSERT_EQ(rename((d.root() + "/NEW.DOC").c_str(), (d.root() + "/GUIDE.DOC").c_str()), 0);
+       },
+       "deleted", false},
+  };
+  for (const Case& c : cases) {
+    Drive drive;
+    drive.File("GUIDE.DOC");
+    Session session(drive, "YY");
+    ASSERT_TRUE(session.WaitFor("\\GUIDE.DOC Delete? (Y/N) ")) << c.what << ": " << session.Output();
+    c.change(drive);
+    session.Send("Y");
+    EXPECT_EQ(session.Finish(), 0) << c.what;
+    EXPECT_EQ(session.Output(), kQuestion + "\n" + kConfirmQuestion + "\n\\GUIDE.DOC Delete? (Y/N) " + c.ending + "\n")
+        << c.what;
+    if (c.stays) {
+      EXPECT_EQ(ReadFileBytes(drive.root() + "/GUIDE.DOC"), mine) << c.what;
+    } else {
+      EXPECT_FALSE(drive.Has("GUIDE.DOC")) << c.what;
+    }
+  }
+}
+
+// Folder names are shown as the glyphs of their characters: CR, LF, BS and
+// BEL do not act, so a name cannot begin a line of its own or hide what
+// came before it, as ESC and TAB could not already.
+TEST(Wentrax, ControlCharactersInFolderNamesAreShownAsGlyphs) {
+  const std::vector<std::pair<std::string, std::string>> folders = {
+      {"a\nb", "a\xE2\x97\x99" "b"},  // LF: inverse circle
+      {"c\rd", "c\xE2\x99\xAA" "d"},  // CR: eighth note
+      {"e\bf", "e\xE2\x97\x98" "f"},  // BS: inverse bullet
+      {"g\ah", "g\xE2\x80\xA2" "h"},  // BEL: bullet
+      {"i\x1bj", "i\xE2\x86\x90" "j"},  // ESC: left arrow
+      {"k\tl", "k\xE2\x97\x8B" "l"},  // TAB: circle
+  };
+  Drive drive;
+  std::vector<std::string> lines;
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    drive.File(it->first + "/DRAVOK.EXE");
+    lines.push_back("\\" + it->second + "\\DRAVOK.EXE deleted");
+  }
+  const ProcessResult r = drive.Run("YN");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Walk(lines));
+  for (const auto& folder : folders) EXPECT_FALSE(drive.Has(folder.first + "/DRAVOK.EXE")) << folder.second;
 }
 
 // Hidden folders and links to folders are handled as files and never
@@ -331,9 +496,9 @@ TEST(Wentrax, RemovesOnlyTheProductsOwnFilesAmongOthersOfTheSameNames) {
 }
 
 // An archive is judged by the files it holds, however it was packed (here
-// by another LZH tool, with headers of levels 1 and 2): one made of the product
-// files is the product's, one in which a single file is the user's own is
-// not.
+// by another LZH tool, with each of its header levels and methods): one
+// made of the product files is the product's, one in which a single file
+// is the user's own is not.
 TEST(Wentrax, AnArchiveIsJudgedByWhatItHolds) {
   if (system("command -v lha >/dev/null 2>&1") != 0) GTEST_SKIP() << "no lha";
   Drive drive;
@@ -345,20 +510,79 @@ TEST(Wentrax, AnArchiveIsJudgedByWhatItHolds) {
     pack.write(name, Product(name));
     names += " " + name;
   }
-  auto lha = [&](const std::string& level, const std::string& archive) {
-    return system(("cd '" + pack.path() + "' && lha az" + level + "q " + archive + names).c_str());
+  auto lha = [&](const std::string& options, const std::string& archive) {
+    return system(("cd '" + pack.path() + "' && lha " + options + " " + archive + names).c_str());
   };
-  // Level 0 is what the build's own archive has.
-  for (const char* level : {"1", "2"}) {
-    ASSERT_EQ(lha(level, std::string("ours") + level + ".lzh"), 0) << level;
-    drive.Bytes(std::string("A") + level + "/VARNEL14.LZH", pack.read(std::string("ours") + level + ".lzh"));
+  for (const char* options : {"a0o5q", "a1o6q", "a2o7q", "a2zq"}) {
+    ASSERT_EQ(lha(options, std::string(options) + ".lzh"), 0) << options;
+    drive.Bytes(std::string(options) + "/VARNEL14.LZH", pack.read(std::string(options) + ".lzh"));
   }
   pack.write("README.DOC", "the user's own read-me\r\n");
-  ASSERT_EQ(lha("2", "mixed.lzh"), 0);
+  ASSERT_EQ(lha("a2q", "mixed.lzh"), 0);
   drive.Bytes("B/VARNEL14.LZH", pack.read("mixed.lzh"));
   const ProcessResult r = drive.Run("YN");
-  EXPECT_EQ(r.out, Walk({"\\A2\\VARNEL14.LZH deleted", "\\A1\\VARNEL14.LZH deleted"}));
+  EXPECT_EQ(r.out, Walk({"\\a2zq\\VARNEL14.LZH deleted", "\\a2o7q\\VARNEL14.LZH deleted",
+                         "\\a1o6q\\VARNEL14.LZH deleted", "\\a0o5q\\VARNEL14.LZH deleted"}));
   EXPECT_TRUE(drive.Has("B/VARNEL14.LZH"));
+}
+
+// Archives whose member headers are the product's own (names, sizes and
+// CRCs of the files as built) but whose members hold something else: the
+// user's text, zeros, nothing, or headers of the other levels. Each stays,
+// as an LZH file and appended to the true self-extractor, while the true
+// archives beside them go.
+TEST(Wentrax, ArchivesWithTheProductsHeadersButOtherContentStay) {
+  const std::string text = "My own notes, kept in an archive of mine.\r\n";
+  struct Case {
+    const char* folder;
+    int level;
+    std::string packed;  // every member's bytes
+  };
+  const std::vector<Case> cases = {
+      {"TEXT", 2, text},
+      {"ZEROS", 2, std::string(4096, '\0')},
+      {"EMPTY", 2, ""},
+      {"LEVEL0", 0, text},
+      {"LEVEL1", 1, text},
+  };
+  const std::string sfx = Product("VARNEL14.EXE");
+  ASSERT_GT(sfx.size(), 8u);
+  const uint32_t stubSize = static_cast<uint8_t>(sfx[sfx.size() - 4]) |
+                            static_cast<uint8_t>(sfx[sfx.size() - 3]) << 8 |
+                            static_cast<uint8_t>(sfx[sfx.size() - 2]) << 16 |
+                            static_cast<uint32_t>(static_cast<uint8_t>(sfx[sfx.size() - 1])) << 24;
+  ASSERT_LT(stubSize, sfx.size());
+  Drive drive;
+  drive.File("TRUE/VARNEL14.LZH");
+  drive.File("TRUE/VARNEL14.EXE");
+  for (const Case& c : cases) {
+    std::string archive;
+    for (int i = 0; i < kProductFileCount; ++i) {
+      const std::string name = ProductFileName(i);
+      if (name == "VARNEL14.EXE" || name == "VARNEL14.LZH") continue;
+      const std::string bytes = name == "WENTRAX.EXE" ? ReadFileBytes(VARNEL_BIN_DIR "/WENTRAX.EXE")
+                                                      : Product(name);
+      lzh_craft::Member m;
+      m.level = c.level;
+      m.name = name;
+      m.originalSize = static_cast<uint32_t>(bytes.size());
+      m.crc = lzh_craft::Crc16(bytes);
+      m.packed = c.packed;
+      archive += lzh_craft::Bytes(m);
+    }
+    archive.push_back('\0');
+    std::string trailer = "VSFX";
+    lzh_craft::Put32(&trailer, stubSize);
+    drive.Bytes(std::string(c.folder) + "/VARNEL14.LZH", archive);
+    drive.Bytes(std::string(c.folder) + "/VARNEL14.EXE", sfx.substr(0, stubSize) + archive + trailer);
+  }
+  const ProcessResult r = drive.Run("YN");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Walk({"\\TRUE\\VARNEL14.EXE deleted", "\\TRUE\\VARNEL14.LZH deleted"}));
+  for (const Case& c : cases) {
+    EXPECT_TRUE(drive.Has(std::string(c.folder) + "/VARNEL14.LZH")) << c.folder;
+    EXPECT_TRUE(drive.Has(std::string(c.folder) + "/VARNEL14.EXE")) << c.folder;
+  }
 }
 
 // Folder names may hold '\' on the host: such a folder is searched by its

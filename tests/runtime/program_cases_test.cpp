@@ -240,19 +240,27 @@ TEST(ProgramCases, Screen) {
       {"GOTOXY off the screen stays", "GOTOXY 5 2\nGOTOXY 0 9\nGOTOXY 81 9\nGOTOXY 3 26\nWRITE 'q'\n",
        {}, 0, "q", {{1, ""}, {2, "    q"}}},
       {"GOTOXY takes coordinates modulo 256", "GOTOXY 259 258\nWRITE 'm'\n", {}, 0, "m", {{2, "  m"}}},
-      {"off-screen boxes and writes are clipped",
-       "BOX1 70 20 100 30 0\nBOX2 0 0 300 300 0\nCLEARBOX -5 -5 2000000000 2000000000 0 1\n"
-       "CLEARLIN 0\nCLEARLIN -2000000000\nWRITEAT 0 0 'lost'\nWRITEAT 79 25 'abc'\n"
-       "CENTER '" + std::string(78, 'c') + "' 300\nWRITE 'done'\n",
-       {}, 0, "done", {{1, "done"}, {2, ""}, {25, std::string(78, ' ') + "ab"}},
-       {{10, 40, 0x10}, {25, 1, 0x10}, {25, 79, 0x07}, {25, 80, 0x07}}},
-      {"every row is clipped at the screen's edges",
-       "WRITEAT 81 1 'y'\nBOX1 81 2 85 4 7\nWRITEAT 1 0 '" + std::string(100, 'z') + "'\n"
-       "WRITEAT 75 3 'abcdefghij'\nBOX1 78 5 90 7 7\nGOTOXY 1 1\nWRITE 'done'\n",
+      {"a start off the screen writes nothing, whatever the operands",
+       "CLEARBOX -5 -5 2000000000 2000000000 0 1\nCLEARLIN 0\nCLEARLIN -2000000000\n"
+       "CLEARLIN 26\nWRITEAT 0 0 'lost'\nWRITEAT 81 1 'y'\nWRITEAT 1 0 '" + std::string(100, 'z') + "'\n"
+       "CENTER '" + std::string(78, 'c') + "' 300\nBOX1 81 2 85 4 7\nWRITE 'done'\n",
+       {}, 0, "done", {{1, "done"}, {2, ""}, {3, ""}, {25, ""}},
+       {{1, 80, 0x07}, {10, 40, 0x07}, {25, 1, 0x07}, {25, 80, 0x07}}},
+      {"a huge fill from the screen stops at its end",
+       "CLEARBOX 0 0 2000000000 2000000000 0 1\nWRITE 'done'\n", {}, 0, "done", {{1, "done"}},
+       {{1, 1, 0x07}, {1, 5, 0x10}, {13, 40, 0x10}, {25, 80, 0x10}}},
+      {"runs go on at the next row and stop at the screen's end without scrolling",
+       "WRITEAT 1 1 'top'\nWRITEAT 78 4 'abcde'\nWRITEAT 79 25 'abc'\nBOX1 78 6 82 8 7\n"
+       "GOTOXY 1 12\nWRITE 'done'\n",
        {}, 0, "done",
-       {{1, "done"}, {2, ""}, {3, std::string(74, ' ') + "abcdef"}, {4, ""},
-        {5, std::string(77, ' ') + "\u250C\u2500\u2500"}, {6, std::string(77, ' ') + "\u2502"},
-        {7, std::string(77, ' ') + "\u2514\u2500\u2500"}, {8, ""}}},
+       {{1, "top"}, {4, std::string(77, ' ') + "abc"}, {5, "de"},
+        {6, std::string(77, ' ') + "\u250C\u2500\u2500"},
+        {7, "\u2500" + std::string(76, ' ') + "\u2502"},
+        {8, std::string(77, ' ') + "\u2514\u2500\u2500"}, {9, "\u2500"}, {12, "done"},
+        {24, ""}, {25, std::string(78, ' ') + "ab"}}},
+      {"CLEARLIN's 80 cells on a narrower screen blank two rows",
+       "CLEARLIN 3 14 1\n", RunInput{{}, "", {{"VARNEL_SCREEN", "40x25"}}}, 0, "", {},
+       {{2, 40, 0x07}, {3, 1, 0x1E}, {3, 40, 0x1E}, {4, 1, 0x1E}, {4, 40, 0x1E}, {5, 1, 0x07}}},
   });
 }
 

@@ -166,6 +166,32 @@ TEST(Terminal, CtrlCEndsLoopsThatNeverRead) {
   }
 }
 
+// A break that comes during a pause ends the program at the next console
+// write, once that write is on the screen.
+TEST(Terminal, BreakDuringAWaitEndsAfterTheNextWrite) {
+  if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
+  for (bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "SIGINT" : "typed Ctrl-C");
+    TempDir dir;
+    std::string listing;
+    std::string exe = CompileSource(
+        dir, "CLEAR\nWRITE 'a'\nWAIT 15\nWRITE 'b'\nWRITE 'c'\n", &listing);
+    ASSERT_FALSE(exe.empty()) << listing;
+    TmuxTerminal t;
+    ASSERT_TRUE(t.Start(exe, 80, 25, dir.path()));
+    ASSERT_NE(t.WaitFor("a").find("a"), std::string::npos);
+    if (signal) {
+      kill(static_cast<pid_t>(atoi(t.Format("#{pane_pid}").c_str())), SIGINT);
+    } else {
+      t.Key("C-c");
+    }
+    EXPECT_EQ(t.ExitCode(), 255);
+    std::vector<std::string> rows = ScreenRows(t.Screen());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "ab^C");
+  }
+}
+
 TEST(Terminal, KeysTypedDuringAWriteLoopStayForTheKeyRead) {
   if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
@@ -221,13 +247,17 @@ TEST(Terminal, TheScreenIs80By25InTerminalsOfOtherSizes) {
     int topWidth;           // frame characters shown on its top row
     int frameBottom;        // the terminal row of the frame's bottom, 0: not shown
     const char* cutText;    // what shows of the text at column 75 of row 2
+    const char* row3Start;  // what row 3 shows in column 1
   };
   const Case cases[] = {
       // The shell's two lines stay above the screen where there is room.
-      {"taller and wider", 120, 40, nullptr, 3, 80, 27, "012345"},
-      {"smaller", 60, 18, nullptr, 1, 60, 0, ""},
-      {"auto", 100, 30, "auto", 1, 80, 25, "0123456789"},
-      {"given size", 100, 40, "50x10", 3, 50, 0, ""},
+      // On an 80-column screen the text goes on at the start of row 3; on
+      // a 50-column one the frame's 80 columns run on into the next row,
+      // and its inside blanks the left side of row 3.
+      {"taller and wider", 120, 40, nullptr, 3, 80, 27, "012345", "6"},
+      {"smaller", 60, 18, nullptr, 1, 60, 0, "", "6"},
+      {"auto", 100, 30, "auto", 1, 80, 25, "0123456789", "\u2502"},
+      {"given size", 100, 40, "50x10", 3, 50, 0, "", " "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,16 +283,16 @@ TEST(Terminal, TheScreenIs80By25InTerminalsOfOtherSizes) {
     for (int i = 2; i < c.topWidth; i++) frameTop += "\u2500";
     frameTop += c.topWidth == 80 ? "\u2510" : "\u2500";
     EXPECT_EQ(top, frameTop);
-    EXPECT_EQ(rows[static_cast<size_t>(c.screenTop + 1)].substr(0, 7), "\u2502done")
-        << "the cursor at 2, 3";
-    // The text at column 75 of row 2 is cut at the screen's or the
-    // terminal's right edge, whichever comes first, and nothing of it
-    // goes on to the next row.
+    // The cursor at 2, 3 wrote "done" after what column 1 shows.
+    const std::string third = std::string(c.row3Start) + "done";
+    EXPECT_EQ(rows[static_cast<size_t>(c.screenTop + 1)].substr(0, third.size()), third);
+    // The text at column 75 of row 2 shows up to the screen's or the
+    // terminal's right edge, whichever comes first; what passes the
+    // screen's edge goes on at the start of row 3.
     std::string second = rows[static_cast<size_t>(c.screenTop)];
     second.erase(second.find_last_not_of(' ') + 1);
     std::string cut = c.cutText;
     EXPECT_EQ(second, cut.empty() ? "\u2502" : "\u2502" + std::string(73, ' ') + cut);
-    EXPECT_EQ(rows[static_cast<size_t>(c.screenTop + 1)].find('6'), std::string::npos);
     if (c.frameBottom != 0) {
       EXPECT_EQ(rows[static_cast<size_t>(c.frameBottom - 1)].substr(0, 3), "\u2514");
     } else {

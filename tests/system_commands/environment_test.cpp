@@ -63,6 +63,78 @@ TEST_F(SystemCommandTest, AppendsEveryMasterChangeToTheMasterFile) {
   EXPECT_EQ(dir.read("master.env").substr(dir.read("master.env").size() - 4), Z("A=1"));
 }
 
+// A value that lost characters on its way in (an environment value over
+// 255, a store into less room, a parameter over 255), or one built from
+// such a value, is never recorded into the master environment as if it
+// were whole: the program says so and changes neither block. A piece that
+// ends before the cut, and a fresh store over a cut value, are whole.
+TEST_F(SystemCommandTest, NeverRecordsAValueThatWasCutWhenItWasRead) {
+  const std::string big(300, 'b');
+  const std::string refusedX = "X not changed: the new value was cut short when it was read\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string out;
+    std::string recorded;  // the journal's strings after its first
+  } cases[] = {
+      {"the recipe with a long PATH",
+       {"?ENVSTR 'PATH' OLD", "CONCAT NEW 'C:\\VARNEL;' OLD", "SETPATH NEW", "?ENVSTR 'PATH' NEW",
+        "LENGTH N NEW", "WRITELIN N"},
+       "PATH not changed: the new value was cut short when it was read\n255\n", ""},
+      {"a value over 255", {"?ENVSTR 'BIG' OLD", "SETENV 'X' OLD"}, refusedX, ""},
+      {"a store into less room", {"SETVAR S 'abcdefgh'", "SETENV 'X' S"}, refusedX, ""},
+      {"a copy of a cut value", {"?ENVSTR 'BIG' OLD", "SETVAR NEW OLD", "SETENV 'X' NEW"},
+       refusedX, ""},
+      {"a joined text over 255", {"SETVAR NEW '" + std::string(200, 'c') + "'", "CONCAT NEW NEW",
+                                  "SETENV 'X' NEW"},
+       refusedX, ""},
+      {"joined into less room", {"CONCAT S 'abc' 'def'", "SETENV 'X' S"}, refusedX, ""},
+      {"UPPER keeps the mark", {"?ENVSTR 'BIG' OLD", "UPPER OLD", "SETENV 'X' OLD"}, refusedX, ""},
+      {"the length of a cut value", {"?ENVSTR 'BIG' OLD", "LENGTH N OLD", "SETENV 'X' N"},
+       refusedX, ""},
+      {"a piece that reaches the cut", {"?ENVSTR 'BIG' OLD", "MIDSTRIN NEW OLD 250 10",
+                                        "SETENV 'X' NEW"},
+       refusedX, ""},
+      {"PROMPT", {"?ENVSTR 'BIG' OLD", "PROMPT OLD"},
+       "PROMPT not changed: the new value was cut short when it was read\n", ""},
+      {"a cut name", {"?ENVSTR 'BIG' OLD", "SETENV OLD 'v'"},
+       big.substr(0, 255) + " not changed: the new value was cut short when it was read\n", ""},
+      {"a parameter over 255", {"SETENV 'X' CLP%1"}, refusedX, ""},
+      {"a piece before the cut", {"?ENVSTR 'BIG' OLD", "MIDSTRIN NEW OLD 1 10", "SETENV 'X' NEW"},
+       "", "X=bbbbbbbbbb"},
+      {"a fresh store over a cut value", {"?ENVSTR 'BIG' OLD", "SETVAR OLD 'fine'",
+                                          "SETENV 'X' OLD"},
+       "", "X=fine"},
+      {"the recipe with a short PATH", {"?ENVSTR 'SHORT' OLD", "CONCAT NEW 'C:\\VARNEL;' OLD",
+                                        "SETPATH NEW"},
+       "", "PATH=/VARNEL:/usr/bin"},
+  };
+  // A PATH of about 300 characters in its DOS form.
+  std::string longPath = "/usr/bin:/bin";
+  while (longPath.size() < 300) longPath += ":/no-such-folder-" + std::to_string(longPath.size());
+  int number = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = {"VARIABLE OLD 255", "VARIABLE NEW 255", "VARIABLE S 5",
+                                      "VARIABLE N 5", "VARIABLE CLP%1 255"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    std::string exe = Compile("T" + std::to_string(++number), lines);
+    std::string journal = dir.file("master" + std::to_string(number) + ".env");
+    ProcessSpec spec;
+    spec.program = exe;
+    spec.cwd = dir.path();
+    spec.args = {std::string(300, 'p')};
+    spec.env = {{"VARNEL_MASTER_ENV", journal}, {"BIG", big}, {"SHORT", "C:\\usr\\bin"},
+                {"PATH", longPath}};
+    ProcessResult r = RunProcess(spec);
+    EXPECT_EQ(r.out, c.out) << c.name;
+    std::string recorded = dir.exists("master" + std::to_string(number) + ".env")
+                               ? dir.read("master" + std::to_string(number) + ".env")
+                               : "";
+    if (recorded.compare(0, 17, Z("VARNEL_JOURNAL=1")) == 0) recorded.erase(0, 17);
+    EXPECT_EQ(recorded, c.recorded.empty() ? "" : Z(c.recorded)) << c.name;
+  }
+}
+
 TEST_F(SystemCommandTest, RefusesAMasterFileThatIsALink) {
   dir.write("target", "keep");
   ASSERT_EQ(symlink(dir.file("target").c_str(), dir.file("master.env").c_str()), 0);

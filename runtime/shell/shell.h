@@ -1,0 +1,19 @@
+// The command interpreter built into the program on the host: where DOS
+// would start COMMAND.COM with "/C" and a line, and the interpreter named
+// for that is the host's default shell, the program carries the line out
+// itself with the meaning COMMAND.COM gives it: its own commands, batch
+// files, redirection and pipes, and programs found by DOS's search. The
+// DOS model has no such code: there COMMAND.COM does the work.
+#pragma once
+#include <stdint.h>
+
+#include "common/text.h"
+
+// Whether the word (any case) names one of the interpreter's own commands.
+bool ShellIsCommandName(const Text* word);
+
+// Carries out one command line as "COMMAND /C line" does and returns the
+// return code word it ends with: that of the last program the line ran
+// (0 when it ran none). The program's folder and drive stay as the line
+// left them; the environment changes of SET, PATH and PROMPT end with it.
+uint16_t ShellRunLine(const Text* line);
