@@ -78,7 +78,7 @@ __varnel_env_settable() {
     *INIT | *INIT_* | *OPTIONS | *OPTS | *OPT | *FLAGS | *PATH | *PATH_* | *PATHS) return 1 ;;
     *LIB | *LIBS | *LIBRARY | *HOME | *DIR | *DIRS | *ROOT | *RUNTIME | *PREFIX) return 1 ;;
     *RC | *RC_* | *RCFILE | *CONF | *CONFIG | *CONFIG_* | *FILE | *FILES | *STARTUP | *PROFILE) return 1 ;;
-    *ENV | *INPUTS | *EDITOR | *PAGER | *VIEWER | *BROWSER | *ASKPASS | *SHELL | *COMMAND) return 1 ;;
+    *ENV | *INPUTS | *EDITOR | *EDIT | *ALIASES | *DEPENDENCIES* | *PAGER | *VIEWER | *BROWSER | *ASKPASS | *SHELL | *COMMAND) return 1 ;;
     *CMD | *PROG | *PROGRAM | *HOOK | *HOOKS | *HOOK_* | *PLUGIN* | *PRELOAD | *EXEC | *EXEC_*) return 1 ;;
     *SSH | *RSH | *PROXY | *SOCK | *SOCKET | *CERT* | *_CA_* | *BUNDLE | *HELPER | *WRAPPER) return 1 ;;
     # Families by beginning: the shells, the dynamic loader and the C
@@ -100,7 +100,7 @@ __varnel_env_settable() {
     XDG_* | DBUS_* | SYSTEMD_* | SSH_* | GPG* | GNUPG* | PINENTRY* | SUDO_* | KRB5* | PG* | PSQL*) return 1 ;;
     MYSQL* | SQLITE* | OPENSSL_* | SSL_* | CURL_* | WGET* | HTTP_* | HTTPS_* | FTP_* | NO_PROXY) return 1 ;;
     DISPLAY | XAUTHORITY | WAYLAND_* | GTK_* | GDK_* | QT_* | GIO_* | GST_* | DCONF* | TMUX*) return 1 ;;
-    SCREEN* | TERM* | MAIL* | DEB* | DPKG_* | APT_* | VARNEL* | __VARNEL*) return 1 ;;
+    SCREEN* | TERM* | MAIL* | DEB* | DPKG_* | APT_* | VARNEL_*) return 1 ;;
     # The shells' own variables, and what they run or act on.
     ENV | POSIXLY_CORRECT | SHELLOPTS | FPATH | MODULE_PATH | CDPATH | HOME | INPUTRC | HOSTFILE) return 1 ;;
     SAVEHIST | TMOUT | IGNOREEOF | IFS | FIGNORE | GLOBIGNORE | EXECIGNORE | GLOBSORT | COMPREPLY) return 1 ;;

@@ -21,7 +21,6 @@
 // in a loop leaves one record of it and the hook's next prompt stays quick.
 #include <errno.h>
 #include <fcntl.h>
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -35,13 +34,15 @@
 
 namespace {
 
-const char* const kRefused[] = {
-#define REFUSED(pattern) pattern,
+// The refused patterns, each followed by a blank.
+const char kRefused[] =
+#define REFUSED(pattern) pattern " "
 #include "platform/host/master_env_refused.def"
 #undef REFUSED
-};
+    ;
 
-// Whether `name` matches `pattern`, in which '*' stands for any characters.
+// Whether `name` matches the pattern that ends at the next blank, in which
+// '*' stands for any characters.
 bool Matches(const char* pattern, const char* name) {
   const char* star = nullptr;
   const char* resume = nullptr;
@@ -60,7 +61,7 @@ bool Matches(const char* pattern, const char* name) {
     }
   }
   while (*pattern == '*') ++pattern;
-  return *pattern == 0;
+  return *pattern == ' ';
 }
 
 // A name the hook would set: a shell identifier in capitals, not beginning
@@ -71,12 +72,15 @@ bool Recordable(const char* name) {
   for (const char* c = name; *c != 0; ++c) {
     if (!((*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_')) return false;
   }
+  // PATH and the locale are the system's own. PROMPT is the DOS prompt
+  // that the PROMPT command sets: it is recorded as that command's change,
+  // and the hook never gives it to the shell, whose PROMPT it is not.
   if (strcmp(name, "PATH") == 0 || strcmp(name, "LANG") == 0 || strcmp(name, "LANGUAGE") == 0 ||
-      strncmp(name, "LC_", 3) == 0) {
+      strncmp(name, "LC_", 3) == 0 || strcmp(name, "PROMPT") == 0) {
     return true;
   }
-  for (const char* pattern : kRefused) {
-    if (Matches(pattern, name)) return false;
+  for (const char* p = kRefused; *p != 0; p = strchr(p, ' ') + 1) {
+    if (Matches(p, name)) return false;
   }
   return true;
 }
@@ -244,28 +248,12 @@ size_t NameLength(const char* record) {
   return eq == nullptr ? strlen(record) : static_cast<size_t>(eq - record);
 }
 
-// The journal's bytes while it is compacted, and the records in it.
+// The journal's bytes while it is compacted.
 char g_journal[kJournalCap];
-struct RecordAt {
-  uint32_t at;
-  uint32_t nameLength;
-};
-RecordAt g_records[kJournalCap / 2];
 
-int ByNameThenPlace(const void* a, const void* b) {
-  const RecordAt& x = *static_cast<const RecordAt*>(a);
-  const RecordAt& y = *static_cast<const RecordAt*>(b);
-  const uint32_t n = x.nameLength < y.nameLength ? x.nameLength : y.nameLength;
-  const int c = memcmp(g_journal + x.at, g_journal + y.at, n);
-  if (c != 0) return c;
-  if (x.nameLength != y.nameLength) return x.nameLength < y.nameLength ? -1 : 1;
-  return x.at < y.at ? -1 : 1;
-}
-
-int ByPlace(const void* a, const void* b) {
-  const RecordAt& x = *static_cast<const RecordAt*>(a);
-  const RecordAt& y = *static_cast<const RecordAt*>(b);
-  return x.at < y.at ? -1 : x.at > y.at ? 1 : 0;
+bool SameName(const char* a, const char* b) {
+  const size_t n = NameLength(a);
+  return n == NameLength(b) && memcmp(a, b, n) == 0;
 }
 
 // The records behind the mark in a journal of `size` bytes; more than
@@ -286,32 +274,28 @@ bool Compact(int fd, size_t size, const Record& rec) {
       memcmp(g_journal, kJournalMark, kMarkSize) != 0) {
     return false;
   }
-  size_t count = 0;
-  for (size_t at = kMarkSize; at < size && count < sizeof g_records / sizeof *g_records;) {
-    const char* end = static_cast<const char*>(memchr(g_journal + at, 0, size - at));
+  // Each record is kept when no later one, nor `rec`, has its name; the
+  // kept ones move down in their order. A journal holds at most
+  // kJournalRecords records, so comparing each with the later ones is quick.
+  size_t length = kMarkSize, kept = 0;
+  for (size_t at = kMarkSize; at < size;) {
+    const char* record = g_journal + at;
+    const char* end = static_cast<const char*>(memchr(record, 0, size - at));
     if (end == nullptr) break;  // a record cut off: left out
-    g_records[count++] = {static_cast<uint32_t>(at),
-                          static_cast<uint32_t>(NameLength(g_journal + at))};
-    at = static_cast<size_t>(end - g_journal) + 1;
-  }
-  qsort(g_records, count, sizeof *g_records, ByNameThenPlace);
-  const size_t recName = NameLength(rec.bytes);
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const RecordAt& r = g_records[i];
-    const bool later = i + 1 < count && g_records[i + 1].nameLength == r.nameLength &&
-                       memcmp(g_journal + g_records[i + 1].at, g_journal + r.at, r.nameLength) == 0;
-    const bool replaced =
-        r.nameLength == recName && memcmp(g_journal + r.at, rec.bytes, recName) == 0;
-    if (!later && !replaced) g_records[kept++] = r;
-  }
-  qsort(g_records, kept, sizeof *g_records, ByPlace);
-  size_t length = kMarkSize;
-  for (size_t i = 0; i < kept; ++i) {
-    const char* from = g_journal + g_records[i].at;
-    const size_t n = strlen(from) + 1;
-    memmove(g_journal + length, from, n);
-    length += n;
+    const size_t next = static_cast<size_t>(end - g_journal) + 1;
+    bool later = SameName(record, rec.bytes);
+    for (size_t k = next; !later && k < size;) {
+      const char* e = static_cast<const char*>(memchr(g_journal + k, 0, size - k));
+      if (e == nullptr) break;
+      later = SameName(record, g_journal + k);
+      k = static_cast<size_t>(e - g_journal) + 1;
+    }
+    if (!later) {
+      memmove(g_journal + length, record, next - at);
+      length += next - at;
+      ++kept;
+    }
+    at = next;
   }
   if (length + rec.length > kJournalCap || kept + 1 > kJournalRecords) return false;
   // The journal is opened for appending: emptied, then written anew.

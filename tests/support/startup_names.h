@@ -119,7 +119,6 @@ inline const char* const kStartupNames[] = {
     "ENV",
     "PS4",
     "PROMPT_COMMAND",
-    "PROMPT",
     "ZDOTDIR",
     "HOME",
     "SHELL",
