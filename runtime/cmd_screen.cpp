@@ -4,6 +4,7 @@
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
 #include "runtime/screen_cells.h"
+#include "runtime/variable_area.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ enum { kUpperLeft, kLowerLeft, kUpperRight, kLowerRight, kTop, kBottom, kLeft, k
 
 constexpr int kLineTextMax = 78;
 
-uint32_t Num(int slot) { return static_cast<uint32_t>(NumericValue(Operand(slot))); }
-int64_t NumSigned(int slot) { return NumericValue(Operand(slot)); }
+uint32_t Num(int slot) { return static_cast<uint32_t>(SlotNumber(slot)); }
+int64_t NumSigned(int slot) { return SlotNumber(slot); }
 int Low8(uint32_t v) { return static_cast<int>(v & 0xFFu); }
 
 // foreground + 16 x background, modulo 256; 0 means no colour was given.
@@ -115,7 +116,7 @@ void CmdWrite() {
   uint8_t kept = g_rt.currentAttr;
   g_rt.currentAttr = PairOrCurrent(2, 3);
   Text t;
-  FetchValue(Operand(1), &t);
+  FetchSlot(1, &t);
   WriteText(&t);
   g_rt.currentAttr = kept;
 }
@@ -124,16 +125,16 @@ void CmdWriteAt() {
   uint8_t attr = PairOrCurrent(4, 5);
   uint32_t col = Num(1) & 0xFFu, row = Num(2) & 0xFFu;
   Text t;
-  FetchValue(Operand(3), &t);
+  FetchSlot(3, &t);
   WriteCells(t.ch, t.len, row, col, attr);
   GotoCell(col + t.len, row);
 }
 
 void CmdWriteLine() {
   Text t;
-  FetchValue(Operand(1), &t);
+  FetchSlot(1, &t);
   TextCut(&t, kLineTextMax);
-  int32_t row = NumericValue(Operand(2));
+  int32_t row = SlotNumber(2);
   // A fixed bound of 25 rows, whatever the screen's height.
   if (row >= 1 && row <= 25) PlatGotoXY(1, row);
   WriteText(&t);
@@ -142,7 +143,7 @@ void CmdWriteLine() {
 
 void CmdCenter() {
   Text t;
-  FetchValue(Operand(1), &t);
+  FetchSlot(1, &t);
   TextCut(&t, kLineTextMax);
   uint32_t value = Num(2);
   int row = value == 0 ? PlatCursorRow() : Low8(value);
