@@ -39,7 +39,7 @@ static bool CheckIdRoom(CompilerState& s) {
     std::string line = "Too many variables and literals: no VarId is left.";
     ConWriteLine(s, line);
     ListingWriteLine(s, line);
-    Record(s, s.lineNumber, false, line, s.messageLine);
+    Record(s, s.lineNumber, false, line, s.shownLine);
   }
   s.aborted = true;
   s.errorFlag = true;
@@ -54,10 +54,13 @@ int16_t NewLiteral(CompilerState& s, const std::string& text) {
   return id;
 }
 
-int16_t NewPlaceholder(CompilerState& s, const std::string& name) {
+int16_t NewPlaceholder(CompilerState& s, const std::string& name, int token) {
   if (!CheckIdRoom(s)) return 0;
   int16_t id = static_cast<int16_t>(s.nextVariableId++);
-  s.variables.push_back({id, Cut15(name), 0, "", false, s.lineNumber, s.messageLine});
+  bool placed = token >= 0 && token < kTokenCount && s.tokenColumn[token] > 0;
+  s.variables.push_back({id, Cut15(name), 0, "", false, s.lineNumber, s.shownLine,
+                         placed ? s.tokenColumn[token] : s.endColumn,
+                         placed ? s.tokenWidth[token] : 1});
   s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
   return id;
 }

@@ -14,8 +14,10 @@ bool IsUtf8BeyondAscii(const uint8_t* bytes, uint32_t size);
 
 // Converts one line of a UTF-8 source to code page 437. A character without
 // a code page 437 form becomes '?' and, for the first such character,
-// `missing` gets its code point (0 when every character converted).
-std::string Cp437FromUtf8(const std::string& line, uint32_t* missing);
+// `missing` gets its code point (0 when every character converted) and
+// `missingAt` (when given) its index in the converted line.
+std::string Cp437FromUtf8(const std::string& line, uint32_t* missing,
+                          size_t* missingAt = nullptr);
 
 // A code page 437 text as UTF-8.
 std::string Utf8FromCp437(const std::string& text);
