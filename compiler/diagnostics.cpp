@@ -56,7 +56,7 @@ static void TokenSpot(const CompilerState& s, int token, int* column, int* width
 }
 
 // A message with its operand, for the Unix face: "Label not defined: X".
-static std::string Described(const std::string& operand, int message) {
+static std::string WithOperand(const std::string& operand, int message) {
   std::string text = ErrorText(message);
   if (!operand.empty()) text += ": " + operand;
   return text;
@@ -77,7 +77,7 @@ static void WriteReport(CompilerState& s, const std::string& operand, int messag
 
 void ReportErrorAt(CompilerState& s, const std::string& operand, int message, int column,
                    int width) {
-  Record(s, s.lineNumber, false, Described(operand, message), s.shownLine, column, width);
+  Record(s, s.lineNumber, false, WithOperand(operand, message), s.shownLine, column, width);
   WriteReport(s, operand, message);
 }
 
@@ -131,7 +131,7 @@ static void WriteNameReport(CompilerState& s, const std::string& name, int messa
 }
 
 void ReportNameError(CompilerState& s, const VariableEntry& v, int message) {
-  Record(s, v.firstUseLine, false, Described(v.name, message), v.firstUseText, v.firstUseColumn,
+  Record(s, v.firstUseLine, false, WithOperand(v.name, message), v.firstUseText, v.firstUseColumn,
          v.firstUseWidth);
   WriteNameReport(s, v.name, message);
 }
@@ -145,7 +145,7 @@ void ReportUndeclaredVariables(CompilerState& s) {
     auto found = ofLine.find(v.firstUseLine);
     if (found == ofLine.end()) {
       ofLine.emplace(v.firstUseLine, s.diagnostics->size());
-      Record(s, v.firstUseLine, false, Described(v.name, kMsgVariableNotDefined), v.firstUseText,
+      Record(s, v.firstUseLine, false, WithOperand(v.name, kMsgVariableNotDefined), v.firstUseText,
              v.firstUseColumn, v.firstUseWidth);
       continue;
     }
@@ -181,7 +181,7 @@ static std::string RightAligned(unsigned value, size_t width) {
 
 void WriteMapListing(CompilerState& s) {
   ListingWriteLine(s, "");
-  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + Shown(s.outputName));
+  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + NameToShow(s.outputName));
   ListingWriteLine(s, " Variable Name  MaxLen" + std::string(22, ' ') + "Value");
   ListingWriteLine(s, std::string(15, '-') + "  --- " + std::string(43, '-') + ">");
   for (const LiteralEntry& lit : s.literals)

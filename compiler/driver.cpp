@@ -89,7 +89,7 @@ static void CheckAreaSizes(CompilerState& s) {
 
 static void SourceReadProblem(CompilerState& s) {
   if (!s.source.readFailed) return;
-  std::string line = "Cannot read " + Shown(s.sourceName) + " to its end";
+  std::string line = "Cannot read " + NameToShow(s.sourceName) + " to its end";
   ListingWriteLine(s, line);
   ConWriteLine(s, line);
   Record(s, 0, false, line, "");
@@ -112,7 +112,7 @@ void CompileSource(CompilerState& s) {
 
 void CloseListing(CompilerState& s) {
   if (ListingClose(s)) return;
-  ConWriteLine(s, "Error writing " + Shown(s.listingName) + ": the listing is incomplete.");
+  ConWriteLine(s, "Error writing " + NameToShow(s.listingName) + ": the listing is incomplete.");
   s.failed = true;
 }
 

@@ -149,7 +149,7 @@ void CutOperands(CompilerState& s, WorkLine& line) {
 // The line as the user wrote it, for the Unix face: a UTF-8 source's own
 // bytes (so that a character without a code page 437 form shows as itself),
 // tabs made blanks as in the line the columns count.
-std::string Shown(const SourceInput& in, const std::string& line) {
+std::string NameToShow(const SourceInput& in, const std::string& line) {
   if (!in.utf8) return Utf8FromCp437(line);
   std::string shown = in.rawLine;
   for (char& c : shown)
@@ -174,7 +174,7 @@ void ReadStatement(CompilerState& s) {
     for (char& c : line.text)
       if (c == '\t') c = ' ';
     s.messageLine = line.text;
-    if (s.UnixFace()) s.shownLine = Shown(s.source, line.text);
+    if (s.UnixFace()) s.shownLine = NameToShow(s.source, line.text);
     line.column.resize(line.text.size());
     for (size_t i = 0; i < line.column.size(); i++) line.column[i] = static_cast<int>(i) + 1;
     if (s.source.lineMissing != 0 && !s.secondPass)

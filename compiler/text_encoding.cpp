@@ -82,7 +82,7 @@ std::string CodePointName(uint32_t cp) {
   return "U+" + digits;
 }
 
-std::string Shown(const std::string& hostName) {
+std::string NameToShow(const std::string& hostName) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(hostName.data());
   if (!IsUtf8BeyondAscii(bytes, static_cast<uint32_t>(hostName.size()))) return hostName;
   uint32_t missing = 0;

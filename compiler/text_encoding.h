@@ -25,7 +25,7 @@ std::string Utf8FromCp437(const std::string& text);
 // A host name (a file name as the user gave it, bytes unconverted) as a text
 // to show: converted when it is UTF-8 whose every character has a code page
 // 437 form, else its bytes.
-std::string Shown(const std::string& hostName);
+std::string NameToShow(const std::string& hostName);
 
 // "U+20AC": how a character is named in a message.
 std::string CodePointName(uint32_t cp);

@@ -111,8 +111,8 @@ void WarnNoDosName(CompilerState& s) {
   std::string name = s.outputName.substr(slash == std::string::npos ? 0 : slash + 1);
   if (!s.targetDos || IsDosName(name)) return;
   Record(s, 0, true,
-         "the output name " + Shown(name) + " is no DOS name (8 characters, a dot and 3 more): "
-             "DOS shows it as another name, such as " + ShortDosName(Shown(name)),
+         "the output name " + NameToShow(name) + " is no DOS name (8 characters, a dot and 3 more): "
+             "DOS shows it as another name, such as " + ShortDosName(NameToShow(name)),
          "");
 }
 
@@ -125,16 +125,16 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
   s.sourceName = FromStdin(o) ? kStdinName : o.source;
   if (FromStdin(o) && o.output.empty())
     return "a source read from standard input needs -o FILE to name the executable";
-  if (!FromStdin(o) && !NameExists(s.sourceName)) return "cannot find " + Shown(s.sourceName);
+  if (!FromStdin(o) && !NameExists(s.sourceName)) return "cannot find " + NameToShow(s.sourceName);
   // DOS runs only names with an extension: a DOS executable gets ".EXE".
   s.outputName =
       !o.output.empty() ? o.output : CutAtExtension(s.sourceName) + (s.targetDos ? ".EXE" : "");
   // The executable is renamed into place: a device or FIFO there (-o
   // /dev/null) would be replaced by it.
   if (!RegularOrMissing(s.outputName))
-    return "Cannot write " + Shown(s.outputName) + " (not a regular file).";
+    return "Cannot write " + NameToShow(s.outputName) + " (not a regular file).";
   if (!FromStdin(o) && (s.outputName == s.sourceName || SameFile(s.outputName, s.sourceName)))
-    return "the output would replace the source " + Shown(s.sourceName) +
+    return "the output would replace the source " + NameToShow(s.sourceName) +
            "; name the output with -o";
   s.mapWanted = o.map;
   s.listingWanted = o.listing;
@@ -144,9 +144,9 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
                                        SameFile(s.listingName, s.sourceName));
   if (s.listingWanted && (overSource || s.listingName == s.outputName ||
                           SameFile(s.listingName, s.outputName)))
-    return "the listing " + Shown(s.listingName) + " would replace the source or the output";
+    return "the listing " + NameToShow(s.listingName) + " would replace the source or the output";
   if (!LocateModel(s))
-    return "cannot find the runtime model " + Shown(s.modelPath) +
+    return "cannot find the runtime model " + NameToShow(s.modelPath) +
            (s.modelNamed ? std::string() : " (beside the compiler, in PATH, or --model=FILE)");
   if (!CheckModel(s, problem)) return problem;
   return "";
@@ -238,10 +238,10 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
                      static_cast<uint32_t>(fromStdin.size()));
   } else {
     if (!RegularOrMissing(s.sourceName))
-      return Refused("Cannot compile " + Shown(s.sourceName) + " (not a regular file).");
+      return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
     int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
     if (rc != 0)
-      return Refused("cannot open " + Shown(s.sourceName) + " (DOS error " + std::to_string(rc) +
+      return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + std::to_string(rc) +
                      ")");
     SourceFromFile(s.source, handle);
   }
@@ -249,7 +249,7 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
     int rc = ListingCreate(s);
     if (rc != 0) {
       if (handle >= 0) PlatClose(handle);
-      return Refused("cannot create " + Shown(s.listingName) + " (DOS error " + std::to_string(rc) +
+      return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " + std::to_string(rc) +
                      ")");
     }
     ListingWriteLine(s, kBanner);
