@@ -30,6 +30,13 @@ inline constexpr int16_t kLastParameterId = 16;
 inline constexpr int16_t kErrorLevelId = 17;
 inline constexpr int16_t kDosErrorId = 18;
 inline constexpr int16_t kFirstLiteralId = 32767;
+// The compiler numbers named variables upward from 17 and literals downward
+// from 32767. The variable area holds at most 64 KiB, a variable entry takes
+// at least 5 bytes and a literal entry 4, so a compiled program has fewer
+// than 13107 variables and 16383 literals: its variables all lie below
+// 16384 and its literals all at or above it.
+inline constexpr int16_t kLowestLiteralId = 16384;
+inline constexpr bool IsLiteralId(int16_t id) { return id >= kLowestLiteralId; }
 
 
 // ---------------------------------------------------------------- VarEntry
@@ -108,10 +115,7 @@ inline constexpr LabelSlots LabelSlotsOfForm(CompileForm form) {
 }
 
 // The label slots of an opcode's records (none for an unknown opcode).
-inline LabelSlots LabelSlotsOf(uint8_t opcode) {
-  const KeywordEntry* k = KeywordByOpcode(opcode);
-  return k != nullptr ? LabelSlotsOfForm(k->form) : LabelSlots{0, 0};
-}
+inline LabelSlots LabelSlotsOf(uint8_t opcode) { return LabelSlotsOfForm(kOpcodeForms.at[opcode]); }
 
 inline bool IsLabelSlot(LabelSlots labels, int slot) {
   return slot >= labels.first && slot < labels.first + labels.count;

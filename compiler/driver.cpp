@@ -10,40 +10,10 @@
 #include "compiler/operands.h"
 #include "compiler/scanner.h"
 #include "compiler/source_input.h"
+#include "compiler/symbol_tables.h"
 #include "compiler/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
-
-static size_t ExtensionSearchStart(const std::string& name) {
-  size_t last = name.find_last_of("\\/:");
-  return last == std::string::npos ? 0 : last + 1;
-}
-
-bool HasExtension(const std::string& name) {
-  return name.find('.', ExtensionSearchStart(name)) != std::string::npos;
-}
-
-std::string CutAtExtension(const std::string& name) {
-  size_t dot = name.find('.', ExtensionSearchStart(name));
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-std::string UpToExtension(const std::string& name) {
-  size_t dot = name.find('.', ExtensionSearchStart(name));
-  return dot == std::string::npos ? name + "." : name.substr(0, dot + 1);
-}
-
-bool NameExists(const std::string& name) {
-  Text t;
-  TextSetC(&t, name.c_str());
-  return name.size() <= 255 && FileExists(&t);
-}
-
-bool RegularOrMissing(const std::string& name) {
-  uint8_t attributes = 0;
-  return PlatGetAttributes(name.c_str(), &attributes) != 0 ||
-         (attributes & (kAttrSystem | kAttrDirectory)) == 0;
-}
 
 static void DeclarePredefined(CompilerState& s, const char* name, const char* maxLength,
                               const char* initial) {
@@ -63,6 +33,10 @@ static void PassOne(CompilerState& s) {
   while (!s.aborted) {
     ReadStatement(s);
     if (s.endOfSource) break;
+    if (s.statementDropped) {
+      s.commandOfStatement.push_back(-1);
+      continue;
+    }
     const KeywordEntry* entry = LookupKeyword(s);
     s.currentOpcode = entry->opcode;
     for (int16_t& id : s.operandIds) id = 0;
@@ -91,10 +65,6 @@ static void PassTwo(CompilerState& s) {
   }
 }
 
-static void UndeclaredVariables(CompilerState& s) {
-  for (const VariableEntry& v : s.variables)
-    if (v.maxLength == 0) ReportNameError(s, v, kMsgVariableNotDefined);
-}
 
 // The runtime keeps each area as one block below 64 KiB; a program whose
 // areas would not fit is refused instead of written.
@@ -119,7 +89,7 @@ static void CheckAreaSizes(CompilerState& s) {
 
 static void SourceReadProblem(CompilerState& s) {
   if (!s.source.readFailed) return;
-  std::string line = "Cannot read " + Shown(s.sourceName) + " to its end";
+  std::string line = "Cannot read " + NameToShow(s.sourceName) + " to its end";
   ListingWriteLine(s, line);
   ConWriteLine(s, line);
   Record(s, 0, false, line, "");
@@ -133,7 +103,7 @@ void CompileSource(CompilerState& s) {
   ConWriteLine(s, "");
   CompileFinalHalt(s);
   if (s.aborted) return;
-  UndeclaredVariables(s);
+  ReportUndeclaredVariables(s);
   PassTwo(s);
   SourceReadProblem(s);
   CheckAreaSizes(s);
@@ -142,7 +112,7 @@ void CompileSource(CompilerState& s) {
 
 void CloseListing(CompilerState& s) {
   if (ListingClose(s)) return;
-  ConWriteLine(s, "Error writing " + Shown(s.listingName) + ": the listing is incomplete.");
+  ConWriteLine(s, "Error writing " + NameToShow(s.listingName) + ": the listing is incomplete.");
   s.failed = true;
 }
 
@@ -157,8 +127,21 @@ void AbandonRun(CompilerState& s) {
   s.temporaryName.clear();
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  return PlatSameFile(a.c_str(), b.c_str());
+// The run whose files are removed when memory runs out.
+static CompilerState* g_run = nullptr;
+
+void WatchForTableSpace(CompilerState* s) { g_run = s; }
+
+void TableSpaceExhausted() {
+  char line[64] = "Unable to allocate ";
+  const char* tail = " heap space.\r\n";
+  size_t n = 19;
+  for (const char* p = TableBeingGrown(); *p && n < 40; p++) line[n++] = *p;
+  for (const char* p = tail; *p; p++) line[n++] = *p;
+  line[n] = 0;
+  PlatConsoleWriteC(line, PlatStartAttribute());
+  if (g_run != nullptr) AbandonRun(*g_run);
+  PlatExit(kExitRefused);
 }
 
 bool LocateModel(CompilerState& s) {

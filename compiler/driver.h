@@ -1,11 +1,13 @@
-// What both faces of the compiler share: the name rules, the two passes,
-// the undeclared-variable check, the map, the model search and the end of a
-// compile, and the exit codes.
+// What both faces of the compiler share: the two passes, the
+// undeclared-variable check, the map, the model search and the end of a
+// compile, and the exit codes. The name rules and file checks they use are
+// in file_names.h, below the phases.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "compiler/compiler_state.h"
+#include "compiler/file_names.h"
 
 inline constexpr const char* kBanner = "Varnel Ver 1.4b";
 inline constexpr const char* kNoticeLine1 =
@@ -31,13 +33,12 @@ int EndCode(const CompilerState& s);
 // is still open, the temporary executable.
 void AbandonRun(CompilerState& s);
 
-// Whether a file of that name exists (FileExists).
-bool NameExists(const std::string& name);
-// False for a name that stands for a device or a FIFO: its open could
-// wait for ever, and a source is read twice.
-bool RegularOrMissing(const std::string& name);
-// Whether two names stand for the same host file.
-bool SameFile(const std::string& a, const std::string& b);
+// Ends the run when memory for a table entry cannot be obtained: writes
+// "Unable to allocate Variable heap space." or the Command form, depending
+// on the table being grown, removes what the watched run has created, and
+// ends with exit code 2. Installed by main as the new-handler.
+void TableSpaceExhausted();
+void WatchForTableSpace(CompilerState* s);
 
 // Finds the runtime model: the file named by --model as it is, otherwise
 // ModelPath through LocateProgram (ModelPath then holds the name it was
@@ -58,10 +59,3 @@ void CloseListing(CompilerState& s);
 // The passes over an opened source, from the preparation of pass 1 to the
 // map (steps shared by the driver and the tests of the phases).
 void CompileSource(CompilerState& s);
-
-// Name rules. Only the last component of a name (after the last '\', '/' or
-// ':') is searched for its '.', so a directory with a '.' in its name does
-// not take the extension's place.
-bool HasExtension(const std::string& name);
-std::string CutAtExtension(const std::string& name);    // before the first '.'
-std::string UpToExtension(const std::string& name);     // up to and with the first '.'

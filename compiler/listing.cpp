@@ -1,6 +1,6 @@
 #include "compiler/listing.h"
 
-#include "compiler/driver.h"
+#include "compiler/file_names.h"
 #include "compiler/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"

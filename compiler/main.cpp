@@ -7,7 +7,7 @@
 
 #include "compiler/compiler_state.h"
 #include "compiler/dos_face.h"
-#include "compiler/symbol_tables.h"
+#include "compiler/driver.h"
 #include "compiler/unix_face.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"

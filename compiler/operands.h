@@ -7,10 +7,6 @@
 #include "common/keyword_table.h"
 #include "compiler/compiler_state.h"
 
-// Quoted tokens lose their quotes and are literals; an unquoted token is a
-// literal when it reads as a number. Everything else is a name.
-bool IsLiteral(std::string& token);
-
 // Pass 1: compiles the statement in Tokens by the entry's compile form.
 void CompileStatement(CompilerState& s, const KeywordEntry* entry);
 // Pass 2: resolves the label operands of a command that are still 0.

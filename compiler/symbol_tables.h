@@ -14,7 +14,8 @@ int16_t FindLabel(const CompilerState& s, const std::string& name);
 // New entries. Each returns the new VarId, or 0 when the table space is
 // exhausted (the message has been written and the run is marked aborted).
 int16_t NewLiteral(CompilerState& s, const std::string& text);
-int16_t NewPlaceholder(CompilerState& s, const std::string& name);
+// A placeholder first used by operand token `token` of the statement.
+int16_t NewPlaceholder(CompilerState& s, const std::string& name, int token);
 
 // A name is declared once: an entry a VARIABLE made (whatever its maximum
 // length) gives kDuplicate; a placeholder made by a use is completed.
@@ -26,12 +27,9 @@ DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& n
 // number is left (the run is then aborted).
 bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const std::string& label);
 
-// Ends the run when memory for a table entry cannot be obtained: writes
-// "Unable to allocate Variable heap space." or the Command form, depending
-// on the table being grown, removes what the watched run has created, and
-// ends with exit code 2. Installed by main as the new-handler.
-void TableSpaceExhausted();
-void WatchForTableSpace(CompilerState* s);
+// "Variable" or "Command": the table whose entry is being made, for the
+// message of TableSpaceExhausted (driver.h).
+const char* TableBeingGrown();
 
 // True while a new named variable and a new literal can both still get a
 // VarId without the two ranges meeting.

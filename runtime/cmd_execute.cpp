@@ -59,31 +59,84 @@ static bool EndsWithBat(const Text* path) {
   return (e[0] & 0xDF) == 'B' && (e[1] & 0xDF) == 'A' && (e[2] & 0xDF) == 'T';
 }
 
+// A text being built for a command line, and which of its stretches hold
+// values from data (variables) rather than text of the program.
+struct CommandText {
+  Text text;
+  PlatTailData data[kMaxOperands];
+  int dataCount;
+};
+
+static void CommandClear(CommandText* c) {
+  TextClear(&c->text);
+  c->dataCount = 0;
+}
+
+static void CommandAppendC(CommandText* c, const char* s) { TextAppendC(&c->text, s); }
+
+// Cuts the text to `limit` characters, and its data stretches with it.
+static void CommandCut(CommandText* c, int limit) {
+  TextCut(&c->text, limit);
+  int kept = 0;
+  for (int i = 0; i < c->dataCount; i++) {
+    PlatTailData d = c->data[i];
+    if (d.start >= c->text.len) break;
+    if (d.start + d.length > c->text.len) d.length = static_cast<uint16_t>(c->text.len - d.start);
+    c->data[kept++] = d;
+  }
+  c->dataCount = kept;
+}
+
+// Appends an operand's value; a variable's is marked as data.
+static void CommandAppendOperand(CommandText* c, int16_t id, const Text* value) {
+  int start = c->text.len;
+  TextAppendText(&c->text, value);
+  int length = c->text.len - start;
+  if (!IsLiteralId(id) && length > 0 && c->dataCount < kMaxOperands) {
+    PlatTailData& d = c->data[c->dataCount++];
+    d.start = static_cast<uint16_t>(start);
+    d.length = static_cast<uint16_t>(length);
+  }
+}
+
+// Appends another command text, its data stretches moved along (and cut
+// with it where the text is cut).
+static void CommandAppend(CommandText* c, const CommandText* more) {
+  int shift = c->text.len;
+  TextAppendText(&c->text, &more->text);
+  for (int i = 0; i < more->dataCount && c->dataCount < kMaxOperands; i++) {
+    PlatTailData d = more->data[i];
+    d.start = static_cast<uint16_t>(d.start + shift);
+    c->data[c->dataCount++] = d;
+  }
+  CommandCut(c, c->text.len);
+}
+
 // Starts the program with the tail and waits for it: 0 when the child ran,
 // otherwise the DOS error of the start. The program is kept apart from the
 // tail, so a host path with a blank in it stays whole.
-static int RunProgram(const Text* program, const Text* tail) {
-  Text p = *program, t = *tail;
+static int RunProgram(const Text* program, CommandText* tail) {
+  Text p = *program;
   TextCut(&p, kProgramLimit);
-  TextCut(&t, kDosTailMax);
+  CommandCut(tail, kDosTailMax);
   char programC[kProgramLimit + 1], tailC[kDosTailMax + 1];
   TextToC(&p, programC, sizeof programC);
-  TextToC(&t, tailC, sizeof tailC);
+  TextToC(&tail->text, tailC, sizeof tailC);
   uint16_t returnCode = 0;
-  return PlatRunProgram(programC, tailC, &returnCode);
+  return PlatRunProgram(programC, tailC, tail->data, tail->dataCount, &returnCode);
 }
 
 // The operands from 2 on, each followed by one blank, up to the first
 // absent one. Returns their whole length, which may be more than the 255
 // that the text holds.
-static int CollectArguments(Text* args) {
-  TextClear(args);
+static int CollectArguments(CommandText* args) {
+  CommandClear(args);
   int length = 0;
   for (int slot = 2; slot <= kMaxOperands && Operand(slot) != 0; slot++) {
     Text value;
     FetchValue(Operand(slot), &value);
-    TextAppendText(args, &value);
-    TextAppendChar(args, ' ');
+    CommandAppendOperand(args, Operand(slot), &value);
+    CommandAppendC(args, " ");
     length += value.len + 1;
   }
   return length;
@@ -98,14 +151,6 @@ static void RefuseTooLong(const char* what, const Text* name) {
   WriteLineC("");
   StoreNumber(kDosErrorId, kNotRunError);
   StoreNumber(kErrorLevelId, kNotRunLevel);
-}
-
-// The tail for a program: a blank and the rest. It keeps its own limit
-// (RunProgram cuts it to 126) whatever the program path's length, since
-// the host keeps program and tail apart.
-static void TailOf(const Text* rest, Text* tail) {
-  TextSetC(tail, " ");
-  TextAppendText(tail, rest);
 }
 
 static void ReportFailure(int result, const Text* name) {
@@ -194,8 +239,12 @@ void CmdExecute() {
     found = found && !batch;
   }
 
-  Text args;
+  CommandText args;
   int argsLength = CollectArguments(&args);
+  // The name as it stands on the command line: data when a variable gave it.
+  CommandText nameText;
+  CommandClear(&nameText);
+  CommandAppendOperand(&nameText, Operand(1), &name);
 
 #ifndef VARNEL_DOS
   if (!found) {
@@ -205,31 +254,35 @@ void CmdExecute() {
     } else {
       GetEnvironmentStringC("COMSPEC", &interpreter);
     }
-    if (CarriedOutHere(&name, &interpreter, batch, &args)) return;
+    if (CarriedOutHere(&name, &interpreter, batch, &args.text)) return;
   }
 #endif
 
-  Text program, tail, rest;
+  // The tail of a program keeps its own limit whatever the program path's
+  // length, since the host keeps program and tail apart.
+  Text program;
+  CommandText tail;
+  CommandClear(&tail);
   if (internal) {
     // COMSPEC as read at start-up, run with " /C NAME ARGS".
     program = g_rt.comspec;
-    TextSetC(&rest, "/C ");
-    TextAppendText(&rest, &name);
-    TextAppendChar(&rest, ' ');
-    TextAppendText(&rest, &args);
-    TailOf(&rest, &tail);
+    CommandAppendC(&tail, " /C ");
+    CommandAppend(&tail, &nameText);
+    CommandAppendC(&tail, " ");
+    CommandAppend(&tail, &args);
   } else if (found) {
     program = path;
-    TailOf(&args, &tail);
+    CommandAppendC(&tail, " ");
+    CommandAppend(&tail, &args);
   } else {
     // Through the interpreter: COMSPEC as it stands now, "/C NAME ARGS".
     GetEnvironmentStringC("COMSPEC", &program);
-    Text line = name;
-    TextAppendChar(&line, ' ');
-    TextAppendText(&line, &args);
-    TextCut(&line, kLineLimit);
-    TextSetC(&tail, "/C ");
-    TextAppendText(&tail, &line);
+    CommandText line = nameText;
+    CommandAppendC(&line, " ");
+    CommandAppend(&line, &args);
+    CommandCut(&line, kLineLimit);
+    CommandAppendC(&tail, "/C ");
+    CommandAppend(&tail, &line);
   }
   // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
   int tailLength = internal ? 5 + name.len + argsLength

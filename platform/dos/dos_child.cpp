@@ -31,7 +31,8 @@ void ParseWord(uint32_t* at, uint8_t* fcb) {
 
 }  // namespace
 
-int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) {
+int PlatRunProgram(const char* program, const char* tail, const PlatTailData*, int,
+                   uint16_t* returnCode) {
   *returnCode = 0;
   char path[128];
   size_t n = strnlen(program, sizeof path);

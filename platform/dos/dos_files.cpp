@@ -69,6 +69,12 @@ int PlatOpen(const char* name, PlatOpenMode mode, int* handle) {
   return OpenOrCreate(static_cast<uint16_t>(0x3D00 | mode), name, 0, handle);
 }
 
+// Open mode bit 7: the handle is the program's own, not inherited by the
+// children it starts.
+int DosOpenPrivate(const char* name, int* handle) {
+  return OpenOrCreate(static_cast<uint16_t>(0x3D80 | kOpenRead), name, 0, handle);
+}
+
 int PlatCreate(const char* name, int* handle) { return OpenOrCreate(0x3C00, name, 0, handle); }
 int PlatCreateExecutable(const char* name, int* handle) { return PlatCreate(name, handle); }
 

@@ -53,6 +53,10 @@ inline uint32_t Near(const void* p) {
 // when the carry flag is set, otherwise 0.
 int DosCall(DosRegs* r);
 
+// dos_files.cpp
+// Opens a file for reading with a handle that the children do not inherit.
+int DosOpenPrivate(const char* name, int* handle);
+
 // dos_process.cpp
 // Ends the program with a run-time error when the stack has grown past its
 // room (into the heap).

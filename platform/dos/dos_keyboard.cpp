@@ -16,6 +16,7 @@ namespace {
 bool g_breakChecking = true;
 bool g_ending = false;
 bool g_inputFromFile = false;  // standard input is no console device
+bool g_inputIsNul = false;     // standard input is the NUL device
 bool g_afterCr = false;        // a line feed right after CR is part of Enter
 int g_pendingScan = -1;
 uint8_t g_dosBreakSetting = 0;
@@ -47,15 +48,16 @@ void SetVector(uint8_t vector, uint16_t segment, uint16_t offset) {
 
 // One byte of redirected input, with the same rules as a scripted run on
 // the host: LF or CR LF is Enter, and the end of the input ends the program
-// as Ctrl-Break does.
+// as Ctrl-Break does. The byte is read from the handle (function 3Fh),
+// which gives no byte at the end of a file. The NUL device has no input
+// at all: DOS reads no byte from it, but some emulators read code 0 for
+// ever, so it is known by its device bits and ends at the first read.
 uint8_t FileKey() {
+  if (g_inputIsNul) BreakEnd();
   for (;;) {
-    DosRegs s = DosRegsFor(0x4406);
-    s.bx = 0;
-    if (DosCall(&s) != 0 || (s.ax & 0xFF) == 0) BreakEnd();
-    DosRegs r = DosRegsFor(g_breakChecking ? 0x0800 : 0x0700);
-    DosInt21(&r);
-    uint8_t c = static_cast<uint8_t>(r.ax);
+    uint8_t c = 0;
+    uint32_t got = 0;
+    if (PlatRead(0, &c, 1, &got) != 0 || got == 0) BreakEnd();
     bool afterCr = g_afterCr;
     g_afterCr = c == 13;
     if (c == 10 && afterCr) continue;
@@ -102,7 +104,11 @@ uint8_t LineKey() {
 void DosKeyboardStart() {
   DosRegs q = DosRegsFor(0x4400);
   q.bx = 0;
-  g_inputFromFile = DosCall(&q) == 0 && (q.dx & 0x81) != 0x81;
+  // IOCTL device information: bit 7 a device, bit 0 the console's input,
+  // bit 2 the NUL device.
+  bool known = DosCall(&q) == 0;
+  g_inputFromFile = known && (q.dx & 0x81) != 0x81;
+  g_inputIsNul = known && (q.dx & 0x84) == 0x84;
   // DOS's own break checking goes off while the program runs.
   DosRegs b = DosRegsFor(0x3300);
   DosInt21(&b);

@@ -176,7 +176,9 @@ void* PlatAllocate(uint32_t size) {
 
 int PlatOpenOwnFile(int* handle) {
   if (g_ownPath[0] == 0) return kDosFileNotFound;
-  return PlatOpen(g_ownPath, kOpenRead, handle);
+  // Kept open for the whole run: each child, and each Varnel level of a
+  // nested EXECUTE, would otherwise lose one of its 20 handles to it.
+  return DosOpenPrivate(g_ownPath, handle);
 }
 
 // An MZ header gives the size of its load image: what lies behind it was

@@ -5,10 +5,58 @@
 // Memory: the code segment holds .text from offset 0; the data segment
 // (DS = ES = SS) holds the constants, the data, the bss, the heap and,
 // at its top, the stack. The compiler's 32-bit offsets stay below 64 KiB.
+// The preprocessor knows i386 as a name of the target; here it is the
+// assembler's name of the processor.
+#undef i386
 	.code16
 	.section .text.start, "ax"
 	.globl _start
 _start:
+	// The check for a 386 comes first, in 8086 code that every PC can
+	// run (the assembler refuses anything newer here): on an 8086 or 186
+	// flag bits 12 to 15 cannot be cleared, on a 286 in real mode bits 12
+	// to 14 cannot be set.
+	.arch i8086
+	pushf				// the flags as DOS gave them
+	pushf
+	popw	%ax
+	andw	$0x0FFF, %ax
+	pushw	%ax
+	popf
+	pushf
+	popw	%ax
+	andw	$0xF000, %ax
+	cmpw	$0xF000, %ax
+	je	no386
+	movw	$0x7000, %ax
+	pushw	%ax
+	popf
+	pushf
+	popw	%ax
+	testw	$0x7000, %ax
+	jz	no386
+	popf
+#ifdef VARNEL_DOS_FORCE_NO_386
+	// Tests only: the answer of the check taken as "no 386".
+	jmp	needs386
+#endif
+	jmp	has386
+no386:
+	popf
+needs386:
+	// DOS function 09h writes the text up to "$"; it lies in the code
+	// segment. Exit code 1.
+	pushw	%cs
+	popw	%ds
+	movw	$needs386Text, %dx
+	movb	$0x09, %ah
+	int	$0x21
+	movw	$0x4C01, %ax
+	int	$0x21
+needs386Text:
+	.ascii	"This program needs a 386 or later processor.\r\n$"
+	.arch i386
+has386:
 	// DOS enters with DS = ES = the program segment prefix and SS:SP as
 	// the executable header says: SS is the data segment.
 	movw	%ds, %dx

@@ -30,42 +30,71 @@ volatile sig_atomic_t g_runningChild = 0;
 int g_childInput = -1;
 int g_childOutput = -1;
 
-// Appends one argument of the tail for the host, NUL-ended: a program
-// parameter handed on unchanged as its host bytes (so that one which is no
-// UTF-8, or has no exact code page 437 form, arrives as it came), any other
-// text written for the host.
-void AppendArgument(HostBuffer* args, const char* word, size_t n) {
+// The stretches of data in a tail, as PlatRunProgram was given them, for a
+// text that begins `skipped` bytes into the tail.
+struct TailData {
+  const PlatTailData* stretch;
+  int count;
+  size_t skipped;
+};
+
+// The data stretch that begins at `at` of the text, or nullptr.
+const PlatTailData* DataAt(const TailData& data, size_t at) {
+  for (int i = 0; i < data.count; ++i)
+    if (data.stretch[i].start == at + data.skipped && data.stretch[i].length > 0)
+      return &data.stretch[i];
+  return nullptr;
+}
+
+// The host bytes of the program parameter whose text is exactly `word`
+// (n bytes, code page 437), or nullptr when none is.
+const char* ParameterOf(const char* word, size_t n) {
   for (int i = 1; i <= PlatArgCount(); ++i) {
     const char* host = PlatArg(i);
     uint8_t text[256];
     size_t hn = strlen(host);
     if (hn >= sizeof text) continue;  // longer than any tail
     size_t tn = HostCp437FromHost(host, hn, text, sizeof text);
-    if (tn == n && memcmp(text, word, n) == 0) {
-      HostBufferAppend(args, host, hn + 1);
-      return;
-    }
+    if (tn == n && memcmp(text, word, n) == 0) return host;
   }
-  HostAppendFromDos(args, word, n);
+  return nullptr;
+}
+
+// Appends one word for the host: a program parameter handed on unchanged
+// as its host bytes (so that one which is no UTF-8, or has no exact code
+// page 437 form, arrives as it came), any other text written for the host.
+void AppendWord(HostBuffer* out, const char* word, size_t n) {
+  if (const char* host = ParameterOf(word, n)) {
+    HostBufferAppend(out, host, strlen(host));
+  } else {
+    HostAppendFromDos(out, word, n);
+  }
+}
+
+// Appends one argument, NUL-ended.
+void AppendArgument(HostBuffer* args, const char* word, size_t n) {
+  AppendWord(args, word, n);
   HostBufferAppendByte(args, '\0');
 }
 
-// Appends the tail split at blanks as NUL-ended words; double quotes group
-// blanks into one argument and are themselves removed ("" gives an empty
-// argument). Returns how many.
-size_t SplitTail(const char* tail, HostBuffer* args) {
+// Calls `take` for each word of `text` (n bytes) split at blanks, double
+// quotes grouping blanks into one word and themselves removed ("" gives
+// an empty word). Returns how many.
+template <typename Take>
+size_t SplitWords(const char* text, size_t n, Take take) {
   size_t count = 0;
   bool inWord = false, quoted = false;
   HostBuffer word;
-  for (const char* p = tail;; p++) {
-    char c = *p;
-    bool blank = c == '\0' || ((c == ' ' || c == '\t') && !quoted);
+  for (size_t i = 0;; ++i) {
+    char c = i < n ? text[i] : '\0';
+    bool end = i >= n;
+    bool blank = end || ((c == ' ' || c == '\t') && !quoted);
     if (blank && inWord) {
-      AppendArgument(args, word.data != nullptr ? word.data : "", word.length);
+      take(word.data != nullptr ? word.data : "", word.length);
       HostBufferClear(&word);
       ++count;
     }
-    if (c == '\0') break;
+    if (end) break;
     if (blank) {
       inWord = false;
     } else if (c == '"') {
@@ -76,8 +105,86 @@ size_t SplitTail(const char* tail, HostBuffer* args) {
       inWord = true;
     }
   }
-  if (word.failed) args->failed = true;
   return count;
+}
+
+// Calls `literal` for each stretch of the tail that is text of the program
+// and `value` for each stretch of data.
+template <typename Literal, typename Value>
+void ForEachStretch(const char* tail, const TailData& data, Literal literal, Value value) {
+  size_t n = strlen(tail);
+  size_t from = 0;
+  for (size_t at = 0; at < n;) {
+    const PlatTailData* d = DataAt(data, at);
+    if (d == nullptr) {
+      ++at;
+      continue;
+    }
+    if (at > from) literal(tail + from, at - from);
+    size_t length = d->length < n - at ? d->length : n - at;
+    value(tail + at, length);
+    at += length;
+    from = at;
+  }
+  if (n > from) literal(tail + from, n - from);
+}
+
+// Appends the tail as NUL-ended arguments; returns how many. The program's
+// own text is split at blanks (double quotes group); a stretch of data is
+// split on its own, so that no quote in a value reaches past it, and one
+// that is exactly a parameter stays the one argument it was.
+size_t SplitTail(const char* tail, const TailData& data, HostBuffer* args) {
+  size_t count = 0;
+  auto take = [args](const char* word, size_t n) { AppendArgument(args, word, n); };
+  ForEachStretch(
+      tail, data, [&](const char* text, size_t n) { count += SplitWords(text, n, take); },
+      [&](const char* text, size_t n) {
+        if (ParameterOf(text, n) != nullptr) {
+          AppendArgument(args, text, n);
+          ++count;
+        } else {
+          count += SplitWords(text, n, take);
+        }
+      });
+  return count;
+}
+
+// Appends one word quoted for a POSIX shell: between single quotes, each
+// single quote of its own written as '\''.
+void AppendQuotedWord(HostBuffer* out, const char* word, size_t n) {
+  HostBuffer host;
+  AppendWord(&host, word, n);
+  HostBufferAppendByte(out, '\'');
+  for (size_t i = 0; i < host.length; ++i) {
+    if (host.data[i] == '\'') {
+      HostBufferAppend(out, "'\\''", 4);
+    } else {
+      HostBufferAppendByte(out, host.data[i]);
+    }
+  }
+  HostBufferAppendByte(out, '\'');
+  if (host.failed) out->failed = true;
+}
+
+// Appends the command line for a shell's -c, NUL-ended: the program's own
+// text as it stands (its redirections and patterns keep their meaning),
+// every word of a value quoted, so that nothing in data is shell syntax.
+void AppendShellCommand(HostBuffer* out, const char* command, const TailData& data) {
+  ForEachStretch(
+      command, data, [out](const char* text, size_t n) { HostAppendFromDos(out, text, n); },
+      [out](const char* text, size_t n) {
+        if (ParameterOf(text, n) != nullptr) {
+          AppendQuotedWord(out, text, n);
+          return;
+        }
+        bool first = true;
+        SplitWords(text, n, [&](const char* word, size_t length) {
+          if (!first) HostBufferAppendByte(out, ' ');
+          AppendQuotedWord(out, word, length);
+          first = false;
+        });
+      });
+  HostBufferAppendByte(out, '\0');
 }
 
 const char* BaseName(const char* path) {
@@ -112,19 +219,21 @@ const char* InterpreterCommand(const char* tail) {
 }
 
 // The child's arguments, NUL-ended back to back; returns how many.
-size_t ChildArguments(const char* hostPath, const char* tail, HostBuffer* args) {
+size_t ChildArguments(const char* hostPath, const char* tail, const TailData& data,
+                      HostBuffer* args) {
   const char* shell = ShellName(hostPath);
   const char* command = shell == nullptr ? nullptr : InterpreterCommand(tail);
   HostBufferAppend(args, hostPath, strlen(hostPath) + 1);
-  if (command == nullptr) return 1 + SplitTail(tail, args);
+  if (command == nullptr) return 1 + SplitTail(tail, data, args);
   size_t count = 1;
   if (strcmp(shell, "busybox") == 0) {
     HostBufferAppend(args, "sh", 3);
     ++count;
   }
   HostBufferAppend(args, "-c", 3);
-  HostAppendFromDos(args, command, strlen(command));
-  HostBufferAppendByte(args, '\0');
+  TailData inCommand = data;
+  inCommand.skipped = data.skipped + static_cast<size_t>(command - tail);
+  AppendShellCommand(args, command, inCommand);
   return count + 2;
 }
 
@@ -180,9 +289,9 @@ int WaitFor(pid_t pid, int* status) {
   }
 }
 
-int Spawn(const HostPath& hostPath, const char* tail, uint16_t* returnCode) {
+int Spawn(const HostPath& hostPath, const char* tail, const TailData& data, uint16_t* returnCode) {
   HostBuffer args, env;
-  size_t argCount = ChildArguments(hostPath.text, tail, &args);
+  size_t argCount = ChildArguments(hostPath.text, tail, data, &args);
   size_t envCount = HostChildEnvironment(&env);
   if (args.failed || env.failed) return kDosNoMemory;
   char** argv = HostStringVector(&args, argCount);
@@ -316,7 +425,8 @@ void PlatSetChildHandles(int input, int output) {
   g_childOutput = output;
 }
 
-int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) {
+int PlatRunProgram(const char* program, const char* tail, const PlatTailData* data, int dataCount,
+                   uint16_t* returnCode) {
   *returnCode = 0;
   // The handles serve this one start, whatever becomes of it.
   struct Forget {
@@ -338,7 +448,8 @@ int PlatRunProgram(const char* program, const char* tail, uint16_t* returnCode) 
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
 
-  err = Spawn(hostPath, tail == nullptr ? "" : tail, returnCode);
+  TailData stretches = {data, data == nullptr ? 0 : dataCount, 0};
+  err = Spawn(hostPath, tail == nullptr ? "" : tail, stretches, returnCode);
 
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);

@@ -217,13 +217,16 @@ void LineFeed(const Area& a, uint8_t attr) {
   }
 }
 
-// Stream mode: the text of a console write on standard output. A CR and
-// the LF after it become one "\n", even across two writes.
+// Stream mode: a code as the UTF-8 of its glyph.
 void StreamGlyph(uint8_t c) {
   char utf[4];
   HostOutWrite(utf, static_cast<size_t>(GlyphUtf8(c, utf)));
 }
 
+// Stream mode: the text of a console write on standard output. A CR and
+// the LF after it become one "\n", even across two writes. Code 0 (the
+// echo of a key without a character) stays a NUL byte, as a DOS program's
+// redirected output has it, where the screen shows a blank.
 void StreamOut(uint8_t c) {
   if (g_pendingCr) {
     g_pendingCr = false;
@@ -245,6 +248,9 @@ void StreamOut(uint8_t c) {
       return;
     case 7:
       HostOutText("\a");
+      return;
+    case 0:
+      HostOutWrite("", 1);
       return;
     default:
       break;

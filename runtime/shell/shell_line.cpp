@@ -221,7 +221,7 @@ void RunProgram(const char* path, const char* rest) {
   Copy(tail + 1, sizeof tail - 1, rest, static_cast<int>(strlen(rest)));
   PlatSetChildHandles(g_shell.input, g_shell.output);
   uint16_t code = 0;
-  int err = PlatRunProgram(path, tail, &code);
+  int err = PlatRunProgram(path, tail, nullptr, 0, &code);
   if (err == 0) {
     g_shell.lastCode = code;
     return;
@@ -373,5 +373,5 @@ uint16_t ShellRunLine(const Text* line) {
   ShellExecute(text);
   ShellRunBatches(0);
   if (block != nullptr) memcpy(block, g_savedEnvironment, size);
-  return g_shell.lastCode;
+  return 0;
 }

@@ -116,6 +116,31 @@ TEST_F(DosModelTest, DirectWritesAndFillsAtTheEdgesAsOnLinux) {
       EXPECT_EQ(dump.rows[static_cast<size_t>(row - 1)], text) << c.name << ", row " << row;
   }
 }
+
+// On a processor older than the 386 a program says so through DOS and
+// ends with exit code 1 before its first 386 instruction. The check runs
+// at the start of every program here (all the other tests pass it);
+// NO386.EXE is built with its answer forced to "no 386".
+TEST_F(DosModelTest, WithoutA386TheProgramSaysSoAndEnds) {
+  dir.write("NO386.EXE", ReadFileBytes(VARNEL_DOS_NO386), 0755);
+  RunDosBox(dir, {"NO386 > MSG.TXT", RecordErrorLevel("NO386.RC")});
+  EXPECT_EQ(dir.read("MSG.TXT"), "This program needs a 386 or later processor.\r\n");
+  EXPECT_EQ(RecordedErrorLevel(dir, "NO386.RC"), 1);
+}
+
+// A program keeps its own file open while it runs, but its children do not
+// inherit that handle: a child two Varnel levels down has as many free
+// handles as one started by the shell.
+TEST_F(DosModelTest, ChildrenDoNotInheritTheOwnFile) {
+  dir.write("PROBE.EXE", ReadFileBytes(VARNEL_DOS_PROBE), 0755);
+  ASSERT_FALSE(CompileForDos(dir, "INNER", {"EXECUTE 'PROBE' 'handles'"}).empty());
+  ASSERT_FALSE(CompileForDos(dir, "OUTER", {"EXECUTE 'INNER'"}).empty());
+  RunDosBox(dir, {"PROBE handles > DIRECT.OUT", "OUTER > NESTED.OUT"});
+  const std::string direct = dir.read("DIRECT.OUT");
+  ASSERT_EQ(direct.rfind("handles ", 0), 0u) << direct;
+  EXPECT_GT(atoi(direct.c_str() + 8), 0) << direct;
+  EXPECT_EQ(dir.read("NESTED.OUT"), direct);
+}
 #endif
 
 // The program format needs no emulator to check.
@@ -411,8 +436,13 @@ TEST_F(DosModelTest, KeysFromAFileAsOnLinux) {
   std::string dosKeys;
   for (char c : keys) dosKeys += c == '\n' ? std::string("\r\n") : std::string(1, c);
   dir.write("KEYS.TXT", dosKeys);
-  RunDosBox(dir,
-            {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "KEYS < KEYS.TXT", RecordErrorLevel("KEYS.RC")});
+  RunDosBox(dir, {"SET VARNEL_SCREEN_DUMP=C:\\DOS.TXT", "KEYS < KEYS.TXT > KEYS.OUT",
+                  RecordErrorLevel("KEYS.RC")});
+  // The echo of the key without a character, code 0, is the same byte in
+  // both redirected outputs: a NUL.
+  const std::string echoed = std::string("aB") + '\0' + ";";
+  EXPECT_EQ(onLinux.out.substr(0, echoed.size()), echoed);
+  EXPECT_EQ(dir.read("KEYS.OUT").substr(0, echoed.size()), echoed);
   ASSERT_TRUE(dir.exists("DOS.TXT"));
   std::string screen = DosScreenDumpToHost(dir.read("DOS.TXT"));
   EXPECT_EQ(screen, dir.read("linux.txt"));
@@ -495,15 +525,40 @@ TEST_F(DosModelTest, CtrlCEndsASilentLoopAndAWriteAfterItWrites) {
 
 // At the end of the redirected input a key read ends the program as
 // Ctrl-Break does, so that a scripted run never waits for ever.
+// The end of redirected input, and the NUL device, which has no input at
+// all, end every key and line read as Ctrl-Break does, as `< /dev/null`
+// does on Linux: unattended runs never wait for ever.
 TEST_F(DosModelTest, EndOfRedirectedInputEndsAsCtrlBreak) {
-  ASSERT_FALSE(
-      CompileForDos(dir, "WAITKEY",
-                    {"VARIABLE K 1", "BREAKOFF", "READKEY K", "READKEY K", "WRITELIN 'not here'"})
-          .empty());
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* input;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"ONEKEY", {"VARIABLE K 1", "BREAKOFF", "READKEY K", "READKEY K", "WRITELIN 'not here'"},
+       "ONE.TXT", "x^C\r\n"},
+      {"NULKEY", {"VARIABLE K 1", "READKEY K", "WRITELIN 'not here'"}, "NUL", "^C\r\n"},
+      {"NULOFF", {"VARIABLE K 1", "BREAKOFF", "READKEY K", "WRITELIN 'not here'"}, "NUL",
+       "^C\r\n"},
+      {"NULLINE", {"VARIABLE S 9", "READSTR S", "WRITELIN 'not here'"}, "NUL", "^C\r\n"},
+      {"NULYN", {"VARIABLE A 1", "READYN 'Go? ' A", "WRITELIN 'not here'"}, "NUL",
+       "Go? ^C\r\n"},
+  };
   dir.write("ONE.TXT", "x");
-  RunDosBox(dir, {"WAITKEY < ONE.TXT > OUT.TXT", RecordErrorLevel("WAITKEY.RC")}, 30);
-  EXPECT_EQ(dir.read("OUT.TXT"), "x^C\r\n");
-  EXPECT_EQ(RecordedErrorLevel(dir, "WAITKEY.RC"), 255);
+  std::vector<std::string> commands;
+  for (const Case& c : cases) {
+    ASSERT_FALSE(CompileForDos(dir, c.name, c.lines).empty());
+    const std::string name = c.name;
+    commands.push_back(name + " < " + c.input + " > " + name + ".OUT");
+    commands.push_back(RecordErrorLevel(name + ".RC"));
+  }
+  RunDosBox(dir, commands, 30);
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    EXPECT_EQ(dir.read(name + ".OUT"), c.out) << name;
+    EXPECT_EQ(RecordedErrorLevel(dir, name + ".RC"), 255) << name;
+  }
 }
 
 // A program whose two areas both come within 500 bytes of the 64 KiB the

@@ -5,6 +5,8 @@
 // screen actions in the form of the host's screen probe, so that one table
 // of cases serves both screen models:
 //   cls, a:HH (attribute), g:COL,ROW, d:ROW,COL,TEXT, f:ROW,COL,COUNT,CHAR
+// and "handles", which writes "handles N": how many more files it can
+// open (what its parents left free of its 20 handles).
 #include <string.h>
 
 #include "platform/platform.h"
@@ -61,9 +63,14 @@ uint8_t g_attr = 0x07;
 
 bool Is(const char* a, const char* what) { return memcmp(a, what, strlen(what)) == 0; }
 
-void ScreenAction(const char* a) {
+void Action(const char* a) {
   const char* p = a + 2;
-  if (Is(a, "cls")) {
+  if (Is(a, "handles")) {
+    uint32_t n = 0;
+    int h = -1;
+    while (n < 100 && PlatOpen("C:\\PROBE.EXE", kOpenRead, &h) == 0) n++;
+    Line("handles", n);
+  } else if (Is(a, "cls")) {
     PlatClearScreen(g_attr);
   } else if (Is(a, "a:")) {
     g_attr = static_cast<uint8_t>(HexValue(p));
@@ -88,7 +95,7 @@ void ScreenAction(const char* a) {
 int main(int, char**) {
   PlatStart(0, nullptr);
   if (PlatArgCount() > 0) {
-    for (int i = 1; i <= PlatArgCount(); i++) ScreenAction(PlatArg(i));
+    for (int i = 1; i <= PlatArgCount(); i++) Action(PlatArg(i));
     PlatExit(0);
   }
   int h = -1;

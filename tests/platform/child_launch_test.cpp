@@ -45,7 +45,7 @@ class ChildLaunch : public ::testing::Test {
   }
   std::string Out() { return dir_.exists("out.txt") ? dir_.read("out.txt") : "<none>"; }
   int Run(const char* program, const char* tail, uint16_t* code) {
-    return PlatRunProgram(program, tail, code);
+    return PlatRunProgram(program, tail, nullptr, 0, code);
   }
   TempDir dir_;
   std::string root_, saved_;

@@ -108,8 +108,9 @@ TEST(DirectWrite, PlacementOffTheScreenLeavesTheCursor) {
 
 TEST(StreamOutput, ConsoleWritesAreUtf8TextWithCrLfAsNewline) {
   ProbeRun r = Probe(
-      {"w:a\\r\\nb\\r", "w:\\nc\\rd\\n\\xC9\\xCD\\x01\\b\\a", "d:5,5,unseen", "cls", "w:e\\r"});
-  EXPECT_EQ(r.result.out, "a\nb\nc\rd\n╔═☺\b\ae\r");
+      {"w:a\\r\\nb\\r", "w:\\nc\\rd\\n\\xC9\\xCD\\x01\\x00\\b\\a", "d:5,5,unseen", "cls", "w:e\\r"});
+  // Code 0 stays a NUL byte, as in a DOS program's redirected output.
+  EXPECT_EQ(r.result.out, std::string("a\nb\nc\rd\n╔═☺") + '\0' + "\b\ae\r");
   EXPECT_EQ(r.result.exitCode, 0);
 }
 

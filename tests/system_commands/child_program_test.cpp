@@ -118,6 +118,63 @@ TEST_F(SystemCommandTest, RedirectsOnlyThroughTheInterpreter) {
   EXPECT_FALSE(dir.exists("direct.txt"));
 }
 
+// A variable's value is data on every way to a child: split into words at
+// blanks (double quotes grouping) as any tail is, and each word handed to
+// the shell quoted, so that nothing in it runs. The words are shown once
+// through the shell (a name with no .COM, .EXE or .BAT goes there) and once
+// by a program started directly.
+TEST_F(SystemCommandTest, ValuesFromDataNeverBecomeShellCode) {
+  Script("bin", "showargs.com", kShowArgs);
+  Script("bin", "viashell", kShowArgs);
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  std::string exe =
+      Compile("T", {"VARIABLE V 60", "?ENVSTR 'VALUE' V", "EXECUTE 'viashell' V", "SHOWARGS V"});
+  const struct {
+    const char* value;
+    const char* words;
+  } cases[] = {
+      {"x$(touch PWNED)", "[x$(touch][PWNED)]"},
+      {"`touch PWNED`", "[`touch][PWNED`]"},
+      {"a;touch PWNED", "[a;touch][PWNED]"},
+      {"a|touch PWNED&", "[a|touch][PWNED&]"},
+      {"a >PWNED", "[a][>PWNED]"},
+      {"*", "[*]"},
+      {"$HOME", "[$HOME]"},
+      {"it's", "[it's]"},
+      {"two  words ", "[two][words]"},
+      {"\"one word\" x", "[one word][x]"},
+  };
+  dir.write("x", "a file the pattern would find");
+  for (const auto& c : cases) {
+    ProcessSpec spec;
+    spec.env["VALUE"] = c.value;
+    ProcessResult r = Run(exe, spec);
+    EXPECT_EQ(r.out, std::string(c.words) + "\n" + c.words + "\n") << c.value;
+    EXPECT_FALSE(dir.exists("PWNED")) << c.value;
+    remove(dir.file("PWNED").c_str());
+  }
+}
+
+// A parameter handed on unchanged reaches the child as the one argument it
+// was, as its own bytes (one that is no UTF-8 included), directly and
+// through the shell: `rm` deletes the file the user named and no other.
+TEST_F(SystemCommandTest, ParametersHandedOnReachTheChildAsTheyCame) {
+  Script("bin", "showargs.com", kShowArgs);
+  Script("bin", "viashell", kShowArgs);
+  path = dir.file("bin") + ":/usr/bin:/bin";
+  dir.write("caf\xE9", "named in Latin-1");
+  dir.write("caf\xCE\x98", "the UTF-8 name of the same code page 437 text");
+  ProcessSpec spec;
+  spec.args = {"my dir", "caf\xE9"};
+  ProcessResult r = Run(Compile("T", {"VARIABLE CLP%1 20", "VARIABLE CLP%2 20",
+                                      "SHOWARGS CLP%1 CLP%2", "EXECUTE 'viashell' CLP%1 CLP%2",
+                                      "EXECUTE 'rm' CLP%2"}),
+                        spec);
+  EXPECT_EQ(r.out, "[my dir][caf\xE9]\n[my dir][caf\xE9]\n");
+  EXPECT_FALSE(dir.exists("caf\xE9"));
+  EXPECT_TRUE(dir.exists("caf\xCE\x98"));
+}
+
 TEST_F(SystemCommandTest, KeepsTheOrderOfOurOutputAndTheChilds) {
   Script("bin", "hello.com", "echo child");
   path = dir.file("bin") + ":/usr/bin:/bin";
