@@ -65,7 +65,7 @@ static void OwnPathFromEnvironment(Text* path) {
 }
 
 // Candidate: dir, a backslash unless dir is empty or ends in ':' or '\', name.
-static bool TryIn(const Text* dir, const Text* name, Text* found) {
+static bool FoundInDirectory(const Text* dir, const Text* name, Text* found) {
   Text candidate;
   TextClear(&candidate);
   TextAppendText(&candidate, dir);
@@ -98,7 +98,7 @@ bool LocateProgram(const Text* name, Text* found) {
   } else if (lastColon >= 0) {
     TextSet(&dir, own.ch, lastColon + 1);
   }
-  if (TryIn(&dir, name, found)) return true;
+  if (FoundInDirectory(&dir, name, found)) return true;
 
   Text path;
   GetEnvironmentStringC("PATH", &path);
@@ -108,7 +108,7 @@ bool LocateProgram(const Text* name, Text* found) {
       if (i > start) {
         Text element;
         TextSet(&element, path.ch + start, i - start);
-        if (TryIn(&element, name, found)) return true;
+        if (FoundInDirectory(&element, name, found)) return true;
       }
       start = i + 1;
     }

@@ -40,3 +40,21 @@ extern const int kKeywordCount;  // keywords, the sentinel not counted
 
 // The entry of a keyword by opcode, or nullptr.
 const KeywordEntry* KeywordByOpcode(uint8_t opcode);
+
+// The compile form of every opcode (kFormNone where no keyword has it), a
+// table of its own so that the runtime's loader needs neither the keyword
+// texts nor a search.
+struct OpcodeForms {
+  CompileForm at[256];
+};
+constexpr OpcodeForms MakeOpcodeForms() {
+  OpcodeForms t{};
+  for (CompileForm& f : t.at) f = kFormNone;
+#define KEYWORD_RUN(text, Name, op, form, count, sig) t.at[op] = form;
+#define KEYWORD_NORUN(text, Name, op, form, count, sig) t.at[op] = form;
+#include "common/keyword_list.def"
+#undef KEYWORD_RUN
+#undef KEYWORD_NORUN
+  return t;
+}
+inline constexpr OpcodeForms kOpcodeForms = MakeOpcodeForms();

@@ -115,10 +115,7 @@ inline constexpr LabelSlots LabelSlotsOfForm(CompileForm form) {
 }
 
 // The label slots of an opcode's records (none for an unknown opcode).
-inline LabelSlots LabelSlotsOf(uint8_t opcode) {
-  const KeywordEntry* k = KeywordByOpcode(opcode);
-  return k != nullptr ? LabelSlotsOfForm(k->form) : LabelSlots{0, 0};
-}
+inline LabelSlots LabelSlotsOf(uint8_t opcode) { return LabelSlotsOfForm(kOpcodeForms.at[opcode]); }
 
 inline bool IsLabelSlot(LabelSlots labels, int slot) {
   return slot >= labels.first && slot < labels.first + labels.count;

@@ -20,16 +20,22 @@ struct VariableEntry {
   std::string initial;
   bool declared = false;
   int32_t firstUseLine = 0;  // where a placeholder was first used, and that line
-  std::string firstUseText;
+  std::string firstUseText;  // (as shown: UTF-8)
+  int firstUseColumn = 0;
+  int firstUseWidth = 0;
 };
 
 // A report of the Unix face: an error or a warning at a source line (0: the
-// source as a whole), with the line as read.
+// source as a whole) and column (1 for the first character; 0: none), with
+// the line as the user wrote it (UTF-8) and how many characters from the
+// column the report is about.
 struct Diagnostic {
   int32_t line;
   bool warning;
   std::string text;
   std::string sourceLine;
+  int column = 0;
+  int width = 0;
 };
 
 struct LiteralEntry {
@@ -61,6 +67,9 @@ struct SourceInput {
   bool readFailed = false;
   bool utf8 = false;        // the source is UTF-8: lines are converted to code page 437
   uint32_t lineMissing = 0; // the last line's first character without a code page 437 form
+  uint32_t missingAt = 0;   // and its index in the line
+  uint32_t lineLength = 0;  // the last line's length in characters, before it was cut to 255
+  std::string rawLine;      // the last line's bytes as read (UTF-8 sources: to show it as written)
 };
 
 inline constexpr int kTokenCount = 17;  // 0 command word, 1-15 operands, 16 empty
@@ -85,7 +94,18 @@ struct CompilerState {
 
   // The statement being compiled.
   std::string messageLine;
+  std::string shownLine;  // the physical line as written, in UTF-8, tabs made blanks
   std::string tokens[kTokenCount];
+  // Where each token stands in the line: its first column (1-based; 0 for
+  // no token) and its width; endColumn is the column after the statement's
+  // last character, where a missing operand would stand.
+  int tokenColumn[kTokenCount] = {};
+  int tokenWidth[kTokenCount] = {};
+  int endColumn = 1;
+  // The Unix face compiles nothing of a statement whose line could not be
+  // read as written (an unclosed literal, a line over 255 characters): its
+  // one error says all.
+  bool statementDropped = false;
   uint8_t currentOpcode = 0;
   int16_t operandIds[kMaxOperands] = {};
 
@@ -129,6 +149,7 @@ struct CompilerState {
   bool consoleOff = false;
   bool listingWanted = true;
   std::vector<Diagnostic>* diagnostics = nullptr;
+  bool UnixFace() const { return diagnostics != nullptr; }
 
   // Screen. When `screenCapture` is set, console writes go there instead of
   // the platform, and direct writes are dropped (tests of the phases).

@@ -1,5 +1,7 @@
 #include "compiler/diagnostics.h"
 
+#include <unordered_map>
+
 #include "compiler/console_output.h"
 #include "compiler/listing.h"
 #include "compiler/text_encoding.h"
@@ -37,19 +39,31 @@ static std::string Bracketed(const std::string& text, int message) {
 }
 
 void Record(CompilerState& s, int32_t line, bool warning, const std::string& text,
-            const std::string& sourceLine) {
-  if (s.diagnostics != nullptr) s.diagnostics->push_back({line, warning, text, sourceLine});
+            const std::string& sourceLine, int column, int width) {
+  if (s.diagnostics != nullptr)
+    s.diagnostics->push_back({line, warning, text, sourceLine, column, width});
+}
+
+// The column and width of a token, or of the end of the statement.
+static void TokenSpot(const CompilerState& s, int token, int* column, int* width) {
+  if (token >= 0 && token < kTokenCount && s.tokenColumn[token] > 0) {
+    *column = s.tokenColumn[token];
+    *width = s.tokenWidth[token];
+  } else {
+    *column = s.endColumn;
+    *width = 1;
+  }
 }
 
 // A message with its operand, for the Unix face: "Label not defined: X".
-static std::string Described(const std::string& operand, int message) {
+static std::string WithOperand(const std::string& operand, int message) {
   std::string text = ErrorText(message);
   if (!operand.empty()) text += ": " + operand;
   return text;
 }
 
-void ReportError(CompilerState& s, const std::string& operand, int message) {
-  Record(s, s.lineNumber, false, Described(operand, message), s.messageLine);
+// The listing's and the screen's three lines of a report.
+static void WriteReport(CompilerState& s, const std::string& operand, int message) {
   std::string first = std::to_string(s.lineNumber) + "  " + s.messageLine;
   std::string second = Bracketed(operand, message);
   ListingWriteLine(s, first);
@@ -61,9 +75,53 @@ void ReportError(CompilerState& s, const std::string& operand, int message) {
   s.errorFlag = true;
 }
 
-void ReportNameError(CompilerState& s, const VariableEntry& v, int message) {
-  const std::string& name = v.name;
-  Record(s, v.firstUseLine, false, Described(name, message), v.firstUseText);
+void ReportErrorAt(CompilerState& s, const std::string& operand, int message, int column,
+                   int width) {
+  Record(s, s.lineNumber, false, WithOperand(operand, message), s.shownLine, column, width);
+  WriteReport(s, operand, message);
+}
+
+void ReportError(CompilerState& s, const std::string& operand, int message, int token) {
+  int column = 0, width = 0;
+  TokenSpot(s, token, &column, &width);
+  ReportErrorAt(s, operand, message, column, width);
+}
+
+void ReportErrorWords(CompilerState& s, const std::string& operand, int message, int token,
+                      const std::string& unixText) {
+  int column = 0, width = 0;
+  TokenSpot(s, token, &column, &width);
+  Record(s, s.lineNumber, false, unixText, s.shownLine, column, width);
+  WriteReport(s, operand, message);
+}
+
+void ReportUnixError(CompilerState& s, const std::string& text, int token) {
+  if (!s.UnixFace()) return;
+  int column = 0, width = 0;
+  TokenSpot(s, token, &column, &width);
+  Record(s, s.lineNumber, false, text, s.shownLine, column, width);
+  ListingWriteLine(s, std::to_string(s.lineNumber) + "  " + s.messageLine);
+  ListingWriteLine(s, text);
+  ListingWriteLine(s, "");
+  s.errorFlag = true;
+}
+
+void ReportLineTooLong(CompilerState& s, uint32_t length) {
+  if (!s.UnixFace()) return;
+  if (s.secondPass) {
+    s.errorFlag = true;
+    return;
+  }
+  std::string text = "the line has " + std::to_string(length) +
+                     " characters, more than the 255 a line can have; the rest would be dropped";
+  Record(s, s.lineNumber, false, text, s.shownLine, 256, 1);
+  ListingWriteLine(s, std::to_string(s.lineNumber) + "  " + s.messageLine);
+  ListingWriteLine(s, text);
+  ListingWriteLine(s, "");
+  s.errorFlag = true;
+}
+
+static void WriteNameReport(CompilerState& s, const std::string& name, int message) {
   std::string line = Bracketed(name, message);
   ListingWriteLine(s, line);
   ListingWriteLine(s, "");
@@ -72,8 +130,37 @@ void ReportNameError(CompilerState& s, const VariableEntry& v, int message) {
   s.errorFlag = true;
 }
 
-void ReportWarning(CompilerState& s, const std::string& text) {
-  if (!s.secondPass) Record(s, s.lineNumber, true, text, s.messageLine);
+void ReportNameError(CompilerState& s, const VariableEntry& v, int message) {
+  Record(s, v.firstUseLine, false, WithOperand(v.name, message), v.firstUseText, v.firstUseColumn,
+         v.firstUseWidth);
+  WriteNameReport(s, v.name, message);
+}
+
+void ReportUndeclaredVariables(CompilerState& s) {
+  std::unordered_map<int32_t, size_t> ofLine;  // line -> its diagnostic
+  for (const VariableEntry& v : s.variables) {
+    if (v.maxLength != 0) continue;
+    WriteNameReport(s, v.name, kMsgVariableNotDefined);
+    if (!s.UnixFace()) continue;
+    auto found = ofLine.find(v.firstUseLine);
+    if (found == ofLine.end()) {
+      ofLine.emplace(v.firstUseLine, s.diagnostics->size());
+      Record(s, v.firstUseLine, false, WithOperand(v.name, kMsgVariableNotDefined), v.firstUseText,
+             v.firstUseColumn, v.firstUseWidth);
+      continue;
+    }
+    // "Variable not defined: A" becomes "Variables not defined: A, B".
+    std::string& text = (*s.diagnostics)[found->second].text;
+    if (text.compare(0, 9, "Variables") != 0) text.insert(8, "s");
+    text += ", " + v.name;
+  }
+}
+
+void ReportWarning(CompilerState& s, const std::string& text, int token) {
+  if (s.secondPass || !s.UnixFace()) return;
+  int column = 0, width = 0;
+  TokenSpot(s, token, &column, &width);
+  Record(s, s.lineNumber, true, text, s.shownLine, column, width);
 }
 
 void ReportFailure(CompilerState& s, const std::string& text) {
@@ -94,7 +181,7 @@ static std::string RightAligned(unsigned value, size_t width) {
 
 void WriteMapListing(CompilerState& s) {
   ListingWriteLine(s, "");
-  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + Shown(s.outputName));
+  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + NameToShow(s.outputName));
   ListingWriteLine(s, " Variable Name  MaxLen" + std::string(22, ' ') + "Value");
   ListingWriteLine(s, std::string(15, '-') + "  --- " + std::string(43, '-') + ">");
   for (const LiteralEntry& lit : s.literals)

@@ -27,22 +27,43 @@ enum ErrorMessage : int {
 
 const char* ErrorText(int message);
 
+// The token a report is about; kAtEnd: the end of the statement, where a
+// missing operand would stand.
+inline constexpr int kAtEnd = -1;
+
 // Three lines (line number and source line; "[operand] message"; empty) to
-// the listing, then to the screen. Sets ErrorFlag.
-void ReportError(CompilerState& s, const std::string& operand, int message);
+// the listing, then to the screen. Sets ErrorFlag. The Unix face's
+// diagnostic points at the token.
+void ReportError(CompilerState& s, const std::string& operand, int message, int token = kAtEnd);
+// The same at a column of the line, `width` characters wide.
+void ReportErrorAt(CompilerState& s, const std::string& operand, int message, int column,
+                   int width);
+// The same report, for which the Unix face has words that fit the line
+// better than the message's.
+void ReportErrorWords(CompilerState& s, const std::string& operand, int message, int token,
+                      const std::string& unixText);
+// An error that only the Unix face reports (the DOS face keeps its own
+// listing): the diagnostic, and the line and the text in its listing.
+void ReportUnixError(CompilerState& s, const std::string& text, int token);
+// A line of more characters than the 255 kept (Unix face, pass 1).
+void ReportLineTooLong(CompilerState& s, uint32_t length);
 // Two lines ("[name] message"; empty) to the listing, then to the screen;
 // the Unix face reports it at the variable's first use.
 void ReportNameError(CompilerState& s, const VariableEntry& v, int message);
-// A warning of the Unix face at the statement being read (pass 1 only); the
-// DOS face's screen and listing show none.
-void ReportWarning(CompilerState& s, const std::string& text);
+// Message 7 for every variable used but never declared, in table order.
+// The Unix face gives one diagnostic for each line, naming all the
+// variables first used there.
+void ReportUndeclaredVariables(CompilerState& s);
+// A warning of the Unix face at a token of the statement being read (pass 1
+// only); the DOS face's screen and listing show none.
+void ReportWarning(CompilerState& s, const std::string& text, int token = 0);
 // A failure of the run that belongs to no line (a file, the model, table
 // space): to the screen and the listing, and for the Unix face an error of
 // the source as a whole.
 void ReportFailure(CompilerState& s, const std::string& text);
 // Only the Unix face's diagnostic, for reports that write their own lines.
 void Record(CompilerState& s, int32_t line, bool warning, const std::string& text,
-            const std::string& sourceLine);
+            const std::string& sourceLine, int column = 0, int width = 0);
 // A line to the screen, then to the listing (notices and warnings).
 void ScreenThenListing(CompilerState& s, const std::string& line);
 // The map listing, appended to the error listing.

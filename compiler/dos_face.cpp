@@ -84,8 +84,8 @@ static void SourcePrompt(CompilerState& s) {
 
 // False when Esc ended the program.
 static bool OutputPrompt(CompilerState& s) {
-  ConWriteLine(s, "Enter Esc to exit, output file name or <Enter> for " + Shown(UpToExtension(s.sourceName)) +
-                      "EXE : ");
+  ConWriteLine(s, "Enter Esc to exit, output file name or <Enter> for " +
+                      NameToShow(UpToExtension(s.sourceName)) + "EXE : ");
   AskingWithBreak asking;
   std::string name;
   for (;;) {
@@ -118,7 +118,7 @@ static bool OverwriteCheck(CompilerState& s) {
     s.outputName += ".EXE";
     if (!NameExists(s.outputName)) return true;
     s.outputName = UpperAscii(s.outputName);
-    ConWrite(s, Shown(s.outputName) + " exists...Overwrite ? [Y/N] ");
+    ConWrite(s, NameToShow(s.outputName) + " exists...Overwrite ? [Y/N] ");
     uint8_t key = 0;
     {
       AskingWithBreak asking;
@@ -129,13 +129,13 @@ static bool OverwriteCheck(CompilerState& s) {
     if (key == 'N') {
       if (!OutputPrompt(s)) return false;
     } else if (SameFile(s.outputName, s.sourceName)) {
-      Refuse(s, Shown(s.outputName) + " is the source file itself; it is not replaced.");
+      Refuse(s, NameToShow(s.outputName) + " is the source file itself; it is not replaced.");
       return false;
     } else {
       int rc = PlatDelete(s.outputName.c_str());
       if (rc != 0) {
-        Refuse(s, "Cannot delete " + Shown(s.outputName) + " (DOS error " + std::to_string(rc) +
-                      "); nothing compiled.");
+        Refuse(s, "Cannot delete " + NameToShow(s.outputName) + " (DOS error " +
+                      std::to_string(rc) + "); nothing compiled.");
         return false;
       }
     }
@@ -148,10 +148,10 @@ static bool OverwriteCheck(CompilerState& s) {
 static bool FindModel(CompilerState& s) {
   while (!LocateModel(s)) {
     if (s.modelNamed) {
-      Refuse(s, "Cannot find " + Shown(s.modelPath) + ".");
+      Refuse(s, "Cannot find " + NameToShow(s.modelPath) + ".");
       return false;
     }
-    ConWriteLine(s, "Cannot find " + Shown(s.modelPath) + ". Enter complete pathname.");
+    ConWriteLine(s, "Cannot find " + NameToShow(s.modelPath) + ". Enter complete pathname.");
     ConBeep(s);
     ListingFlush(s);
     s.modelPath = ReadLineOfInput(s);
@@ -199,7 +199,7 @@ static bool TakeNames(CompilerState& s, const std::vector<std::string>& args) {
   if (args.size() >= 2 && !CountsAsMap(args[1])) s.outputName = args[1];
   if (args.size() >= 3) {
     if (!CountsAsMap(args[2])) {
-      Refuse(s, "Unknown parameter [" + Shown(UpperAscii(args[2])) + "]");
+      Refuse(s, "Unknown parameter [" + NameToShow(UpperAscii(args[2])) + "]");
       return false;
     }
     s.mapWanted = true;
@@ -214,26 +214,28 @@ static bool TakeNames(CompilerState& s, const std::vector<std::string>& args) {
 
 static bool OpenFiles(CompilerState& s) {
   if (!RegularOrMissing(s.sourceName)) {
-    Refuse(s, "Cannot compile " + Shown(s.sourceName) + " (not a regular file); nothing compiled.");
+    Refuse(s, "Cannot compile " + NameToShow(s.sourceName) +
+                  " (not a regular file); nothing compiled.");
     return false;
   }
   // The listing is created before the source is read: a source that is
   // the listing file itself would be emptied first.
   if (SameFile(s.listingName, s.sourceName)) {
-    Refuse(s, Shown(s.sourceName) + " is the error listing itself; nothing compiled.");
+    Refuse(s, NameToShow(s.sourceName) + " is the error listing itself; nothing compiled.");
     return false;
   }
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
   if (rc != 0) {
-    Refuse(s, "Cannot open " + Shown(s.sourceName) + " (DOS error " + std::to_string(rc) + "); nothing compiled.");
+    Refuse(s, "Cannot open " + NameToShow(s.sourceName) + " (DOS error " + std::to_string(rc) +
+                  "); nothing compiled.");
     return false;
   }
   SourceFromFile(s.source, handle);
   rc = ListingCreate(s);
   if (rc != 0) {
     PlatClose(handle);
-    Refuse(s, "Cannot create " + Shown(s.listingName) + " (DOS error " + std::to_string(rc) +
+    Refuse(s, "Cannot create " + NameToShow(s.listingName) + " (DOS error " + std::to_string(rc) +
                   "); nothing compiled.");
     return false;
   }
@@ -284,7 +286,7 @@ static bool TakeOptions(CompilerState& s, const std::vector<std::string>& args,
       ApplyModel(s, a.substr(8));
       continue;
     } else {
-      problem = "Unknown parameter [" + Shown(UpperAscii(a)) + "]";
+      problem = "Unknown parameter [" + NameToShow(UpperAscii(a)) + "]";
     }
     Refuse(s, problem);
     return false;
@@ -307,7 +309,7 @@ int RunCompiler(CompilerState& s, const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   if (!TakeOptions(s, args, positional)) return kExitRefused;
   if (!TakeNames(s, positional)) return s.failed ? kExitRefused : kExitBuilt;
-  ConWriteLine(s, "Building " + Shown(s.outputName) + " from " + Shown(s.sourceName));
+  ConWriteLine(s, "Building " + NameToShow(s.outputName) + " from " + NameToShow(s.sourceName));
   if (!OpenFiles(s)) return kExitRefused;
   CompileSource(s);
   PlatClose(s.source.handle);

@@ -33,6 +33,10 @@ static void PassOne(CompilerState& s) {
   while (!s.aborted) {
     ReadStatement(s);
     if (s.endOfSource) break;
+    if (s.statementDropped) {
+      s.commandOfStatement.push_back(-1);
+      continue;
+    }
     const KeywordEntry* entry = LookupKeyword(s);
     s.currentOpcode = entry->opcode;
     for (int16_t& id : s.operandIds) id = 0;
@@ -61,10 +65,6 @@ static void PassTwo(CompilerState& s) {
   }
 }
 
-static void UndeclaredVariables(CompilerState& s) {
-  for (const VariableEntry& v : s.variables)
-    if (v.maxLength == 0) ReportNameError(s, v, kMsgVariableNotDefined);
-}
 
 // The runtime keeps each area as one block below 64 KiB; a program whose
 // areas would not fit is refused instead of written.
@@ -89,7 +89,7 @@ static void CheckAreaSizes(CompilerState& s) {
 
 static void SourceReadProblem(CompilerState& s) {
   if (!s.source.readFailed) return;
-  std::string line = "Cannot read " + Shown(s.sourceName) + " to its end";
+  std::string line = "Cannot read " + NameToShow(s.sourceName) + " to its end";
   ListingWriteLine(s, line);
   ConWriteLine(s, line);
   Record(s, 0, false, line, "");
@@ -103,7 +103,7 @@ void CompileSource(CompilerState& s) {
   ConWriteLine(s, "");
   CompileFinalHalt(s);
   if (s.aborted) return;
-  UndeclaredVariables(s);
+  ReportUndeclaredVariables(s);
   PassTwo(s);
   SourceReadProblem(s);
   CheckAreaSizes(s);
@@ -112,7 +112,7 @@ void CompileSource(CompilerState& s) {
 
 void CloseListing(CompilerState& s) {
   if (ListingClose(s)) return;
-  ConWriteLine(s, "Error writing " + Shown(s.listingName) + ": the listing is incomplete.");
+  ConWriteLine(s, "Error writing " + NameToShow(s.listingName) + ": the listing is incomplete.");
   s.failed = true;
 }
 

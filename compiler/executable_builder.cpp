@@ -24,7 +24,8 @@ static const char* DosErrorText(int code) {
   }
 }
 
-static std::string Because(int code) {
+// The end of a message about a file: " (access denied, DOS error 5)".
+static std::string DosReason(int code) {
   return std::string(" (") + DosErrorText(code) + ", DOS error " + std::to_string(code) + ")";
 }
 
@@ -116,21 +117,21 @@ static bool CopyModel(const CompilerState& s, int model, uint32_t modelSize, Fil
     uint32_t got = 0;
     int rc = PlatRead(model, block, kCopyBlock, &got);
     if (rc != 0) {
-      problem = "Cannot read " + Shown(modelName) + Because(rc) + ".";
+      problem = "Cannot read " + NameToShow(modelName) + DosReason(rc) + ".";
       return false;
     }
     if (got == 0) return true;
     if (copied == 0) {
       std::string kind = ModelKindProblem(s, block, got);
       if (!kind.empty()) {
-        problem = "Cannot use " + Shown(modelName) + " (" + kind + ").";
+        problem = "Cannot use " + NameToShow(modelName) + " (" + kind + ").";
         return false;
       }
     }
     // A model cut short would make an executable that cannot start.
     if (copied == 0 &&
         (!PlatExecutableFits(block, got, modelSize) || !MzImageFits(block, got, modelSize))) {
-      problem = "Cannot use " + Shown(modelName) + " (the file is cut short or damaged).";
+      problem = "Cannot use " + NameToShow(modelName) + " (the file is cut short or damaged).";
       return false;
     }
     if (!SinkWrite(&out, block, got)) return false;
@@ -143,7 +144,7 @@ static bool RegularFile(const std::string& modelName, std::string& problem) {
   uint8_t attributes = 0;
   if (PlatGetAttributes(modelName.c_str(), &attributes) == 0 &&
       (attributes & (kAttrSystem | kAttrDirectory)) != 0) {
-    problem = "Cannot use " + Shown(modelName) + " (not a regular file).";
+    problem = "Cannot use " + NameToShow(modelName) + " (not a regular file).";
     return false;
   }
   return true;
@@ -155,7 +156,7 @@ static int OpenModel(const std::string& modelName, std::string& problem) {
   int model = -1;
   int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
   if (rc == 0) return model;
-  problem = "Cannot open " + Shown(modelName) + Because(rc) + ".";
+  problem = "Cannot open " + NameToShow(modelName) + DosReason(rc) + ".";
   return -1;
 }
 
@@ -169,10 +170,10 @@ bool CheckModel(const CompilerState& s, std::string& problem) {
   if (rc == 0) rc = PlatRead(model, head, sizeof head, &got);
   PlatClose(model);
   std::string kind = rc == 0 ? ModelKindProblem(s, head, got) : std::string();
-  if (rc != 0) problem = "Cannot read " + Shown(modelName) + Because(rc) + ".";
-  if (!kind.empty()) problem = "Cannot use " + Shown(modelName) + " (" + kind + ").";
+  if (rc != 0) problem = "Cannot read " + NameToShow(modelName) + DosReason(rc) + ".";
+  if (!kind.empty()) problem = "Cannot use " + NameToShow(modelName) + " (" + kind + ").";
   if (problem.empty() && (!PlatExecutableFits(head, got, size) || !MzImageFits(head, got, size)))
-    problem = "Cannot use " + Shown(modelName) + " (the file is cut short or damaged).";
+    problem = "Cannot use " + NameToShow(modelName) + " (the file is cut short or damaged).";
   return problem.empty();
 }
 
@@ -183,7 +184,8 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   int rc = PlatFileSize(model, &modelSize);
   if (rc != 0 || modelSize == 0) {
     PlatClose(model);
-    problem = "Cannot read " + Shown(modelName) + (rc != 0 ? Because(rc) : std::string(" (empty file)")) + ".";
+    problem = "Cannot read " + NameToShow(modelName) +
+              (rc != 0 ? DosReason(rc) : std::string(" (empty file)")) + ".";
     return false;
   }
   std::string temporary;
@@ -191,7 +193,7 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   rc = CreateTemporary(s.outputName, temporary, out.handle);
   if (rc != 0) {
     PlatClose(model);
-    problem = "Cannot create " + Shown(s.outputName) + Because(rc) + ".";
+    problem = "Cannot create " + NameToShow(s.outputName) + DosReason(rc) + ".";
     return false;
   }
   s.temporaryName = temporary;
@@ -200,20 +202,21 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   PlatClose(model);
   if (ok && copied != modelSize) {
     ok = false;
-    problem = "Cannot read " + Shown(modelName) + " (it changed while it was copied).";
+    problem = "Cannot read " + NameToShow(modelName) + " (it changed while it was copied).";
   }
   ProgramSink sink = {&out, SinkWrite};
   if (ok) ok = WriteCompiledProgram(s, sink, copied) && FlushSink(out);
-  if (!ok && problem.empty()) problem = "Cannot write " + Shown(s.outputName) + " (disk full or write error).";
+  if (!ok && problem.empty())
+    problem = "Cannot write " + NameToShow(s.outputName) + " (disk full or write error).";
   if (PlatClose(out.handle) != 0 && ok) {
     ok = false;
-    problem = "Cannot close " + Shown(s.outputName) + " (write error).";
+    problem = "Cannot close " + NameToShow(s.outputName) + " (write error).";
   }
   if (ok) {
     rc = PlatRename(temporary.c_str(), s.outputName.c_str());
     if (rc != 0) {
       ok = false;
-      problem = "Cannot create " + Shown(s.outputName) + Because(rc) + ".";
+      problem = "Cannot create " + NameToShow(s.outputName) + DosReason(rc) + ".";
     }
   }
   if (!ok) PlatDelete(temporary.c_str());

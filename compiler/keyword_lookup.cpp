@@ -41,11 +41,17 @@ const KeywordEntry* LookupKeyword(CompilerState& s) {
   if (entry != nullptr) return entry;
   if (!s.secondPass) {
     ExternalNotice(s, key);
-    WarnMisspeltKeyword(s, s.tokens[0]);
+    if (!WarnBatchSyntax(s)) WarnMisspeltKeyword(s, s.tokens[0]);
   }
   // The command word becomes operand 1 and every operand moves up one slot,
   // so no argument is lost on the way (Tokens[16] is free for the last).
-  for (int k = kTokenCount - 1; k >= 2; k--) s.tokens[k] = s.tokens[k - 1];
+  for (int k = kTokenCount - 1; k >= 2; k--) {
+    s.tokens[k] = s.tokens[k - 1];
+    s.tokenColumn[k] = s.tokenColumn[k - 1];
+    s.tokenWidth[k] = s.tokenWidth[k - 1];
+  }
   s.tokens[1] = s.tokens[0];
+  s.tokenColumn[1] = s.tokenColumn[0];
+  s.tokenWidth[1] = s.tokenWidth[0];
   return KeywordByOpcode(kOpExecute);
 }

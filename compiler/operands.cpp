@@ -17,14 +17,22 @@ static int16_t LiteralOperand(CompilerState& s, const std::string& text) {
   return id;
 }
 
-static int16_t VariableOperand(CompilerState& s, const std::string& name) {
+// The variable operand token k names.
+static int16_t VariableOperand(CompilerState& s, const std::string& name, int k) {
   int16_t id = FindVariable(s, name);
-  return id != 0 ? id : NewPlaceholder(s, name);
+  return id != 0 ? id : NewPlaceholder(s, name, k);
 }
 
 static int16_t ValueOperand(CompilerState& s, int k) {
   std::string token = s.tokens[k];
-  return IsLiteral(token) ? LiteralOperand(s, token) : VariableOperand(s, token);
+  return IsLiteral(token) ? LiteralOperand(s, token) : VariableOperand(s, token, k);
+}
+
+// "WRITEAT needs 3 operands; 1 given": the Unix face's words for a
+// statement short of operands.
+static std::string NeedsOperands(const char* keyword, int needed, int given) {
+  return std::string(keyword) + " needs " + std::to_string(needed) +
+         (needed == 1 ? " operand; " : " operands; ") + std::to_string(given) + " given";
 }
 
 // A label operand: the command number of its LABEL, 0 when that comes later,
@@ -52,14 +60,14 @@ static bool Emit(CompilerState& s, int operandCount, const std::string& label = 
 // compiled into something other than what it says.
 static bool TooManyOperands(CompilerState& s, int n) {
   if (n <= kMaxOperands) return false;
-  ReportError(s, s.tokens[kMaxOperands + 1], kMsgTooManyOperands);
+  ReportError(s, s.tokens[kMaxOperands + 1], kMsgTooManyOperands, kMaxOperands + 1);
   return true;
 }
 
 static void CompileGeneral(CompilerState& s, const KeywordEntry* e) {
   for (int k = 1; k <= e->count; k++)
     if (s.tokens[k].empty()) {
-      ReportError(s, "", kMsgMissingVariable);
+      ReportErrorWords(s, "", kMsgMissingVariable, kAtEnd, NeedsOperands(e->text, e->count, k - 1));
       return;
     }
   int n = OperandCount(s);
@@ -73,10 +81,12 @@ static void CompileGeneral(CompilerState& s, const KeywordEntry* e) {
     }
     std::string token = s.tokens[i];
     if (IsLiteral(token)) {
-      ReportError(s, token, kMsgExpectedVariable);
+      ReportErrorWords(s, token, kMsgExpectedVariable, i,
+                       std::string(e->text) + " stores into operand " + std::to_string(i) +
+                           ", which must be a variable, not the literal \"" + token + "\"");
       return;
     }
-    s.operandIds[i - 1] = VariableOperand(s, token);
+    s.operandIds[i - 1] = VariableOperand(s, token, i);
   }
   if (s.aborted) return;
   WarnStoreIntoLiteral(s, e);
@@ -85,8 +95,21 @@ static void CompileGeneral(CompilerState& s, const KeywordEntry* e) {
 
 // The value operands of a jumping form, then its labels in the slots that
 // the program format gives the form.
-static void CompileJump(CompilerState& s, CompileForm form) {
+static void CompileJump(CompilerState& s, const KeywordEntry* e, CompileForm form) {
   LabelSlots labels = LabelSlotsOfForm(form);
+  // A value left out would be the variable with no name, reported without
+  // one after pass 1; the Unix face says at the line what is missing.
+  if (s.UnixFace())
+    for (int k = 1; k < labels.first; k++)
+      if (s.tokens[k].empty()) {
+        ReportUnixError(s,
+                        form == kFormCompare
+                            ? "COMPARE needs two values to compare; " + std::to_string(k - 1) +
+                                  " given"
+                            : std::string(e->text) + " needs the name to look for",
+                        kAtEnd);
+        return;
+      }
   for (int k = 1; k < labels.first; k++) s.operandIds[k - 1] = ValueOperand(s, k);
   for (int k = labels.first; k < labels.first + labels.count; k++)
     s.operandIds[k - 1] = LabelOperand(s, k);
@@ -107,7 +130,7 @@ static void CompileExecute(CompilerState& s) {
 
 static void CompileGoto(CompilerState& s) {
   if (s.tokens[1].empty()) {
-    ReportError(s, "", kMsgMissingVariable);
+    ReportErrorWords(s, "", kMsgMissingVariable, kAtEnd, "GOTO needs the label to go to");
     return;
   }
   s.operandIds[0] = FindLabel(s, s.tokens[1]);
@@ -116,11 +139,11 @@ static void CompileGoto(CompilerState& s) {
 
 static void CompileLabel(CompilerState& s) {
   if (s.tokens[1].empty()) {
-    ReportError(s, "", kMsgMissingVariable);
+    ReportErrorWords(s, "", kMsgMissingVariable, kAtEnd, "LABEL needs the label's name");
     return;
   }
   if (FindLabel(s, s.tokens[1]) != 0) {
-    ReportError(s, s.tokens[1], kMsgDuplicateLabel);
+    ReportError(s, s.tokens[1], kMsgDuplicateLabel, 1);
     return;
   }
   Emit(s, 0, s.tokens[1]);
@@ -153,36 +176,55 @@ void DeclareFromTokens(CompilerState& s) {
   Unquote(s.tokens[3]);
   int32_t number = 0;
   if (!ReadsAsNumber(s.tokens[2], &number)) {
-    ReportError(s, s.tokens[2], kMsgInvalidMaxLength);
+    if (s.tokens[2].empty())
+      ReportErrorWords(s, "", kMsgInvalidMaxLength, kAtEnd,
+                       "VARIABLE needs the maximum length after the name");
+    else
+      ReportError(s, s.tokens[2], kMsgInvalidMaxLength, 2);
     return;
   }
   uint8_t maxLength = static_cast<uint8_t>(number & 0xFF);
-  s.variableBytes += VarEntryAreaBytes(maxLength);
   const std::string& name = s.tokens[1];
+  // The length is taken modulo 256, as on the PC; the Unix face says so
+  // when that changes it, and declares nothing for a length of 0 (the DOS
+  // face keeps such a variable as not defined, reported after pass 1).
+  if (s.UnixFace() && (maxLength != number || maxLength == 0)) {
+    std::string length = "length " + s.tokens[2];
+    if (maxLength == 0) {
+      ReportWarning(s,
+                    length + (number == 0 ? "" : ", taken modulo 256, is 0 and") +
+                        " declares nothing: " + name + " is not declared",
+                    2);
+      return;
+    }
+    ReportWarning(s, length + " is taken modulo 256: " + name + " gets the maximum length " +
+                         std::to_string(maxLength), 2);
+  }
+  s.variableBytes += VarEntryAreaBytes(maxLength);
   std::string initial = s.tokens[3];
   bool parameter = name.compare(0, 4, "CLP%") == 0;
   int16_t id = static_cast<int16_t>(s.nextVariableId);
   if (parameter) {
     id = ParameterNumber(name);
     if (id == 0) {
-      ReportError(s, name, kMsgBadParameterNumber);
+      ReportError(s, name, kMsgBadParameterNumber, 1);
       return;
     }
     // Another name for a number already declared (CLP%01 beside CLP%1) is a
     // duplicate, also when a use made it a placeholder first.
     if (s.parameterTaken[id]) {
-      ReportError(s, name, kMsgDuplicateVariable);
+      ReportError(s, name, kMsgDuplicateVariable, 1);
       return;
     }
   }
   if (maxLength != 0 && initial.size() > maxLength) {
-    ReportError(s, name, kMsgInitialTooLong);
+    ReportError(s, name, kMsgInitialTooLong, 3);
     initial.resize(maxLength);
   }
   s.variableCount++;
   int16_t placeholder = FindVariable(s, name);
   DeclareResult result = DeclareVariable(s, id, name, maxLength, initial);
-  if (result == kDuplicate) ReportError(s, name, kMsgDuplicateVariable);
+  if (result == kDuplicate) ReportError(s, name, kMsgDuplicateVariable, 1);
   if (result != kDeclared) return;
   if (!parameter) {
     s.nextVariableId++;
@@ -194,14 +236,14 @@ void DeclareFromTokens(CompilerState& s) {
 
 void CompileStatement(CompilerState& s, const KeywordEntry* e) {
   if (e->opcode == kOpSentinel) {
-    ReportError(s, s.tokens[0], kMsgInvalidCommand);
+    ReportError(s, s.tokens[0], kMsgInvalidCommand, 0);
     return;
   }
   switch (e->form) {
     case kFormNone: WarnReservedKeyword(s, e); return;
     case kFormGeneral: CompileGeneral(s, e); return;
-    case kFormLabelInquiry: CompileJump(s, kFormLabelInquiry); return;
-    case kFormCompare: CompileJump(s, kFormCompare); return;
+    case kFormLabelInquiry: CompileJump(s, e, kFormLabelInquiry); return;
+    case kFormCompare: CompileJump(s, e, kFormCompare); return;
     case kFormExecute: CompileExecute(s); return;
     case kFormGoto: CompileGoto(s); return;
     case kFormLabel: CompileLabel(s); return;
@@ -215,7 +257,7 @@ void ResolveLabels(CompilerState& s, CommandEntry& cmd) {
     if (!IsLabelSlot(labels, slot + 1) || cmd.operands[slot] != 0) continue;
     const std::string& token = s.tokens[slot + 1];
     cmd.operands[slot] = FindLabel(s, token);
-    if (cmd.operands[slot] == 0) ReportError(s, token, kMsgLabelNotDefined);
+    if (cmd.operands[slot] == 0) ReportError(s, token, kMsgLabelNotDefined, slot + 1);
   }
 }
 

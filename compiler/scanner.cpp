@@ -1,5 +1,7 @@
 #include "compiler/scanner.h"
 
+#include <vector>
+
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
 #include "compiler/source_input.h"
@@ -13,116 +15,192 @@ std::string UpperAscii(const std::string& text) {
   return out;
 }
 
-static void ShowProgress(CompilerState& s) {
+namespace {
+
+// The working text of a statement, and for each of its characters the
+// column of the physical line it came from, so that a report can point at
+// a token however the steps below moved it.
+struct WorkLine {
+  std::string text;
+  std::vector<int> column;
+
+  void Erase(size_t from, size_t count = std::string::npos) {
+    if (from >= text.size()) return;
+    if (count > text.size() - from) count = text.size() - from;
+    text.erase(from, count);
+    column.erase(column.begin() + static_cast<long>(from),
+                 column.begin() + static_cast<long>(from + count));
+  }
+  void Insert(size_t at, char c, int col) {
+    text.insert(at, 1, c);
+    column.insert(column.begin() + static_cast<long>(at), col);
+  }
+  // The column after the last character.
+  int End(int fallback) const { return column.empty() ? fallback : column.back() + 1; }
+};
+
+void ShowProgress(CompilerState& s) {
   std::string count = std::to_string(s.lineNumber);
   if (count.size() < 4) count.insert(0, 4 - count.size(), ' ');
   ConDirectWrite(s, 2, 1, count);
 }
 
-static bool IsCommentOrBlank(std::string& line) {
-  size_t first = line.find_first_not_of(' ');
-  line.erase(0, first == std::string::npos ? line.size() : first);
-  return line.empty() || line[0] == ';';
+bool IsCommentOrBlank(WorkLine& line) {
+  size_t first = line.text.find_first_not_of(' ');
+  line.Erase(0, first == std::string::npos ? line.text.size() : first);
+  return line.text.empty() || line.text[0] == ';';
 }
 
 // Cuts the line before the first blank that is followed by ';' outside a
-// literal.
-static void CutTrailingComment(std::string& line) {
+// literal; true when it cut.
+bool CutTrailingComment(WorkLine& line) {
   bool inLiteral = false;
-  for (size_t i = 0; i < line.size(); i++) {
-    if (line[i] == '"') inLiteral = !inLiteral;
-    if (!inLiteral && line[i] == ' ' && i + 1 < line.size() && line[i + 1] == ';') {
-      line.erase(i);
-      return;
+  const std::string& t = line.text;
+  for (size_t i = 0; i < t.size(); i++) {
+    if (t[i] == '"') inLiteral = !inLiteral;
+    if (!inLiteral && t[i] == ' ' && i + 1 < t.size() && t[i + 1] == ';') {
+      line.Erase(i);
+      return true;
     }
   }
+  return false;
 }
 
 // SETPATH=value and PROMPT=value: the value becomes a literal.
-static void QuoteAssignedValue(std::string& line) {
-  std::string head = UpperAscii(line.substr(0, 7));
+void QuoteAssignedValue(WorkLine& line) {
+  std::string head = UpperAscii(line.text.substr(0, 7));
   bool keyword = head == "SETPATH" || head.compare(0, 6, "PROMPT") == 0;
-  size_t eq = line.find('=');
+  size_t eq = line.text.find('=');
   if (!keyword || eq == std::string::npos) return;
-  line[eq] = ' ';
-  line.insert(eq + 1, 1, '"');
-  line.push_back('"');
-  if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+  line.text[eq] = ' ';
+  line.Insert(eq + 1, '"', line.column[eq] + 1);
+  line.Insert(line.text.size(), '"', line.End(1));
+  if (line.text.size() > kMaxLineLength) line.Erase(kMaxLineLength);
 }
 
 // Outside literals commas become blanks and runs of blanks one blank.
-static void Normalise(std::string& line) {
-  std::string out;
-  out.reserve(line.size());
+void Normalise(WorkLine& line) {
+  WorkLine out;
+  out.text.reserve(line.text.size());
+  out.column.reserve(line.text.size());
   bool inLiteral = false;
-  for (char c : line) {
+  for (size_t i = 0; i < line.text.size(); i++) {
+    char c = line.text[i];
     if (c == '"') inLiteral = !inLiteral;
     if (!inLiteral && c == ',') c = ' ';
-    if (!inLiteral && c == ' ' && !out.empty() && out.back() == ' ') continue;
-    out.push_back(c);
+    if (!inLiteral && c == ' ' && !out.text.empty() && out.text.back() == ' ') continue;
+    out.text.push_back(c);
+    out.column.push_back(line.column[i]);
   }
-  line.swap(out);
+  line = std::move(out);
+}
+
+// Where a token of `width` characters at the start of the line stands.
+void Place(CompilerState& s, int k, const WorkLine& line, size_t width) {
+  s.tokenColumn[k] = line.column.empty() ? s.endColumn : line.column[0];
+  int last = width == 0 || line.column.empty() ? s.tokenColumn[k]
+                                               : line.column[width - 1];
+  s.tokenWidth[k] = width == 0 ? 1 : last - s.tokenColumn[k] + 1;
 }
 
 // The text before the first blank or comma, upper case; the line keeps what
 // follows the separator.
-static std::string CutWord(std::string& line) {
-  size_t sep = line.find_first_of(" ,");
-  std::string word = UpperAscii(line.substr(0, sep));
-  line.erase(0, sep == std::string::npos ? line.size() : sep + 1);
+std::string CutWord(CompilerState& s, int k, WorkLine& line) {
+  size_t sep = line.text.find_first_of(" ,");
+  size_t width = sep == std::string::npos ? line.text.size() : sep;
+  Place(s, k, line, width);
+  std::string word = UpperAscii(line.text.substr(0, sep));
+  line.Erase(0, sep == std::string::npos ? line.text.size() : sep + 1);
   return word;
 }
 
-static void CutOperands(CompilerState& s, std::string& line) {
+void CutOperands(CompilerState& s, WorkLine& line) {
   bool warned = false;  // one quote warning a line: what follows the first is its echo
-  for (int k = 1; k <= 15 && !line.empty(); k++) {
-    if (line[0] != '"') {
-      s.tokens[k] = CutWord(line);
+  for (int k = 1; k <= 15 && !line.text.empty(); k++) {
+    if (line.text[0] != '"') {
+      s.tokens[k] = CutWord(s, k, line);
       if (!warned && s.tokens[k].find('"') != std::string::npos) {
-        WarnQuoteInsideWord(s, s.tokens[k]);
+        WarnQuoteInsideWord(s, s.tokens[k], k);
         warned = true;
       }
       continue;
     }
-    size_t close = line.find('"', 1);
+    size_t close = line.text.find('"', 1);
     if (close == std::string::npos) {
-      ReportError(s, "", kMsgUnterminatedLiteral);
+      ReportErrorAt(s, "", kMsgUnterminatedLiteral, line.column[0], 1);
+      // The Unix face stops at this one report: what the statement would
+      // still give (a missing operand) stems from the same mistake.
+      if (s.UnixFace()) s.statementDropped = true;
       return;
     }
-    s.tokens[k] = line.substr(0, close + 1);
+    Place(s, k, line, close + 1);
+    s.tokens[k] = line.text.substr(0, close + 1);
     // The character after the closing quote is dropped as the separator;
     // a letter there means the quote stood inside a word.
-    if (!warned && close + 1 < line.size() && line[close + 1] != ' ' && line[close + 1] != ',') {
-      WarnQuoteEndsLiteral(s, line.substr(1, close - 1));
+    const std::string& t = line.text;
+    if (!warned && close + 1 < t.size() && t[close + 1] != ' ' && t[close + 1] != ',') {
+      WarnQuoteEndsLiteral(s, t.substr(1, close - 1), k);
       warned = true;
     }
-    line.erase(0, close + 2 > line.size() ? line.size() : close + 2);
+    line.Erase(0, close + 2);
   }
 }
 
+// The line as the user wrote it, for the Unix face: a UTF-8 source's own
+// bytes (so that a character without a code page 437 form shows as itself),
+// tabs made blanks as in the line the columns count.
+std::string NameToShow(const SourceInput& in, const std::string& line) {
+  if (!in.utf8) return Utf8FromCp437(line);
+  std::string shown = in.rawLine;
+  for (char& c : shown)
+    if (c == '\t') c = ' ';
+  return shown;
+}
+
+}  // namespace
+
 void ReadStatement(CompilerState& s) {
-  std::string line;
+  WorkLine line;
+  bool tooLong = false;
+  s.statementDropped = false;
   for (;;) {
     if (SourceAtEnd(s.source)) {
       s.endOfSource = true;
       return;
     }
-    SourceReadLine(s.source, line);
+    SourceReadLine(s.source, line.text);
     s.lineNumber++;
     ShowProgress(s);
-    for (char& c : line)
+    for (char& c : line.text)
       if (c == '\t') c = ' ';
-    s.messageLine = line;
+    s.messageLine = line.text;
+    if (s.UnixFace()) s.shownLine = NameToShow(s.source, line.text);
+    line.column.resize(line.text.size());
+    for (size_t i = 0; i < line.column.size(); i++) line.column[i] = static_cast<int>(i) + 1;
     if (s.source.lineMissing != 0 && !s.secondPass)
-      ReportError(s, CodePointName(s.source.lineMissing), kMsgNoCp437Form);
+      ReportErrorAt(s, CodePointName(s.source.lineMissing), kMsgNoCp437Form,
+                    static_cast<int>(s.source.missingAt) + 1, 1);
+    tooLong = s.source.lineLength > kMaxLineLength;
     if (!IsCommentOrBlank(line)) break;
   }
-  for (char& c : line)
+  for (char& c : line.text)
     if (c == '\'') c = '"';
-  CutTrailingComment(line);
+  bool commentCut = CutTrailingComment(line);
+  // The rest of a line over 255 characters is dropped. When the cut falls
+  // in a trailing comment nothing of the statement is lost; otherwise the
+  // Unix face says what happened instead of what the cut line then gives.
+  if (tooLong && !commentCut && s.UnixFace()) {
+    ReportLineTooLong(s, s.source.lineLength);
+    s.statementDropped = true;
+  }
   QuoteAssignedValue(line);
   Normalise(line);
-  s.tokens[0] = CutWord(line);
-  for (int k = 1; k < kTokenCount; k++) s.tokens[k].clear();
-  CutOperands(s, line);
+  s.endColumn = line.End(1);
+  for (int k = 0; k < kTokenCount; k++) {
+    s.tokens[k].clear();
+    s.tokenColumn[k] = 0;
+    s.tokenWidth[k] = 0;
+  }
+  s.tokens[0] = CutWord(s, 0, line);
+  if (!s.statementDropped) CutOperands(s, line);
 }

@@ -17,6 +17,9 @@ void SourceFromMemory(SourceInput& in, const uint8_t* bytes, uint32_t size) {
   in.readFailed = false;
   in.utf8 = bytes != nullptr && IsUtf8BeyondAscii(bytes, size);
   in.lineMissing = 0;
+  in.missingAt = 0;
+  in.lineLength = 0;
+  in.rawLine.clear();
 }
 
 // Reads the whole file once to tell its encoding, then goes back to its
@@ -86,30 +89,40 @@ bool SourceAtEnd(SourceInput& in) {
   return false;
 }
 
-// The bytes of the next physical line, at most `keep` of them.
-static void ReadRawLine(SourceInput& in, std::string& line, size_t keep) {
+// The bytes of the next physical line, at most `keep` of them; returns how
+// many the line had.
+static uint32_t ReadRawLine(SourceInput& in, std::string& line, size_t keep) {
   line.clear();
+  uint32_t total = 0;
   while (Fill(in)) {
     uint8_t c = in.block[in.blockPos];
-    if (c == kCtrlZ) return;  // left in place: the text ends there
+    if (c == kCtrlZ) return total;  // left in place: the text ends there
     in.blockPos++;
-    if (c == '\n') return;
+    if (c == '\n') return total;
     if (c == '\r') {
       if (Fill(in) && in.block[in.blockPos] == '\n') in.blockPos++;
-      return;
+      return total;
     }
+    if (total < UINT32_MAX) total++;
     if (line.size() < keep) line.push_back(static_cast<char>(c));
   }
+  return total;
 }
 
 void SourceReadLine(SourceInput& in, std::string& line) {
   in.lineMissing = 0;
+  in.missingAt = 0;
   if (!in.utf8) {
-    ReadRawLine(in, line, kMaxLineLength);
+    in.lineLength = ReadRawLine(in, line, kMaxLineLength);
+    in.rawLine = line;
     return;
   }
   // A character takes up to four bytes; the 255 kept are characters.
-  ReadRawLine(in, line, 4 * kMaxLineLength);
-  line = Cp437FromUtf8(line, &in.lineMissing);
+  uint32_t bytes = ReadRawLine(in, in.rawLine, 4 * kMaxLineLength);
+  size_t at = 0;
+  line = Cp437FromUtf8(in.rawLine, &in.lineMissing, &at);
+  in.missingAt = static_cast<uint32_t>(at);
+  in.lineLength = static_cast<uint32_t>(line.size());
+  if (bytes > in.rawLine.size()) in.lineLength = bytes;  // more than 1020 bytes: far too long
   if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
 }

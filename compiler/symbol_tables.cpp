@@ -12,7 +12,8 @@ static const char* g_growing = "Variable";
 
 const char* TableBeingGrown() { return g_growing; }
 
-static std::string Cut15(const std::string& name) { return name.substr(0, kNameLength); }
+// The part of a variable or label name that counts: its first 15 characters.
+static std::string CountedName(const std::string& name) { return name.substr(0, kNameLength); }
 
 int16_t FindLiteral(const CompilerState& s, const std::string& text) {
   auto it = s.literalIndex.find(text);
@@ -20,12 +21,12 @@ int16_t FindLiteral(const CompilerState& s, const std::string& text) {
 }
 
 int16_t FindVariable(const CompilerState& s, const std::string& name) {
-  auto it = s.variableIndex.find(Cut15(name));
+  auto it = s.variableIndex.find(CountedName(name));
   return it == s.variableIndex.end() ? 0 : s.variables[it->second].id;
 }
 
 int16_t FindLabel(const CompilerState& s, const std::string& name) {
-  auto it = s.labelIndex.find(Cut15(name));
+  auto it = s.labelIndex.find(CountedName(name));
   return it == s.labelIndex.end() ? 0 : static_cast<int16_t>(it->second);
 }
 
@@ -39,7 +40,7 @@ static bool CheckIdRoom(CompilerState& s) {
     std::string line = "Too many variables and literals: no VarId is left.";
     ConWriteLine(s, line);
     ListingWriteLine(s, line);
-    Record(s, s.lineNumber, false, line, s.messageLine);
+    Record(s, s.lineNumber, false, line, s.shownLine);
   }
   s.aborted = true;
   s.errorFlag = true;
@@ -54,21 +55,25 @@ int16_t NewLiteral(CompilerState& s, const std::string& text) {
   return id;
 }
 
-int16_t NewPlaceholder(CompilerState& s, const std::string& name) {
+int16_t NewPlaceholder(CompilerState& s, const std::string& name, int token) {
   if (!CheckIdRoom(s)) return 0;
   int16_t id = static_cast<int16_t>(s.nextVariableId++);
-  s.variables.push_back({id, Cut15(name), 0, "", false, s.lineNumber, s.messageLine});
-  s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
+  bool placed = token >= 0 && token < kTokenCount && s.tokenColumn[token] > 0;
+  s.variables.push_back({id, CountedName(name), 0, "", false, s.lineNumber, s.shownLine,
+                         placed ? s.tokenColumn[token] : s.endColumn,
+                         placed ? s.tokenWidth[token] : 1});
+  s.variableIndex.emplace(CountedName(name), static_cast<int>(s.variables.size() - 1));
   return id;
 }
 
 DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& name,
                               uint8_t maxLength, const std::string& initial) {
-  auto it = s.variableIndex.find(Cut15(name));
+  auto it = s.variableIndex.find(CountedName(name));
   if (it == s.variableIndex.end()) {
     if (id > kLastParameterId && !CheckIdRoom(s)) return kNoRoom;
-    s.variables.push_back({id, Cut15(name), maxLength, initial, true, s.lineNumber, s.messageLine});
-    s.variableIndex.emplace(Cut15(name), static_cast<int>(s.variables.size() - 1));
+    s.variables.push_back(
+        {id, CountedName(name), maxLength, initial, true, s.lineNumber, s.messageLine});
+    s.variableIndex.emplace(CountedName(name), static_cast<int>(s.variables.size() - 1));
     return kDeclared;
   }
   VariableEntry& entry = s.variables[it->second];
@@ -97,7 +102,7 @@ bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const st
   cmd.number = static_cast<int16_t>(s.commandNumber);
   cmd.opcode = opcode;
   cmd.operandCount = operandCount;
-  cmd.labelName = Cut15(label);
+  cmd.labelName = CountedName(label);
   for (int i = 0; i < kMaxOperands; i++) cmd.operands[i] = s.operandIds[i];
   s.commands.push_back(cmd);
   if (!cmd.labelName.empty()) s.labelIndex.emplace(cmd.labelName, cmd.number);

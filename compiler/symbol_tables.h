@@ -14,7 +14,8 @@ int16_t FindLabel(const CompilerState& s, const std::string& name);
 // New entries. Each returns the new VarId, or 0 when the table space is
 // exhausted (the message has been written and the run is marked aborted).
 int16_t NewLiteral(CompilerState& s, const std::string& text);
-int16_t NewPlaceholder(CompilerState& s, const std::string& name);
+// A placeholder first used by operand token `token` of the statement.
+int16_t NewPlaceholder(CompilerState& s, const std::string& name, int token);
 
 // A name is declared once: an entry a VARIABLE made (whatever its maximum
 // length) gives kDuplicate; a placeholder made by a use is completed.

@@ -40,7 +40,7 @@ bool IsUtf8BeyondAscii(const uint8_t* bytes, uint32_t size) {
   return beyond;
 }
 
-std::string Cp437FromUtf8(const std::string& line, uint32_t* missing) {
+std::string Cp437FromUtf8(const std::string& line, uint32_t* missing, size_t* missingAt) {
   *missing = 0;
   std::string out;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(line.data());
@@ -55,7 +55,10 @@ std::string Cp437FromUtf8(const std::string& line, uint32_t* missing) {
     i += static_cast<uint32_t>(n);
     int c = n == 1 ? static_cast<int>(cp) : PlatCp437OfUnicode(cp);
     if (c < 0) {
-      if (*missing == 0) *missing = cp;
+      if (*missing == 0) {
+        *missing = cp;
+        if (missingAt != nullptr) *missingAt = out.size();
+      }
       c = '?';
     }
     out.push_back(static_cast<char>(c));
@@ -79,7 +82,7 @@ std::string CodePointName(uint32_t cp) {
   return "U+" + digits;
 }
 
-std::string Shown(const std::string& hostName) {
+std::string NameToShow(const std::string& hostName) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(hostName.data());
   if (!IsUtf8BeyondAscii(bytes, static_cast<uint32_t>(hostName.size()))) return hostName;
   uint32_t missing = 0;

@@ -14,8 +14,10 @@ bool IsUtf8BeyondAscii(const uint8_t* bytes, uint32_t size);
 
 // Converts one line of a UTF-8 source to code page 437. A character without
 // a code page 437 form becomes '?' and, for the first such character,
-// `missing` gets its code point (0 when every character converted).
-std::string Cp437FromUtf8(const std::string& line, uint32_t* missing);
+// `missing` gets its code point (0 when every character converted) and
+// `missingAt` (when given) its index in the converted line.
+std::string Cp437FromUtf8(const std::string& line, uint32_t* missing,
+                          size_t* missingAt = nullptr);
 
 // A code page 437 text as UTF-8.
 std::string Utf8FromCp437(const std::string& text);
@@ -23,7 +25,7 @@ std::string Utf8FromCp437(const std::string& text);
 // A host name (a file name as the user gave it, bytes unconverted) as a text
 // to show: converted when it is UTF-8 whose every character has a code page
 // 437 form, else its bytes.
-std::string Shown(const std::string& hostName);
+std::string NameToShow(const std::string& hostName);
 
 // "U+20AC": how a character is named in a message.
 std::string CodePointName(uint32_t cp);

@@ -1,12 +1,14 @@
 #include "compiler/unix_face.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/dos_helpers.h"
 #include "compiler/diagnostics.h"
 #include "compiler/driver.h"
 #include "compiler/executable_builder.h"
 #include "compiler/listing.h"
+#include "compiler/scanner.h"
 #include "compiler/source_input.h"
 #include "compiler/target_options.h"
 #include "compiler/text_encoding.h"
@@ -56,33 +58,95 @@ std::string FolderOf(const std::string& name) {
   return last == std::string::npos ? std::string() : name.substr(0, last + 1);
 }
 
+// Everything the handle gives up to its end; false on a read error or
+// past what a source can be.
+bool ReadWhole(int handle, std::string& bytes) {
+  uint8_t block[65536];
+  for (;;) {
+    uint32_t got = 0;
+    if (PlatRead(handle, block, sizeof block, &got) != 0) return false;
+    if (got == 0) return true;
+    if (bytes.size() + got > UINT32_MAX / 2) return false;
+    bytes.append(reinterpret_cast<const char*>(block), got);
+  }
+}
+
+// The name under which a source read from standard input is reported.
+const char* const kStdinName = "<stdin>";
+
+bool FromStdin(const UnixOptions& o) { return o.source == "-"; }
+
+// Whether a name (without its folder) is a DOS name: at most 8 characters,
+// then at most a dot and 3 more, of the characters DOS allows.
+bool IsDosName(const std::string& name) {
+  size_t dot = name.find('.');
+  std::string base = name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
+    return false;
+  for (char c : base + ext) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u >= 0x7F || std::string("\"*+,/:;<=>?[\\]|").find(c) != std::string::npos)
+      return false;
+  }
+  return true;
+}
+
+// The short name DOS gives a long one (its first six letters, ~1 and the
+// first three of the extension), as DOSBox shows it.
+std::string ShortDosName(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  std::string base, ext;
+  for (char c : name.substr(0, dot))
+    if (c != ' ' && c != '.' && base.size() < 6) base += UpperAscii(std::string(1, c));
+  if (dot != std::string::npos)
+    for (char c : name.substr(dot + 1))
+      if (c != ' ' && ext.size() < 3) ext += UpperAscii(std::string(1, c));
+  return base + "~1" + (ext.empty() ? "" : "." + ext);
+}
+
+// A DOS program whose name is no DOS name is found under another name there.
+void WarnNoDosName(CompilerState& s) {
+  size_t slash = s.outputName.find_last_of('/');
+  std::string name = s.outputName.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (!s.targetDos || IsDosName(name)) return;
+  Record(s, 0, true,
+         "the output name " + NameToShow(name) + " is no DOS name (8 characters, a dot and 3 more): "
+             "DOS shows it as another name, such as " + ShortDosName(NameToShow(name)),
+         "");
+}
+
 // The names, the listing and the model from the options; an empty result
 // when the run can go on, else the refusal.
 std::string Prepare(CompilerState& s, const UnixOptions& o) {
   std::string problem;
   if (!o.target.empty() && !ApplyTarget(s, o.target, problem)) return problem;
   if (!o.model.empty()) ApplyModel(s, o.model);
-  s.sourceName = o.source;
-  if (!NameExists(s.sourceName)) return "cannot find " + Shown(s.sourceName);
+  s.sourceName = FromStdin(o) ? kStdinName : o.source;
+  if (FromStdin(o) && o.output.empty())
+    return "a source read from standard input needs -o FILE to name the executable";
+  if (!FromStdin(o) && !NameExists(s.sourceName)) return "cannot find " + NameToShow(s.sourceName);
   // DOS runs only names with an extension: a DOS executable gets ".EXE".
   s.outputName =
       !o.output.empty() ? o.output : CutAtExtension(s.sourceName) + (s.targetDos ? ".EXE" : "");
   // The executable is renamed into place: a device or FIFO there (-o
   // /dev/null) would be replaced by it.
   if (!RegularOrMissing(s.outputName))
-    return "Cannot write " + Shown(s.outputName) + " (not a regular file).";
-  if (s.outputName == s.sourceName || SameFile(s.outputName, s.sourceName))
-    return "the output would replace the source " + Shown(s.sourceName) +
+    return "Cannot write " + NameToShow(s.outputName) + " (not a regular file).";
+  if (!FromStdin(o) && (s.outputName == s.sourceName || SameFile(s.outputName, s.sourceName)))
+    return "the output would replace the source " + NameToShow(s.sourceName) +
            "; name the output with -o";
   s.mapWanted = o.map;
   s.listingWanted = o.listing;
   s.listingName = o.listingFile.empty() ? FolderOf(s.outputName) + "QELVIN.ERR" : o.listingFile;
   s.listingNamed = !o.listingFile.empty();
-  if (s.listingWanted && (s.listingName == s.sourceName || SameFile(s.listingName, s.sourceName) ||
-                          s.listingName == s.outputName || SameFile(s.listingName, s.outputName)))
-    return "the listing " + Shown(s.listingName) + " would replace the source or the output";
+  bool overSource = !FromStdin(o) && (s.listingName == s.sourceName ||
+                                       SameFile(s.listingName, s.sourceName));
+  if (s.listingWanted && (overSource || s.listingName == s.outputName ||
+                          SameFile(s.listingName, s.outputName)))
+    return "the listing " + NameToShow(s.listingName) + " would replace the source or the output";
   if (!LocateModel(s))
-    return "cannot find the runtime model " + Shown(s.modelPath) +
+    return "cannot find the runtime model " + NameToShow(s.modelPath) +
            (s.modelNamed ? std::string() : " (beside the compiler, in PATH, or --model=FILE)");
   if (!CheckModel(s, problem)) return problem;
   return "";
@@ -106,27 +170,44 @@ std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic>
                               bool colour) {
   std::stable_sort(
       diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
-        auto key = [](const Diagnostic& d) { return d.line == 0 ? INT32_MAX : d.line; };
-        return key(a) < key(b);
+        auto line = [](const Diagnostic& d) { return d.line == 0 ? INT32_MAX : d.line; };
+        return line(a) != line(b) ? line(a) < line(b) : a.column < b.column;
       });
   const char* bold = colour ? "\x1b[1m" : "";
   const char* red = colour ? "\x1b[1;31m" : "";
   const char* magenta = colour ? "\x1b[1;35m" : "";
+  const char* green = colour ? "\x1b[1;32m" : "";
   const char* plain = colour ? "\x1b[0m" : "";
   std::string out;
+  // The second pass reads a line again and may report it again: a
+  // diagnostic is given once for its line. After the sort the diagnostics
+  // of one line lie together, so only those are remembered.
+  std::unordered_set<std::string> given;
   for (size_t i = 0; i < diagnostics.size(); i++) {
     const Diagnostic& d = diagnostics[i];
-    bool repeated = false;
-    for (size_t j = 0; j < i && !repeated; j++)
-      repeated = diagnostics[j].line == d.line && diagnostics[j].warning == d.warning &&
-                 diagnostics[j].text == d.text;
-    if (repeated) continue;  // the second pass reads the same line again
-    std::string where = source + (d.line > 0 ? ":" + std::to_string(d.line) : std::string()) + ":";
-    out += std::string(bold) + where + plain + " ";
-    out +=
-        d.warning ? std::string(magenta) + "warning:" + plain : std::string(red) + "error:" + plain;
-    out += " " + Utf8FromCp437(d.text) + "\n";
-    if (d.line > 0) out += "    " + Utf8FromCp437(d.sourceLine) + "\n";
+    if (i == 0 || diagnostics[i - 1].line != d.line) given.clear();
+    std::string key = std::to_string(d.column) + (d.warning ? 'w' : 'e') + d.text;
+    if (!given.insert(key).second) continue;
+    out.append(bold).append(source);
+    if (d.line > 0) out.append(":").append(std::to_string(d.line));
+    if (d.line > 0 && d.column > 0) out.append(":").append(std::to_string(d.column));
+    out.append(":").append(plain).append(" ");
+    out.append(d.warning ? magenta : red).append(d.warning ? "warning:" : "error:").append(plain);
+    out.append(" ").append(Utf8FromCp437(d.text)).append("\n");
+    if (d.line <= 0) continue;
+    // The line as written, under a gutter with its number, and a caret
+    // under the column, as gcc shows them.
+    std::string number = std::to_string(d.line);
+    size_t gutter = number.size() < 4 ? 4 : number.size();
+    out.append(gutter + 1 - number.size(), ' ').append(number).append(" | ");
+    out.append(d.sourceLine).append("\n");
+    out.append(gutter + 1, ' ').append(" |");
+    if (d.column > 0) {
+      size_t width = d.width > 1 ? static_cast<size_t>(d.width) : 1;
+      out.append(" ").append(static_cast<size_t>(d.column - 1), ' ').append(green).append("^");
+      out.append(width - 1, '~').append(plain);
+    }
+    out.append("\n");
   }
   return out;
 }
@@ -147,25 +228,34 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
   s.diagnostics = &diagnostics;
   std::string problem = Prepare(s, o);
   if (!problem.empty()) return Refused(problem);
-  if (!RegularOrMissing(s.sourceName))
-    return Refused("Cannot compile " + Shown(s.sourceName) + " (not a regular file).");
+  WarnNoDosName(s);
   int handle = -1;
-  int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
-  if (rc != 0)
-    return Refused("cannot open " + Shown(s.sourceName) + " (DOS error " + std::to_string(rc) +
-                   ")");
-  SourceFromFile(s.source, handle);
+  // The passes read the source twice: standard input is read whole first.
+  std::string fromStdin;
+  if (FromStdin(o)) {
+    if (!ReadWhole(0, fromStdin)) return Refused("cannot read the source from standard input");
+    SourceFromMemory(s.source, reinterpret_cast<const uint8_t*>(fromStdin.data()),
+                     static_cast<uint32_t>(fromStdin.size()));
+  } else {
+    if (!RegularOrMissing(s.sourceName))
+      return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
+    int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
+    if (rc != 0)
+      return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + std::to_string(rc) +
+                     ")");
+    SourceFromFile(s.source, handle);
+  }
   if (s.listingWanted) {
-    rc = ListingCreate(s);
+    int rc = ListingCreate(s);
     if (rc != 0) {
-      PlatClose(handle);
-      return Refused("cannot create " + Shown(s.listingName) + " (DOS error " + std::to_string(rc) +
+      if (handle >= 0) PlatClose(handle);
+      return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " + std::to_string(rc) +
                      ")");
     }
     ListingWriteLine(s, kBanner);
   }
   CompileSource(s);
-  PlatClose(handle);
+  if (handle >= 0) PlatClose(handle);
   bool built = false;
   if (!s.errorFlag && !s.aborted) {
     StatementCountLine(s);

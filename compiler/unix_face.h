@@ -14,10 +14,12 @@ bool IsUnixFaceName(const std::string& argv0);
 // The whole run. Returns the exit code (0, 1 or 2).
 int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args);
 
-// The diagnostics of a run as written to standard error: in line order
-// (reports of the source as a whole last), each once, as
-// "SOURCE:LINE: error: TEXT" or "...: warning: TEXT" followed by the source
-// line indented by four blanks; with colour when asked. Texts are code page
-// 437 inside and written as UTF-8.
+// The diagnostics of a run as written to standard error, as gcc writes
+// its own: in the order of line and column (reports of the source as a
+// whole last), each once, as "SOURCE:LINE:COLUMN: error: TEXT" or
+// "...: warning: TEXT", then the line as written after a gutter with its
+// number ("   12 | ") and a caret line under the column ("      |   ^~~");
+// with colour when asked. Texts are code page 437 inside and written as
+// UTF-8; the source lines are UTF-8 already.
 std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic> diagnostics,
                               bool colour);

@@ -3,6 +3,7 @@
 const char* const kUnixUsage =
     "Usage: dravok [OPTION]... SOURCE\n"
     "Compile the Varnel source SOURCE into a stand-alone executable.\n"
+    "With SOURCE -, read the source from standard input (-o is then needed).\n"
     "\n"
     "  -o FILE            write the executable to FILE (default: SOURCE without\n"
     "                     its extension, in the folder of SOURCE; with\n"
@@ -18,8 +19,9 @@ const char* const kUnixUsage =
     "      --version      show the version and exit\n"
     "      --             end of the options\n"
     "\n"
-    "Diagnostics go to standard error as SOURCE:LINE: error: TEXT or\n"
-    "SOURCE:LINE: warning: TEXT, each followed by the source line.\n"
+    "Diagnostics go to standard error as SOURCE:LINE:COLUMN: error: TEXT or\n"
+    "SOURCE:LINE:COLUMN: warning: TEXT, each followed by the source line and\n"
+    "a caret under the column.\n"
     "Exit status: 0 executable written, 1 errors in the source, 2 usage error\n"
     "or failure (files, model, table space).\n";
 

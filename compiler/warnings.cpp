@@ -5,6 +5,7 @@
 
 #include "compiler/diagnostics.h"
 #include "compiler/literals.h"
+#include "compiler/scanner.h"
 #include "platform/platform.h"
 
 namespace {
@@ -52,7 +53,9 @@ const char* LikelyKeyword(const std::string& word) {
   if (word.size() < kShortestChecked) return nullptr;
   for (int i = 0; i < kKeywordCount; i++) {
     const KeywordEntry& k = kKeywordTable[i];
-    if (k.runs && WithinOneEdit(word, k.text)) return k.text;
+    // VARIABLE is carried out by the compiler, not the runtime, but is a
+    // keyword to suggest all the same; reserved words are not.
+    if ((k.runs || k.form == kFormDeclaration) && WithinOneEdit(word, k.text)) return k.text;
   }
   return nullptr;
 }
@@ -74,17 +77,21 @@ void WarnStoreIntoLiteral(CompilerState& s, const KeywordEntry* e) {
   if (slot < 0 || s.diagnostics == nullptr) return;
   const std::string& token = s.tokens[slot + 1];
   if (token.empty() || token[0] != '"') return;
-  ReportWarning(s, std::string(e->text) + " stores into the literal " + token +
-                       ", which changes it everywhere in the program");
+  ReportWarning(s,
+                std::string(e->text) + " stores into the literal " + token +
+                    ", which changes it everywhere in the program",
+                slot + 1);
 }
 
-void WarnQuoteEndsLiteral(CompilerState& s, const std::string& text) {
-  ReportWarning(s, "a quote inside a word ends the literal \"" + text +
-                       "\" there (an apostrophe is a quote too); the rest of the word is dropped");
+void WarnQuoteEndsLiteral(CompilerState& s, const std::string& text, int token) {
+  ReportWarning(s,
+                "a quote inside a word ends the literal \"" + text +
+                    "\" there (an apostrophe is a quote too); the rest of the word is dropped",
+                token);
 }
 
-void WarnQuoteInsideWord(CompilerState& s, const std::string& word) {
-  ReportWarning(s, "a quote inside the word " + word + " is taken as part of the word");
+void WarnQuoteInsideWord(CompilerState& s, const std::string& word, int token) {
+  ReportWarning(s, "a quote inside the word " + word + " is taken as part of the word", token);
 }
 
 void WarnCommandLineTooLong(CompilerState& s, int n) {
@@ -102,13 +109,94 @@ void WarnCommandLineTooLong(CompilerState& s, int n) {
   std::string line = std::to_string(s.lineNumber);
   if (name.size() > kNameLimit) {
     ScreenThenListing(s, "WARNING !! Line " + line + ": program name over 79 characters, never run");
-    ReportWarning(s, "the program name has " + std::to_string(name.size()) +
-                         " characters, more than the 79 a program name can have; the line is "
-                         "never run");
+    ReportWarning(s,
+                  "the program name has " + std::to_string(name.size()) +
+                      " characters, more than the 79 a program name can have; the line is "
+                      "never run",
+                  1);
   } else if (tail > kTailLimit) {
     ScreenThenListing(s, "WARNING !! Line " + line + ": command line over 126 characters, never run");
-    ReportWarning(s, "the command line has at least " + std::to_string(tail) +
-                         " characters after the program name, more than the 126 a program can "
-                         "be given; the line is never run");
+    ReportWarning(s,
+                  "the command line has at least " + std::to_string(tail) +
+                      " characters after the program name, more than the 126 a program can "
+                      "be given; the line is never run",
+                  1);
   }
+}
+
+namespace {
+
+// The statement's text from operand token k on, as written.
+std::string WrittenFrom(const CompilerState& s, int k) {
+  int from = s.tokenColumn[k];
+  if (from <= 0 || from > s.endColumn) return "";
+  return s.messageLine.substr(static_cast<size_t>(from - 1), static_cast<size_t>(s.endColumn - from));
+}
+
+// A file name of a batch-file line as a Varnel literal.
+std::string Quoted(const std::string& token) {
+  return !token.empty() && token[0] == '"' ? token : "\"" + token + "\"";
+}
+
+// What Varnel writes for an IF line of a batch file.
+std::string InsteadOfIf(const CompilerState& s) {
+  const std::string* t = s.tokens;
+  bool isGoto = t[3] == "GOTO" && !t[4].empty() && t[5].empty();
+  if (t[1] == "EXIST" && isGoto) return "?FILEEXI " + Quoted(t[2]) + " " + t[4];
+  if (t[1] == "NOT" && t[2] == "EXIST" && t[4] == "GOTO" && !t[5].empty() && t[6].empty())
+    return "?FILEEXI " + Quoted(t[3]) + " NEXT " + t[5] + ", then LABEL NEXT";
+  if (t[1] == "ERRORLEVEL" && isGoto)
+    return "COMPARE ERRORLEVEL " + t[2] + " " + t[4] + " NEXT " + t[4] + ", then LABEL NEXT";
+  return "COMPARE (for texts and numbers) or ?FILEEXI (for files), with the labels to go to";
+}
+
+}  // namespace
+
+bool WarnBatchSyntax(CompilerState& s) {
+  if (!s.UnixFace() || s.secondPass) return false;
+  const std::string& word = s.tokens[0];
+  std::string instead;
+  if (word == "IF") {
+    instead = "IF is batch-file syntax, not Varnel; Varnel writes " + InsteadOfIf(s);
+  } else if (word == "ECHO" || word == "@ECHO") {
+    std::string rest = WrittenFrom(s, 1);
+    std::string upper = UpperAscii(rest);
+    if (upper == "OFF" || upper == "ON" || word == "@ECHO")
+      instead = word + " " + rest + " is not needed: a Varnel program shows none of its lines";
+    else
+      instead = "ECHO runs the command interpreter's ECHO; Varnel writes WRITELIN " +
+                (s.tokens[1][0] == '"' && s.tokens[2].empty() ? s.tokens[1] : Quoted(rest));
+  } else if (word == "ECHO.") {
+    instead = "ECHO. runs the command interpreter's ECHO; Varnel writes WRITELIN \"\"";
+  } else if (word == "REM") {
+    instead = "REM runs as a command; a Varnel comment is a line that begins with ;";
+  } else if (word == "CLS") {
+    instead = "CLS runs the command interpreter's CLS; Varnel writes CLEAR";
+  } else if (word == "PAUSE") {
+    instead = "PAUSE runs the command interpreter's PAUSE; Varnel writes WRITE \"Press a "
+              "key...\" and READKEY KEY";
+  } else if (word.size() > 1 && word[0] == ':') {
+    instead = word + " is a batch-file label; Varnel writes LABEL " + word.substr(1);
+  } else if (word == "CALL" && !s.tokens[1].empty()) {
+    instead = "CALL is batch-file syntax; Varnel starts a program by its name alone: " +
+              WrittenFrom(s, 1);
+  } else if (word == "FOR") {
+    instead = "FOR is batch-file syntax; Varnel has no loop over files: hand the whole loop to "
+              "the shell with EXECUTE \"for ...\"";
+  } else if (word == "SHIFT") {
+    instead = "SHIFT is batch-file syntax; Varnel's parameters stay where they are, CLP%1 to "
+              "CLP%16";
+  } else {
+    for (int k = 1; k < kTokenCount && !s.tokens[k].empty(); k++) {
+      const std::string& t = s.tokens[k];
+      if (t.size() == 2 && t[0] == '%' && t[1] >= '0' && t[1] <= '9') {
+        ReportWarning(s, t + " is a batch-file parameter; Varnel writes CLP%" + t.substr(1) +
+                             " (declared with VARIABLE)", k);
+        return true;
+      }
+    }
+    return false;
+  }
+  ReportWarning(s, instead, 0);
+  return true;
 }

@@ -8,14 +8,17 @@
 #include "common/keyword_table.h"
 #include "compiler/compiler_state.h"
 
-// The keyword a word that is none most likely misspells: one that the runtime
-// carries out, a single edit away (a letter left out, added, changed, or two
+// The keyword a word that is none most likely misspells: one that the
+// program carries out (or VARIABLE), a single edit away (a letter left out, added, changed, or two
 // neighbours swapped), for words of five or more characters. nullptr when
 // there is none.
 const char* LikelyKeyword(const std::string& word);
 
 // Warns about a command word that is no keyword but looks like one.
 void WarnMisspeltKeyword(CompilerState& s, const std::string& word);
+// Warns about a line written as in a batch file (IF, ECHO, REM, CLS, a
+// :LABEL ...), saying what Varnel writes instead; true when it warned.
+bool WarnBatchSyntax(CompilerState& s);
 // Warns about a reserved keyword: the statement yields no command.
 void WarnReservedKeyword(CompilerState& s, const KeywordEntry* e);
 // Warns when a command that stores into one of its operands is given a
@@ -23,8 +26,8 @@ void WarnReservedKeyword(CompilerState& s, const KeywordEntry* e);
 void WarnStoreIntoLiteral(CompilerState& s, const KeywordEntry* e);
 // Warns about a quote that ends a literal inside a word (`text` is the
 // literal without its quotes) or stands inside a bare word.
-void WarnQuoteEndsLiteral(CompilerState& s, const std::string& text);
-void WarnQuoteInsideWord(CompilerState& s, const std::string& word);
+void WarnQuoteEndsLiteral(CompilerState& s, const std::string& text, int token);
+void WarnQuoteInsideWord(CompilerState& s, const std::string& word, int token);
 // Warns, in both faces, about an EXECUTE (or external command) of n
 // operands whose literals alone make the program name longer than 79
 // characters or the command tail longer than 126: the program refuses to

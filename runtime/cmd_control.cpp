@@ -6,7 +6,7 @@
 #include "runtime/interpreter.h"
 #include "runtime/variable_area.h"
 
-void CmdGoto() { JumpTo(Operand(1)); }
+void CmdGoto() { JumpToSlot(1); }
 
 void CmdLabel() {}
 
@@ -24,8 +24,8 @@ void CmdCompare() {
   // Both values are read where they lie; the first view must outlive the
   // second, so each has its own scratch room.
   int la = 0, lb = 0;
-  uint16_t atA = FetchAt(Operand(1), &la);
-  uint16_t atB = FetchAt(Operand(2), &lb);
+  uint16_t atA = SlotValueAt(1, &la);
+  uint16_t atB = SlotValueAt(2, &lb);
   uint8_t scratchA[255], scratchB[255];
   const uint8_t* a = PlatAreaView(kAreaVariables, atA, static_cast<uint16_t>(la), scratchA);
   const uint8_t* b = PlatAreaView(kAreaVariables, atB, static_cast<uint16_t>(lb), scratchB);
@@ -39,10 +39,10 @@ void CmdCompare() {
     if (!ReadNumber(b, lb, &y)) return;
     order = x > y ? 1 : (x < y ? -1 : 0);
   }
-  JumpTo(Operand(order > 0 ? 3 : (order < 0 ? 4 : 5)));
+  JumpToSlot(order > 0 ? 3 : (order < 0 ? 4 : 5));
 }
 
-void CmdHalt() { EndProgram(static_cast<int>(static_cast<uint32_t>(NumericValue(Operand(1))) & 0xFFu)); }
+void CmdHalt() { EndProgram(static_cast<int>(static_cast<uint32_t>(SlotNumber(1)) & 0xFFu)); }
 
 void CmdBreakOn() { PlatSetBreakChecking(true); }
 

@@ -4,6 +4,7 @@
 #include "runtime/commands.h"
 #include "runtime/interpreter.h"
 #include "runtime/screen_cells.h"
+#include "runtime/variable_area.h"
 
 namespace {
 
@@ -19,14 +20,16 @@ enum { kUpperLeft, kLowerLeft, kUpperRight, kLowerRight, kTop, kBottom, kLeft, k
 
 constexpr int kLineTextMax = 78;
 
-uint32_t Num(int slot) { return static_cast<uint32_t>(NumericValue(Operand(slot))); }
-int64_t NumSigned(int slot) { return NumericValue(Operand(slot)); }
-int Low8(uint32_t v) { return static_cast<int>(v & 0xFFu); }
+// An operand's number (0 when it has none), as 32 bits or signed.
+uint32_t OperandNumber(int slot) { return static_cast<uint32_t>(SlotNumber(slot)); }
+int64_t OperandSignedNumber(int slot) { return SlotNumber(slot); }
+// Rows, columns and counts on the screen take a number's low byte.
+int LowByte(uint32_t v) { return static_cast<int>(v & 0xFFu); }
 
 // foreground + 16 x background, modulo 256; 0 means no colour was given.
 uint8_t ColourPair(int fgSlot, int bgSlot) {
-  uint32_t fg = Num(fgSlot);
-  uint32_t bg = Num(bgSlot);
+  uint32_t fg = OperandNumber(fgSlot);
+  uint32_t bg = OperandNumber(bgSlot);
   return static_cast<uint8_t>((fg + 16u * bg) & 0xFFu);
 }
 
@@ -35,7 +38,7 @@ uint8_t PairOrCurrent(int fgSlot, int bgSlot) {
   return a != 0 ? a : g_rt.currentAttr;
 }
 
-void GotoCell(uint32_t col, uint32_t row) { PlatGotoXY(Low8(col), Low8(row)); }
+void GotoCell(uint32_t col, uint32_t row) { PlatGotoXY(LowByte(col), LowByte(row)); }
 
 // Blanks the inside of the box whose border runs along rows t and b and
 // columns l and r. Only the rows on the screen are visited.
@@ -48,13 +51,15 @@ void ClearInside(int64_t l, int64_t t, int64_t r, int64_t b, uint8_t attr) {
 }
 
 void ClearBoxOperands(uint8_t attr) {
-  ClearInside(NumSigned(1), NumSigned(2), NumSigned(3), NumSigned(4), attr);
+  ClearInside(OperandSignedNumber(1), OperandSignedNumber(2), OperandSignedNumber(3),
+              OperandSignedNumber(4), attr);
 }
 
 void DrawBox(const uint8_t* frame) {
-  int l = Low8(Num(1)), t = Low8(Num(2)), r = Low8(Num(3)), b = Low8(Num(4));
+  int l = LowByte(OperandNumber(1)), t = LowByte(OperandNumber(2)), r = LowByte(OperandNumber(3)),
+      b = LowByte(OperandNumber(4));
   // The total as a signed 32-bit value; only a positive total gives a colour.
-  int32_t total = static_cast<int32_t>(Num(5) + 16u * Num(6));
+  int32_t total = static_cast<int32_t>(OperandNumber(5) + 16u * OperandNumber(6));
   uint8_t attr = total > 0 ? static_cast<uint8_t>(total & 0xFF) : g_rt.currentAttr;
   FillCells(1, frame[kUpperLeft], t, l, attr);
   FillCells(r - 1 - l, frame[kTop], t, l + 1, attr);
@@ -101,7 +106,7 @@ void CmdClear() {
 void CmdClearLine() {
   uint8_t attr = PairOrCurrent(2, 3);
   // 80 cells whatever the screen's width.
-  FillCells(80, ' ', NumSigned(1), 1, attr);
+  FillCells(80, ' ', OperandSignedNumber(1), 1, attr);
   g_rt.currentAttr = g_rt.savedAttr;
 }
 
@@ -115,25 +120,25 @@ void CmdWrite() {
   uint8_t kept = g_rt.currentAttr;
   g_rt.currentAttr = PairOrCurrent(2, 3);
   Text t;
-  FetchValue(Operand(1), &t);
+  FetchSlot(1, &t);
   WriteText(&t);
   g_rt.currentAttr = kept;
 }
 
 void CmdWriteAt() {
   uint8_t attr = PairOrCurrent(4, 5);
-  uint32_t col = Num(1) & 0xFFu, row = Num(2) & 0xFFu;
+  uint32_t col = OperandNumber(1) & 0xFFu, row = OperandNumber(2) & 0xFFu;
   Text t;
-  FetchValue(Operand(3), &t);
+  FetchSlot(3, &t);
   WriteCells(t.ch, t.len, row, col, attr);
   GotoCell(col + t.len, row);
 }
 
 void CmdWriteLine() {
   Text t;
-  FetchValue(Operand(1), &t);
+  FetchSlot(1, &t);
   TextCut(&t, kLineTextMax);
-  int32_t row = NumericValue(Operand(2));
+  int32_t row = SlotNumber(2);
   // A fixed bound of 25 rows, whatever the screen's height.
   if (row >= 1 && row <= 25) PlatGotoXY(1, row);
   WriteText(&t);
@@ -142,20 +147,20 @@ void CmdWriteLine() {
 
 void CmdCenter() {
   Text t;
-  FetchValue(Operand(1), &t);
+  FetchSlot(1, &t);
   TextCut(&t, kLineTextMax);
-  uint32_t value = Num(2);
-  int row = value == 0 ? PlatCursorRow() : Low8(value);
+  uint32_t value = OperandNumber(2);
+  int row = value == 0 ? PlatCursorRow() : LowByte(value);
   int col = PlatScreenWidth() / 2 - t.len / 2 + 1;
   WriteCells(t.ch, t.len, row, col, g_rt.currentAttr);
 }
 
-void CmdGotoXY() { GotoCell(Num(1) & 0xFFFFu, Num(2) & 0xFFFFu); }
+void CmdGotoXY() { GotoCell(OperandNumber(1) & 0xFFFFu, OperandNumber(2) & 0xFFFFu); }
 
 void CmdBeep() {
-  uint32_t hertz = Num(1) & 0xFFFFu;
-  uint16_t length = static_cast<uint16_t>((Num(2) * 100u) & 0xFFFFu);
-  int count = Low8(Num(3));
+  uint32_t hertz = OperandNumber(1) & 0xFFFFu;
+  uint16_t length = static_cast<uint16_t>((OperandNumber(2) * 100u) & 0xFFFFu);
+  int count = LowByte(OperandNumber(3));
   if (count == 0) count = 1;
   for (int i = 0; i < count; i++) {
     PlatTone(static_cast<uint16_t>(hertz));
@@ -165,4 +170,4 @@ void CmdBeep() {
   }
 }
 
-void CmdWait() { PlatPause(static_cast<uint16_t>((Num(1) * 100u) & 0xFFFFu)); }
+void CmdWait() { PlatPause(static_cast<uint16_t>((OperandNumber(1) * 100u) & 0xFFFFu)); }

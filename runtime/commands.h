@@ -10,7 +10,7 @@
 #undef KEYWORD_NORUN
 
 using CommandHandler = void (*)();
-// Indexed by opcode; nullptr where no command runs.
+// Indexed by opcode; an opcode without a command ends the program.
 struct DispatchTable {
   CommandHandler at[256];
 };

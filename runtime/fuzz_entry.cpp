@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/platform_test.h"
+#include "runtime/interpreter.h"
 #include "runtime/loader.h"
 #include "runtime/runtime_state.h"
 
@@ -35,13 +36,15 @@ char* g_argv[] = {g_name, nullptr};
 int RunProgramImage(const uint8_t* image, uint32_t size, uint32_t maxCommands,
                     uint32_t* commandsRun) {
   memset(&g_rt, 0, sizeof g_rt);
-  g_rt.commandLimit = maxCommands;
   PlatSetOwnFileImage(image, size);
   PlatSetChildrenBlocked(true);
   PlatSetBreakChecking(true);
   PlatSetExitHook(BackToCaller);
   g_exitCode = 0;
-  if (setjmp(g_back) == 0) StartRuntime(1, g_argv);
+  if (setjmp(g_back) == 0) {
+    LoadRuntime(1, g_argv);
+    RunInterpreterCounted(maxCommands != 0 ? maxCommands : UINT32_MAX);
+  }
   PlatSetExitHook(nullptr);
   PlatSetOwnFileImage(nullptr, 0);
   if (commandsRun != nullptr) *commandsRun = g_rt.commandsRun;

@@ -4,10 +4,23 @@
 #include <stdint.h>
 
 #include "common/text.h"
+#include "common/program_format.h"
+#include "platform/platform.h"
 #include "runtime/runtime_state.h"
 
-// Operand slot 1 to 8 of the current command (0 when the record has fewer).
-inline int16_t Operand(int slot) { return g_rt.operands[slot]; }
+// The decoded current record (see runtime_state.h): the bit of each slot
+// whose word is no entry offset, the operand count, and the word of a slot.
+inline uint8_t RecordNoEntryBits() { return PlatAreaGet8(kAreaCommands, g_rt.current); }
+inline uint8_t RecordCount() { return PlatAreaGet8(kAreaCommands, g_rt.current + 3); }
+inline uint16_t RecordWord(int slot) {
+  return PlatAreaGet16(kAreaCommands, g_rt.current + kCommandEntryHeader + 2u * (slot - 1));
+}
+inline bool SlotHasEntry(int slot) { return (RecordNoEntryBits() & (1u << (slot - 1))) == 0; }
+
+// The VarId of operand slot 1 to 8 of the current command (0 when the
+// record has fewer). Label slots hold record offsets: read them with
+// JumpToSlot.
+int16_t Operand(int slot);
 
 // The value of a VarId (0 gives the empty text). A VarId that the program
 // does not hold ends it with the run-time error message.
@@ -29,9 +42,9 @@ int32_t NumericValue(int16_t id);
 // store), or kNoEntry when the program holds no such VarId.
 uint16_t FindEntry(int16_t id);
 
-// Makes command n the next command to run.
-void JumpTo(int16_t number);
-// A branching inquiry: operand 2 when the test holds, operand 3 otherwise.
+// Makes the record that label slot `slot` names the next to run.
+void JumpToSlot(int slot);
+// A branching inquiry: label slot 2 when the test holds, slot 3 otherwise.
 void Branch(bool holds);
 
 // Ends the program with an exit code (restores the terminal, writes the
@@ -53,5 +66,8 @@ void WriteText(const Text* t);
 void WriteC(const char* s);
 void WriteLineC(const char* s);
 
-// The interpreter loop; never returns.
+// The interpreter loop from the first record; never returns.
 [[noreturn]] void RunInterpreter();
+// The same loop ending the program (exit code 0) once `limit` commands have
+// run, counting them in g_rt.commandsRun: for runs of arbitrary programs.
+[[noreturn]] void RunInterpreterCounted(uint32_t limit);

@@ -218,6 +218,55 @@ void CheckLabels() {
   }
 }
 
+// Rewrites every record into the form the interpreter runs (described in
+// runtime_state.h), once: each VarId operand becomes the offset of its
+// entry, each label the offset of the record a jump there runs next, and
+// the first byte marks the slots that have no entry. `end` is the offset
+// of the end record. A LABEL does nothing, so a jump passes over the
+// labels it lands on; the index is turned, from the last command back to
+// the first, into the offset of the first record at or after each command
+// that is no LABEL, so that every label is resolved in one step.
+void DecodeCommands(uint32_t end) {
+  uint16_t next = static_cast<uint16_t>(end);
+  for (int16_t k = g_rt.commandCount; k >= 1; k--) {
+    uint16_t at = PlatAreaGet16(kAreaCommandIndex, 2u * static_cast<uint16_t>(k));
+    if (PlatAreaGet8(kAreaCommands, at + 2u) != kOpLabel) next = at;
+    PlatAreaPut16(kAreaCommandIndex, 2u * static_cast<uint16_t>(k), next);
+  }
+  uint32_t at = 0;
+  while (at < end) {
+    uint8_t opcode = PlatAreaGet8(kAreaCommands, at + 2);
+    uint8_t count = PlatAreaGet8(kAreaCommands, at + 3);
+    LabelSlots labels = LabelSlotsOf(opcode);
+    uint8_t noEntry = 0;
+    for (int slot = 1; slot <= kMaxOperands; slot++) {
+      uint8_t bit = static_cast<uint8_t>(1u << (slot - 1));
+      if (slot > count) {
+        noEntry |= bit;
+        continue;
+      }
+      uint32_t word = at + kCommandEntryHeader + 2u * static_cast<uint32_t>(slot - 1);
+      uint16_t v = PlatAreaGet16(kAreaCommands, word);
+      if (IsLabelSlot(labels, slot)) {
+        PlatAreaPut16(kAreaCommands, word, PlatAreaGet16(kAreaCommandIndex, 2u * v));
+        continue;
+      }
+      uint16_t e = FindEntry(static_cast<int16_t>(v));
+      if (e == kNoEntry)
+        noEntry |= bit;  // the VarId stays, for the empty text or the error
+      else
+        PlatAreaPut16(kAreaCommands, word, e);
+    }
+    PlatAreaPut8(kAreaCommands, at, noEntry);
+    PlatAreaPut8(kAreaCommands, at + 1, 0);
+    at += CommandEntryBytes(count);
+  }
+}
+
+// The end record that follows the last command: an opcode without a
+// command and no operands.
+constexpr uint8_t kEndOpcode = 0;
+
 void LoadCommands(OwnFileReader* r) {
   uint32_t size = 0;
   uint16_t count = 0;
@@ -225,7 +274,10 @@ void LoadCommands(OwnFileReader* r) {
   if (size > kMaxAreaSize) RefuseDamaged("command area of 64 KiB or more");
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative command count");
   g_rt.commandCount = static_cast<int16_t>(count);
-  Allocate(kAreaCommands, size);
+  // The size counts the end record's room behind the records; a file whose
+  // size leaves none gets it all the same, where the area can hold it.
+  uint32_t room = size + kCommandEntryHeader <= kAreaMaxBytes ? size + kCommandEntryHeader : size;
+  Allocate(kAreaCommands, room);
   // Every record takes at least its header, so no more than a quarter of
   // the area's bytes can be records: the index needs no room beyond those
   // (a larger count is refused before it gets that far).
@@ -246,12 +298,16 @@ void LoadCommands(OwnFileReader* r) {
     PlatAreaPut16(kAreaCommandIndex, 2u * k, static_cast<uint16_t>(offset));
     offset += bytes;
   }
+  if (offset + kCommandEntryHeader > room) RefuseDamaged("command records do not fit their area");
+  const uint8_t end[kCommandEntryHeader] = {0, 0, kEndOpcode, 0};
+  PlatAreaPut(kAreaCommands, offset, end, kCommandEntryHeader);
   CheckLabels();
+  DecodeCommands(offset);
 }
 
 }  // namespace
 
-[[noreturn]] void StartRuntime(int argc, char** argv) {
+void LoadRuntime(int argc, char** argv) {
   PlatStart(argc, argv);
   g_rt.currentAttr = static_cast<uint8_t>(PlatStartAttribute() & 0x7F);
   g_rt.savedAttr = g_rt.currentAttr;
@@ -266,6 +322,9 @@ void LoadCommands(OwnFileReader* r) {
   LoadCommands(&reader);
 
   g_rt.cursor = 0;
-  g_rt.currentNumber = 1;
+}
+
+[[noreturn]] void StartRuntime(int argc, char** argv) {
+  LoadRuntime(argc, argv);
   RunInterpreter();
 }

@@ -2,4 +2,8 @@
 // program, the parameters, and the hand-over to the interpreter.
 #pragma once
 
+// Everything before the first command: the program is loaded and decoded
+// and the cursor stands at its first record.
+void LoadRuntime(int argc, char** argv);
+// LoadRuntime, then the interpreter.
 [[noreturn]] void StartRuntime(int argc, char** argv);

@@ -32,20 +32,30 @@ struct RuntimeState {
   // the master environment as if it were whole.
   uint8_t cutMarks[kMaxAreaSize / 32 + 1];
 
-  // CommandArea: the command records as stored in the file, then 4 spare bytes.
+  // CommandArea: the command records as read from the file, then room for
+  // the end record. The loader decodes every record in place, keeping its
+  // size and its opcode and count bytes (see DecodeCommands in loader.cpp):
+  //   byte 0    a bit for each operand slot 1 to 8 whose word is no entry
+  //             offset: a VarId that names no entry (0 among them) or a slot
+  //             beyond the record's operand count;
+  //   byte 1    0;
+  //   byte 2, 3 the opcode and the operand count;
+  //   words     for each slot, the offset in VariableArea of the entry its
+  //             VarId names (the VarId itself where byte 0 says so), or for
+  //             a label slot the offset of the record a jump there runs
+  //             next: the label's own LABEL and those right after it are
+  //             passed over.
+  // Behind the last record lies an end record (opcode 0, no operands), so a
+  // program whose last record is no HALT ends there.
   int16_t commandCount;  // N
 
-  // Command index (kAreaCommandIndex): word n is the offset of command n
-  // (1 <= n <= N); word 0 is unused.
+  // Command index (kAreaCommandIndex), used while loading: word n is the
+  // offset of command n (1 <= n <= N); word 0 is unused.
 
   // Interpreter.
-  uint32_t cursor;        // offset of the next record in commandArea
-  int16_t currentNumber;  // number of the record at the cursor
-  uint8_t opcode;                          // CurrentCommand
-  int16_t operands[kMaxOperands + 1];      // slots 1 to 8; [0] unused
-  // A fuzz run ends the program after this many commands; 0: no limit.
-  uint32_t commandLimit;
-  uint32_t commandsRun;  // commands fetched so far
+  uint32_t cursor;   // offset of the next record to run
+  uint32_t current;  // offset of the record being carried out
+  uint32_t commandsRun;  // counted by RunInterpreterCounted only
 
   // Screen attributes.
   uint8_t currentAttr;

@@ -91,8 +91,9 @@ uint16_t StoreTarget(int16_t id) {
   return e;
 }
 
-static void StoreBytes(int16_t id, const uint8_t* s, int n, bool cut = false) {
-  uint16_t e = StoreTarget(id);
+// Stores n bytes into entry e, cut to its room; the entry is marked cut
+// when the value was (`cut`) or is now.
+static void StoreBytesAt(uint16_t e, const uint8_t* s, int n, bool cut = false) {
   if (n > EntryMaxLength(e)) {
     n = EntryMaxLength(e);
     cut = true;
@@ -103,10 +104,10 @@ static void StoreBytes(int16_t id, const uint8_t* s, int n, bool cut = false) {
   PlatAreaPut(kAreaVariables, EntryChars(e), s, static_cast<uint16_t>(n));
 }
 
-void StoreValue(int16_t id, const Text* value) { StoreBytes(id, value->ch, value->len); }
+void StoreValue(int16_t id, const Text* value) { StoreBytesAt(StoreTarget(id), value->ch, value->len); }
 
 void StoreValueMarked(int16_t id, const Text* value, bool cut) {
-  StoreBytes(id, value->ch, value->len, cut);
+  StoreBytesAt(StoreTarget(id), value->ch, value->len, cut);
 }
 
 bool ValueIsCut(int16_t id) {
@@ -116,10 +117,12 @@ bool ValueIsCut(int16_t id) {
 }
 
 void StoreValueC(int16_t id, const char* value) {
-  StoreBytes(id, reinterpret_cast<const uint8_t*>(value), static_cast<int>(strnlen(value, 255)));
+  StoreBytesAt(StoreTarget(id), reinterpret_cast<const uint8_t*>(value),
+               static_cast<int>(strnlen(value, 255)));
 }
 
-void StoreNumber(int16_t id, int32_t value) {
+// The decimal digits of a number stored into entry e, cut to its room.
+static void StoreNumberAt(uint16_t e, int32_t value) {
   uint8_t digits[12];
   int n = sizeof digits;
   uint32_t mag = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
@@ -128,18 +131,61 @@ void StoreNumber(int16_t id, int32_t value) {
     mag /= 10;
   } while (mag != 0);
   if (value < 0) digits[--n] = '-';
-  StoreBytes(id, digits + n, static_cast<int>(sizeof digits) - n);
+  StoreBytesAt(e, digits + n, static_cast<int>(sizeof digits) - n);
 }
 
-int32_t NumericValue(int16_t id) {
+void StoreNumber(int16_t id, int32_t value) { StoreNumberAt(StoreTarget(id), value); }
+
+// The numeric value rule over the characters at `at`, `len` of them.
+static int32_t NumericValueAt(uint16_t at, int len) {
   // The rule reads at most 11 characters.
   constexpr int kNumberRoom = 11;
-  int len = 0;
-  uint16_t at = FetchAt(id, &len);
   uint8_t scratch[kNumberRoom] = {};
   int n = len < kNumberRoom ? len : kNumberRoom;
   const uint8_t* s = PlatAreaView(kAreaVariables, at, static_cast<uint16_t>(n), scratch);
   int32_t v = 0;
   if (ReadNumber(s, n, &v)) return v;
   return len == 1 ? s[0] : 0;
+}
+
+int32_t NumericValue(int16_t id) {
+  int len = 0;
+  uint16_t at = FetchAt(id, &len);
+  return NumericValueAt(at, len);
+}
+
+int16_t Operand(int slot) {
+  if (slot > RecordCount()) return kNoOperand;
+  uint16_t w = RecordWord(slot);
+  return SlotHasEntry(slot) ? EntryId(w) : static_cast<int16_t>(w);
+}
+
+uint16_t SlotValueByVarId(int slot, int* length) { return FetchAt(Operand(slot), length); }
+
+uint16_t SlotTargetByVarId(int slot) { return StoreTarget(Operand(slot)); }
+
+void FetchSlot(int slot, Text* out) {
+  int n = 0;
+  uint16_t at = SlotValueAt(slot, &n);
+  out->len = static_cast<uint8_t>(n);
+  PlatAreaGet(kAreaVariables, at, out->ch, static_cast<uint16_t>(n));
+}
+
+void StoreSlot(int slot, const Text* value) { StoreBytesAt(SlotTarget(slot), value->ch, value->len); }
+
+void StoreSlotMarked(int slot, const Text* value, bool cut) {
+  StoreBytesAt(SlotTarget(slot), value->ch, value->len, cut);
+}
+
+bool SlotIsCut(int slot) {
+  int n = 0;
+  return SlotValueCut(slot, SlotValueAt(slot, &n));
+}
+
+void StoreSlotNumber(int slot, int32_t value) { StoreNumberAt(SlotTarget(slot), value); }
+
+int32_t SlotNumber(int slot) {
+  int len = 0;
+  uint16_t at = SlotValueAt(slot, &len);
+  return NumericValueAt(at, len);
 }

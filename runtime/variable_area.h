@@ -7,6 +7,7 @@
 
 #include "common/program_format.h"
 #include "platform/platform.h"
+#include "runtime/interpreter.h"
 #include "runtime/runtime_state.h"
 
 // An entry is named by its offset; these read and change its fields.
@@ -44,6 +45,34 @@ uint16_t FetchAt(int16_t id, int* length);
 // The entry that a store into the VarId changes; a VarId that the program
 // does not hold ends it as StoreValue does.
 uint16_t StoreTarget(int16_t id);
+
+// The same for operand slot `slot` of the current command, through the
+// entry the loader resolved for it; a slot without one goes by its VarId.
+// (A slot without an entry goes the VarId's way, out of line.)
+uint16_t SlotValueByVarId(int slot, int* length);
+uint16_t SlotTargetByVarId(int slot);
+inline uint16_t SlotValueAt(int slot, int* length) {
+  if (!SlotHasEntry(slot)) return SlotValueByVarId(slot, length);
+  uint16_t e = RecordWord(slot);
+  *length = EntryLength(e);
+  return EntryChars(e);
+}
+inline uint16_t SlotTarget(int slot) {
+  return SlotHasEntry(slot) ? RecordWord(slot) : SlotTargetByVarId(slot);
+}
+// Whether the value that SlotValueAt found at `chars` for the slot is cut
+// (a slot without an entry reads as the empty text, which never is).
+inline bool SlotValueCut(int slot, uint16_t chars) {
+  return SlotHasEntry(slot) && EntryCut(static_cast<uint16_t>(chars - kVarEntryHeader));
+}
+// FetchValue, StoreValue, StoreValueMarked, ValueIsCut, StoreNumber and
+// NumericValue of a slot.
+void FetchSlot(int slot, Text* out);
+void StoreSlot(int slot, const Text* value);
+void StoreSlotMarked(int slot, const Text* value, bool cut);
+bool SlotIsCut(int slot);
+void StoreSlotNumber(int slot, int32_t value);
+int32_t SlotNumber(int slot);
 
 // The size of the index table for E entries: a power of two at least
 // twice E, at least 16.

@@ -78,7 +78,7 @@ bool RoleOf(int sig, SignalRole* role) {
 bool g_ignoredAtStart[_NSIG];
 bool g_signalsRead = false;
 
-bool Handled(int sig) {
+bool HasSignalRole(int sig) {
   SignalRole role;
   return RoleOf(sig, &role);
 }
@@ -103,7 +103,7 @@ void ReadIgnoredSignals() {
   if (g_signalsRead) return;
   g_signalsRead = true;
   for (int sig = 1; sig < _NSIG; ++sig)
-    if (Handled(sig)) g_ignoredAtStart[sig] = IgnoredNow(sig);
+    if (HasSignalRole(sig)) g_ignoredAtStart[sig] = IgnoredNow(sig);
 }
 
 void OnInterrupt(int) {
@@ -275,7 +275,7 @@ void HostChildDefaultSignals(sigset_t* set) {
   // sigfillset leaves them out, and its spawn would then ignore them).
   memset(set, 0xFF, sizeof *set);
   for (int sig = 1; sig < _NSIG; ++sig)
-    if (Handled(sig) ? g_ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
+    if (HasSignalRole(sig) ? g_ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
 }
 
 void HostEndingSignals(sigset_t* set) {

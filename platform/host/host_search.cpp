@@ -31,7 +31,7 @@ struct Search {
 };
 
 // A snapshot while it is taken.
-struct Taking {
+struct SnapshotBeingTaken {
   HostBuffer names;
   HostBuffer entries;  // Found records
   size_t count = 0;
@@ -45,7 +45,7 @@ size_t g_searchCount = 0;
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // One half of a name against one half of a pattern.
-bool MatchHalf(const char* p, size_t pn, const char* s, size_t sn) {
+bool MatchNamePart(const char* p, size_t pn, const char* s, size_t sn) {
   size_t pi = 0, si = 0, mark = 0;
   bool starred = false;
   size_t star = 0;
@@ -76,7 +76,9 @@ size_t BaseLength(const char* s, size_t n) {
   return n;
 }
 
-bool Wanted(uint8_t attributes, uint8_t mask) { return (attributes & kMaskedBits & ~mask) == 0; }
+bool MaskAdmits(uint8_t attributes, uint8_t mask) {
+  return (attributes & kMaskedBits & ~mask) == 0;
+}
 
 // The directory part of a pattern (into dir) and where its mask begins.
 const char* SplitPattern(const char* pattern, char* dir, size_t room) {
@@ -111,7 +113,7 @@ void ParentHost(const HostResolved& r, HostPath* out) {
   if (keep > 0) HostPathJoin(out, r.parts.text, keep - 1);
 }
 
-void AddEntry(Taking* s, const HostPath& dir, const char* name, uint64_t rootDevice,
+void AddEntry(SnapshotBeingTaken* s, const HostPath& dir, const char* name, uint64_t rootDevice,
               const char* mask, uint8_t attrMask, const char* hostName = nullptr) {
   HostPath path = dir;
   const char* joined = hostName != nullptr ? hostName : name;
@@ -119,7 +121,7 @@ void AddEntry(Taking* s, const HostPath& dir, const char* name, uint64_t rootDev
   Found f{0, 0, 0};
   size_t n = strlen(name);
   if (HostAttributesOf(path.text, name, n, rootDevice, &f.attributes, &f.size) != 0) return;
-  if (!Wanted(f.attributes, attrMask) || !HostNameMatches(mask, name)) return;
+  if (!MaskAdmits(f.attributes, attrMask) || !HostNameMatches(mask, name)) return;
   f.name = s->names.length;
   HostBufferAppend(&s->names, name, n + 1);
   HostBufferAppend(&s->entries, &f, sizeof f);
@@ -135,7 +137,7 @@ int CompareNames(const void* a, const void* b) {
   return order != 0 ? order : strcmp(x[1], y[1]);
 }
 
-int Snapshot(const char* pattern, uint8_t attrMask, Taking* s) {
+int Snapshot(const char* pattern, uint8_t attrMask, SnapshotBeingTaken* s) {
   char dir[kHostPathRoom];
   const char* mask = SplitPattern(pattern == nullptr ? "" : pattern, dir, sizeof dir);
   HostResolved r;
@@ -232,8 +234,9 @@ bool HostNameMatches(const char* pattern, const char* name) {
   size_t pb = BaseLength(pattern, pn), nb = BaseLength(name, nn);
   const char* pe = pattern + (pb < pn ? pb + 1 : pn);
   const char* ne = name + (nb < nn ? nb + 1 : nn);
-  return MatchHalf(pattern, pb, name, nb) && MatchHalf(pe, static_cast<size_t>(pattern + pn - pe),
-                                                       ne, static_cast<size_t>(name + nn - ne));
+  return MatchNamePart(pattern, pb, name, nb) &&
+         MatchNamePart(pe, static_cast<size_t>(pattern + pn - pe), ne,
+                       static_cast<size_t>(name + nn - ne));
 }
 
 int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec) {
@@ -241,7 +244,7 @@ int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec) {
   size_t slot = 0;
   Search* s = FreeSlot(&slot);
   if (s == nullptr) return kDosNoMemory;
-  Taking taken;
+  SnapshotBeingTaken taken;
   int err = Snapshot(pattern, mask, &taken);
   if (err != 0) return err;
   s->names = HostBufferTake(&taken.names);

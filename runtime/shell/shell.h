@@ -13,7 +13,9 @@
 bool ShellIsCommandName(const Text* word);
 
 // Carries out one command line as "COMMAND /C line" does and returns the
-// return code word it ends with: that of the last program the line ran
-// (0 when it ran none). The program's folder and drive stay as the line
-// left them; the environment changes of SET, PATH and PROMPT end with it.
+// return code word it ends with, which is 0 as COMMAND.COM's is whatever
+// the line ran (the ERRORLEVEL of a program inside it serves IF ERRORLEVEL
+// in a batch file, and ends there). The program's folder and drive stay
+// as the line left them; the environment changes of SET, PATH and PROMPT
+// end with it.
 uint16_t ShellRunLine(const Text* line);

@@ -238,7 +238,7 @@ void Sort(int count) {
   }
 }
 
-bool Wanted(uint8_t attributes) {
+bool AttributesListed(uint8_t attributes) {
   if (g_opt.anyAttributes) return true;
   return (attributes & g_opt.need) == g_opt.need && (attributes & g_opt.refuse) == 0;
 }
@@ -252,7 +252,7 @@ int Collect(const char* folder, const char* mask) {
   uint32_t used = 0;
   for (int err = PlatFindFirst(pattern, kAttrDirectory | kAttrHidden | kAttrSystem, &rec); err == 0;
        err = PlatFindNext(&rec)) {
-    if (!Wanted(rec.attributes)) continue;
+    if (!AttributesListed(rec.attributes)) continue;
     if (g_opt.bare && (strcmp(rec.name, ".") == 0 || strcmp(rec.name, "..") == 0)) continue;
     size_t n = strlen(rec.name) + 1;
     if (count >= kMostEntries || used + n > sizeof g_names) {

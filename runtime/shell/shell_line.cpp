@@ -373,5 +373,5 @@ uint16_t ShellRunLine(const Text* line) {
   ShellExecute(text);
   ShellRunBatches(0);
   if (block != nullptr) memcpy(block, g_savedEnvironment, size);
-  return g_shell.lastCode;
+  return 0;
 }

@@ -109,11 +109,14 @@ TEST(UnixFace, FaceChosenByTheNameItWasStartedAs) {
   EXPECT_FALSE(IsUnixFaceName("dravok.sh"));
 }
 
-// Faulty sources and what dravok writes for them, whole: every error at its
-// line in line order (an undeclared variable at its first use, the second
-// pass's repeat left out), the warnings among them, nothing on standard
+// Faulty sources and what dravok writes for them, whole, as gcc writes its
+// own: every report at its line and column in that order (an undeclared
+// variable at its first use, one report for the variables a line uses,
+// the second pass's repeat left out), the line as written with a caret
+// under the column, the warnings among the errors, nothing on standard
 // output and nothing created.
 TEST(UnixFace, DiagnosticsOfFaultySources) {
+  const std::string longLine = "WRITELIN '" + std::string(250, 'x') + "'";
   const struct {
     const char* name;
     std::string source;
@@ -123,43 +126,196 @@ TEST(UnixFace, DiagnosticsOfFaultySources) {
       {"errors",
        "WRITE X\r\n"
        "GOTO NOWHERE\r\n"
-       "WRITE \"open\r\n"
        "\tVARIABLE N 3 'toolong' ; a comment\r\n"
        "WRITE X\r\n"
-       "VARIABLE Z 256\r\n",
+       "WRITEAT 1\r\n"
+       "SETVAR 'A' 'B'\r\n"
+       "CONCAT 'A' 'B'\r\n",
        1,
-       "bad.vrl:1: error: Variable not defined: X\n    WRITE X\n"
-       "bad.vrl:2: error: Label not defined: NOWHERE\n    GOTO NOWHERE\n"
-       "bad.vrl:3: error: Quoted literal not terminated\n    WRITE \"open\n"
-       "bad.vrl:3: error: Missing variable\n    WRITE \"open\n"
-       "bad.vrl:4: error: Initial value longer than max len: N\n     VARIABLE N 3 'toolong' ; a "
-       "comment\n"
-       "bad.vrl:6: error: Variable not defined: Z\n    VARIABLE Z 256\n"},
+       "bad.vrl:1:7: error: Variable not defined: X\n"
+       "    1 | WRITE X\n"
+       "      |       ^\n"
+       "bad.vrl:2:6: error: Label not defined: NOWHERE\n"
+       "    2 | GOTO NOWHERE\n"
+       "      |      ^~~~~~~\n"
+       "bad.vrl:3:15: error: Initial value longer than max len: N\n"
+       "    3 |  VARIABLE N 3 'toolong' ; a comment\n"
+       "      |               ^~~~~~~~~\n"
+       "bad.vrl:5:10: error: WRITEAT needs 3 operands; 1 given\n"
+       "    5 | WRITEAT 1\n"
+       "      |          ^\n"
+       "bad.vrl:6:8: warning: SETVAR stores into the literal \"A\", which changes it everywhere in "
+       "the program\n"
+       "    6 | SETVAR 'A' 'B'\n"
+       "      |        ^~~\n"
+       "bad.vrl:7:8: error: CONCAT stores into operand 1, which must be a variable, not the "
+       "literal \"A\"\n"
+       "    7 | CONCAT 'A' 'B'\n"
+       "      |        ^~~\n"},
+      {"words that fit the line",
+       "VARIABLE A 5\r\n"
+       "COMPARE A\r\n"
+       "COMPARE\r\n"
+       "GOTO\r\n"
+       "LABEL\r\n"
+       "WRITE \"open\r\n"
+       "VARIABLE B\r\n"
+       "?FILEEXI\r\n" +
+           longLine + "\r\nWRITELIN 'fine' ; a comment cut at 255" + std::string(250, '.') +
+           "\r\n",
+       1,
+       "bad.vrl:2:10: error: COMPARE needs two values to compare; 1 given\n"
+       "    2 | COMPARE A\n"
+       "      |          ^\n"
+       "bad.vrl:3:8: error: COMPARE needs two values to compare; 0 given\n"
+       "    3 | COMPARE\n"
+       "      |        ^\n"
+       "bad.vrl:4:5: error: GOTO needs the label to go to\n"
+       "    4 | GOTO\n"
+       "      |     ^\n"
+       "bad.vrl:5:6: error: LABEL needs the label's name\n"
+       "    5 | LABEL\n"
+       "      |      ^\n"
+       "bad.vrl:6:7: error: Quoted literal not terminated\n"
+       "    6 | WRITE \"open\n"
+       "      |       ^\n"
+       "bad.vrl:7:11: error: VARIABLE needs the maximum length after the name\n"
+       "    7 | VARIABLE B\n"
+       "      |           ^\n"
+       "bad.vrl:8:9: error: ?FILEEXI needs the name to look for\n"
+       "    8 | ?FILEEXI\n"
+       "      |         ^\n"
+       "bad.vrl:9:256: error: the line has 261 characters, more than the 255 a line can have; "
+       "the rest would be dropped\n"
+       "    9 | " + longLine.substr(0, 255) + "\n"
+       "      | " + std::string(255, ' ') + "^\n"},
+      {"lengths of VARIABLE",
+       "VARIABLE V 300\r\n"
+       "VARIABLE W -1\r\n"
+       "VARIABLE U 256\r\n"
+       "VARIABLE Z 0\r\n"
+       "WRITE U\r\n",
+       1,
+       "bad.vrl:1:12: warning: length 300 is taken modulo 256: V gets the maximum length 44\n"
+       "    1 | VARIABLE V 300\n"
+       "      |            ^~~\n"
+       "bad.vrl:2:12: warning: length -1 is taken modulo 256: W gets the maximum length 255\n"
+       "    2 | VARIABLE W -1\n"
+       "      |            ^~\n"
+       "bad.vrl:3:12: warning: length 256, taken modulo 256, is 0 and declares nothing: U is "
+       "not declared\n"
+       "    3 | VARIABLE U 256\n"
+       "      |            ^~~\n"
+       "bad.vrl:4:12: warning: length 0 declares nothing: Z is not declared\n"
+       "    4 | VARIABLE Z 0\n"
+       "      |            ^\n"
+       "bad.vrl:5:7: error: Variable not defined: U\n"
+       "    5 | WRITE U\n"
+       "      |       ^\n"},
+      {"batch-file syntax",
+       "IF EXIST FOO GOTO START\r\n"
+       "ECHO \"hi\"\r\n"
+       "ECHO Hello, world\r\n"
+       "@ECHO OFF\r\n"
+       "IF ERRORLEVEL 1 GOTO FAILED\r\n"
+       ":START\r\n"
+       "REM a comment\r\n"
+       "CLS\r\n"
+       "COPY %1 'A:'\r\n",
+       1,
+       "bad.vrl:1:1: warning: IF is batch-file syntax, not Varnel; Varnel writes ?FILEEXI \"FOO\" "
+       "START\n"
+       "    1 | IF EXIST FOO GOTO START\n"
+       "      | ^~\n"
+       "bad.vrl:1:4: error: Variables not defined: EXIST, FOO, GOTO, START\n"
+       "    1 | IF EXIST FOO GOTO START\n"
+       "      |    ^~~~~\n"
+       "bad.vrl:2:1: warning: ECHO runs the command interpreter's ECHO; Varnel writes WRITELIN "
+       "\"hi\"\n"
+       "    2 | ECHO \"hi\"\n"
+       "      | ^~~~\n"
+       "bad.vrl:3:1: warning: ECHO runs the command interpreter's ECHO; Varnel writes WRITELIN "
+       "\"Hello, world\"\n"
+       "    3 | ECHO Hello, world\n"
+       "      | ^~~~\n"
+       "bad.vrl:3:6: error: Variables not defined: HELLO, WORLD\n"
+       "    3 | ECHO Hello, world\n"
+       "      |      ^~~~~\n"
+       "bad.vrl:4:1: warning: @ECHO OFF is not needed: a Varnel program shows none of its lines\n"
+       "    4 | @ECHO OFF\n"
+       "      | ^~~~~\n"
+       "bad.vrl:4:7: error: Variable not defined: OFF\n"
+       "    4 | @ECHO OFF\n"
+       "      |       ^~~\n"
+       "bad.vrl:5:1: warning: IF is batch-file syntax, not Varnel; Varnel writes COMPARE "
+       "ERRORLEVEL 1 FAILED NEXT FAILED, then LABEL NEXT\n"
+       "    5 | IF ERRORLEVEL 1 GOTO FAILED\n"
+       "      | ^~\n"
+       "bad.vrl:5:22: error: Variable not defined: FAILED\n"
+       "    5 | IF ERRORLEVEL 1 GOTO FAILED\n"
+       "      |                      ^~~~~~\n"
+       "bad.vrl:6:1: warning: :START is a batch-file label; Varnel writes LABEL START\n"
+       "    6 | :START\n"
+       "      | ^~~~~~\n"
+       "bad.vrl:7:1: warning: REM runs as a command; a Varnel comment is a line that begins "
+       "with ;\n"
+       "    7 | REM a comment\n"
+       "      | ^~~\n"
+       "bad.vrl:7:5: error: Variables not defined: A, COMMENT\n"
+       "    7 | REM a comment\n"
+       "      |     ^\n"
+       "bad.vrl:8:1: warning: CLS runs the command interpreter's CLS; Varnel writes CLEAR\n"
+       "    8 | CLS\n"
+       "      | ^~~\n"
+       "bad.vrl:9:6: warning: %1 is a batch-file parameter; Varnel writes CLP%1 (declared with "
+       "VARIABLE)\n"
+       "    9 | COPY %1 'A:'\n"
+       "      |      ^~\n"
+       "bad.vrl:9:6: error: Variable not defined: %1\n"
+       "    9 | COPY %1 'A:'\n"
+       "      |      ^~\n"},
       {"warnings only",
        "WRTELIN 'hi'\r\n"
+       "VARIABEL\r\n"
        "ADD N 1\r\n"
-       "SETVAR 'A' 'B'\r\n"
        "WRITELIN \"shouldn't be\"\r\n"
        "VARIABLE K 1\r\n"
-       "READKEY K\r\n",
+       "READKEY K\r\n"
+       "EXECUTE '" + std::string(80, 'n') + "'\r\n"
+       "SHOW '" + std::string(125, 'a') + "'\r\n",
        0,
-       "bad.vrl:1: warning: WRTELIN is no keyword and runs as an external command; did you mean "
-       "WRITELIN?\n    WRTELIN 'hi'\n"
-       "bad.vrl:2: warning: ADD is a reserved keyword and compiles to nothing\n    ADD N 1\n"
-       "bad.vrl:3: warning: SETVAR stores into the literal \"A\", which changes it everywhere in "
-       "the "
-       "program\n    SETVAR 'A' 'B'\n"
-       "bad.vrl:4: warning: a quote inside a word ends the literal \"shouldn\" there (an "
-       "apostrophe is "
-       "a quote too); the rest of the word is dropped\n    WRITELIN \"shouldn't be\"\n"},
-      {"UTF-8 and a character without a code page 437 form",
+       "bad.vrl:1:1: warning: WRTELIN is no keyword and runs as an external command; did you "
+       "mean WRITELIN?\n"
+       "    1 | WRTELIN 'hi'\n"
+       "      | ^~~~~~~\n"
+       "bad.vrl:2:1: warning: VARIABEL is no keyword and runs as an external command; did you "
+       "mean VARIABLE?\n"
+       "    2 | VARIABEL\n"
+       "      | ^~~~~~~~\n"
+       "bad.vrl:3:1: warning: ADD is a reserved keyword and compiles to nothing\n"
+       "    3 | ADD N 1\n"
+       "      | ^~~\n"
+       "bad.vrl:4:10: warning: a quote inside a word ends the literal \"shouldn\" there (an "
+       "apostrophe is a quote too); the rest of the word is dropped\n"
+       "    4 | WRITELIN \"shouldn't be\"\n"
+       "      |          ^~~~~~~~~\n"
+       "bad.vrl:7:9: warning: the program name has 80 characters, more than the 79 a program "
+       "name can have; the line is never run\n"
+       "    7 | EXECUTE '" + std::string(80, 'n') + "'\n"
+       "      |         ^" + std::string(81, '~') + "\n"
+       "bad.vrl:8:1: warning: the command line has at least 127 characters after the program "
+       "name, more than the 126 a program can be given; the line is never run\n"
+       "    8 | SHOW '" + std::string(125, 'a') + "'\n"
+       "      | ^~~~\n"},
+      {"UTF-8, and a character without a code page 437 form shown as written",
        "WRITELIN 'Gr\xC3\xBC\xC3\x9F"
        "e'\r\nWRITELIN 'Gr\xC3\xBC\xC3\x9F"
        "e \xE2\x82\xAC'\r\n",
        1,
-       "bad.vrl:2: error: No code page 437 form for character: U+20AC\n"
-       "    WRITELIN 'Gr\xC3\xBC\xC3\x9F"
-       "e ?'\n"},
+       "bad.vrl:2:17: error: No code page 437 form for character: U+20AC\n"
+       "    2 | WRITELIN 'Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC'\n"
+       "      |                 ^\n"},
   };
   for (const auto& c : cases) {
     TempDir d;
@@ -171,6 +327,73 @@ TEST(UnixFace, DiagnosticsOfFaultySources) {
     EXPECT_EQ(r.out, "") << c.name;
     std::vector<std::string> expected = {"bad.vrl", "m.mdl"};
     if (c.exitCode == 0) expected.insert(expected.begin(), "bad");
+    EXPECT_EQ(Entries(d.path()), expected) << c.name;
+  }
+}
+
+// "dravok -" reads the source from standard input (the output is then
+// named with -o), and names it <stdin> in its reports; a DOS program whose
+// name is no 8.3 name is warned of.
+TEST(UnixFace, SourceFromStandardInputAndDosNames) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    int exitCode;
+    std::string err;
+    std::vector<std::string> created;
+  } cases[] = {
+      {"from standard input", {"-q", "-o", "hi", "-"}, kHello, 0, "", {"hi"}},
+      {"from standard input, with an error",
+       {"-q", "-o", "hi", "-"},
+       "GOTO X\n",
+       1,
+       "<stdin>:1:6: error: Label not defined: X\n    1 | GOTO X\n      |      ^\n",
+       {}},
+      {"standard input without -o",
+       {"-q", "-"},
+       kHello,
+       2,
+       "dravok: error: a source read from standard input needs -o FILE to name the executable\n",
+       {}},
+      {"DOS name of 8.3", {"-q", "--target=dos", "-o", "HELLO.EXE", "hello.vrl"}, "", 0, "",
+       {"HELLO.EXE"}},
+      {"DOS name too long",
+       {"-q", "--target=dos", "-o", "verylongname.exe", "hello.vrl"},
+       "",
+       0,
+       "hello.vrl: warning: the output name verylongname.exe is no DOS name (8 characters, a dot "
+       "and 3 more): DOS shows it as another name, such as VERYLO~1.EXE\n",
+       {"verylongname.exe"}},
+      {"DOS name of the source's",
+       {"-q", "--target=dos", "longsourcename.vrl"},
+       "",
+       0,
+       "longsourcename.vrl: warning: the output name longsourcename.EXE is no DOS name (8 "
+       "characters, a dot and 3 more): DOS shows it as another name, such as LONGSO~1.EXE\n",
+       {"longsourcename.EXE"}},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    d.write("ZORVIK.MDL", StandInModel());
+    d.write("ZORVIK16.MDL", StandInDosModel());
+    d.write("hello.vrl", kHello);
+    d.write("longsourcename.vrl", kHello);
+    ProcessSpec spec;
+    spec.program = UnixDravok();
+    spec.args = c.args;
+    spec.args.insert(spec.args.begin(), "--model=" + std::string(c.args[1] == "--target=dos"
+                                                                      ? "ZORVIK16.MDL"
+                                                                      : "ZORVIK.MDL"));
+    spec.cwd = d.path();
+    spec.input = c.input;
+    ProcessResult r = RunProcess(spec);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    std::vector<std::string> expected = {"ZORVIK.MDL", "ZORVIK16.MDL", "hello.vrl",
+                                         "longsourcename.vrl"};
+    expected.insert(expected.end(), c.created.begin(), c.created.end());
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(d.path()), expected) << c.name;
   }
 }
@@ -414,10 +637,11 @@ TEST(UnixFace, ColourOnlyOnATerminal) {
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << source;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << source;
   }
-  std::vector<Diagnostic> one = {{2, false, "Label not defined: NOWHERE", "GOTO NOWHERE"}};
+  std::vector<Diagnostic> one = {{2, false, "Label not defined: NOWHERE", "GOTO NOWHERE", 6, 7}};
   EXPECT_EQ(FormatDiagnostics("bad.vrl", one, true),
-            "\x1b[1mbad.vrl:2:\x1b[0m \x1b[1;31merror:\x1b[0m Label not defined: NOWHERE\n"
-            "    GOTO NOWHERE\n");
+            "\x1b[1mbad.vrl:2:6:\x1b[0m \x1b[1;31merror:\x1b[0m Label not defined: NOWHERE\n"
+            "    2 | GOTO NOWHERE\n"
+            "      |      \x1b[1;32m^~~~~~~\x1b[0m\n");
   if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script is not installed";
   const struct {
     const char* noColor;
@@ -498,9 +722,9 @@ TEST(UnixFace, NamesBeyondAsciiAreShownAsGiven) {
   EXPECT_TRUE(d.exists("s\xC3\xBC\xC3\x9F"));
   r = RunUnix(d, {"gr\xC3\xBC\xC3\x9F"
                   "e.vrl"});
-  EXPECT_EQ(r.err.substr(0, 21),
+  EXPECT_EQ(r.err.substr(0, 23),
             "gr\xC3\xBC\xC3\x9F"
-            "e.vrl:1: error:")
+            "e.vrl:1:6: error:")
       << r.err;
   r = RunUnix(d, {"--model=n\xC3\xB6.mdl", "s\xC3\xBC\xC3\x9F.vrl"});
   EXPECT_EQ(r.err, "dravok: error: cannot find the runtime model n\xC3\xB6.mdl\n");

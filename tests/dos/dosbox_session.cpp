@@ -111,7 +111,7 @@ std::string CompileForDos(const TempDir& dir, const std::string& name,
 }
 
 ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& commands,
-                        int timeoutSeconds) {
+                        int timeoutSeconds, const std::string& drive) {
   TempDir home;  // DOSBox keeps its own settings file in HOME
   home.write("dosbox.conf", kDosBoxConf);
   std::string batch = "@ECHO OFF\r\n";
@@ -121,8 +121,8 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
   ProcessSpec spec;
   spec.program = FindOnPath("dosbox");
   spec.args = {"-conf", home.file("dosbox.conf"),
-               "-c",    "mount c \"" + dir.path() + "\"",
-               "-c",    "c:",
+               "-c",    "mount " + drive + " \"" + dir.path() + "\"",
+               "-c",    drive + ":",
                "-c",    "CALL RUN.BAT",
                "-c",    "exit"};
   spec.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", home.path()}};

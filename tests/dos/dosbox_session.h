@@ -25,9 +25,10 @@ std::string CompileForDos(const TempDir& dir, const std::string& name,
 std::string DosExecutableFrom(const std::string& linuxExe);
 
 // Runs the DOS commands as one batch file in DOSBox with the folder as
-// drive C: (and C:\ current); DOSBox is killed after `timeoutSeconds`.
+// drive C: (and C:\ current), or as the drive named; DOSBox is killed after
+// `timeoutSeconds`.
 ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& commands,
-                        int timeoutSeconds = 60);
+                        int timeoutSeconds = 60, const std::string& drive = "c");
 
 // The commands that record the ERRORLEVEL left by the command before them
 // in the file `name` of drive C: (a decimal number and CR LF).

@@ -159,7 +159,7 @@ TEST_F(Installed, DravokThroughBinCompilesAProgramThatRuns) {
 
   const ProcessResult bad = Shell("\"$1\" bad.vrl", {P("bin/dravok")}, work.path());
   EXPECT_EQ(bad.exitCode, 1) << bad.out << bad.err;
-  EXPECT_TRUE(Contains(bad.err, "bad.vrl:2: error:")) << bad.err;
+  EXPECT_TRUE(Contains(bad.err, "bad.vrl:2:10: error:")) << bad.err;
   EXPECT_FALSE(work.exists("bad"));
 }
 
@@ -370,7 +370,7 @@ TEST_F(Installed, CMakePackageBuildsAProgramInAUsersProject) {
     project.write("greet.vrl", "WRITELIN \"fine\"\nGOTO NOWHERE\n");
     r = Shell(buildCommand + " --target greet", {VARNEL_CMAKE_COMMAND, build});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(Contains(r.out + r.err, "greet.vrl:2: error:")) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out + r.err, "greet.vrl:2:6: error:")) << r.out << r.err;
 
     // clean takes the programs away.
     r = Shell(buildCommand + " --target clean", {VARNEL_CMAKE_COMMAND, build});

@@ -45,11 +45,11 @@ const std::vector<DosCommandCase>& DosCommandCases() {
        {"DEL '*.TXT'", "ERASE 'NOSUCH.TXT'", "WRITELIN 'done'"}, "", "File not found\ndone\n",
        {{"A.TXT", kGone}, {"B.TXT", kGone}, {"KEEP.DAT", "k"}},
        "says Unable to delete: NOSUCH.TXT."},
-      {"DEL", "StarDotStarAsksFirst", {{"A.TXT", "a"}, {"B.DAT", "b"}}, {},
-       {"DEL '*.*'", "WRITELIN 'kept'", "DEL '*.*'", "WRITELIN 'gone'"}, "n\ny\n",
+      {"DEL", "StarDotStarAsksFirst", {{"W/", ""}, {"W/A.TXT", "a"}, {"W/B.DAT", "b"}}, {},
+       {"DEL 'W\\*.*'", "WRITELIN 'kept'", "DEL 'W'", "WRITELIN 'gone'"}, "n\ny\n",
        "All files in directory will be deleted!\nAre you sure (Y/N)?n\nkept\n"
        "All files in directory will be deleted!\nAre you sure (Y/N)?y\ngone\n",
-       {{"A.TXT", kGone}, {"B.DAT", kGone}},
+       {{"W/A.TXT", kGone}, {"W/B.DAT", kGone}},
        "deletes without asking"},
       {"DEL", "EachFileAskedWithP", {{"A.TXT", "a"}, {"B.TXT", "b"}}, {},
        {"DEL '*.TXT' '/P'"}, "yn",
@@ -94,7 +94,8 @@ const std::vector<DosCommandCase>& DosCommandCases() {
       {"Redirection", "InputOfAProgramFromAFile",
        {{"RUN.BAT", "@READER < IN.TXT\r\n"}, {"IN.TXT", "typed line\r\n"}},
        {{"READER", {"VARIABLE L 40", "READSTR L", "WRITE '['", "WRITE L", "WRITELIN ']'"}}},
-       {"RUN"}, "", "typed line\n[typed line]\n", {}, ""},
+       {"RUN"}, "", "typed line\n[typed line]\n", {},
+       "the DOS model finds no memory for a program below COMMAND.COM below a program"},
       // ---------------------------------------------------------------- batch files
       {"Batch", "LabelsGotoAndShift",
        {{"ARGS.BAT",
@@ -104,7 +105,7 @@ const std::vector<DosCommandCase>& DosCommandCases() {
       {"Batch", "LabelNotFoundEndsTheFile",
        {{"JUMP.BAT", "@ECHO OFF\r\nECHO before\r\nGOTO NOWHERE\r\nECHO after\r\n"}}, {},
        {"JUMP", "WRITELIN 'program goes on'"}, "",
-       "before\nLabel not found\nprogram goes on\n", {}, ""},
+       "before\nLabel not found\nprogram goes on\n", {}, "says GOTO: Label NOWHERE not found."},
       {"Batch", "IfErrorLevelExistAndEquals",
        {{"TEST.BAT",
          "@ECHO OFF\r\nRET3\r\nIF ERRORLEVEL 3 ECHO three or more\r\n"
@@ -112,7 +113,7 @@ const std::vector<DosCommandCase>& DosCommandCases() {
          "IF EXIST *.BAT ECHO a batch file\r\nIF NOT EXIST NOSUCH.TXT ECHO no such file\r\n"
          "IF %1==yes ECHO said yes\r\nIF NOT %1==no ECHO did not say no\r\n"}},
        {{"RET3", {"HALT 3"}}}, {"TEST 'yes'", "WRITELIN ERRORLEVEL"}, "",
-       "three or more\nbelow four\na batch file\nno such file\nsaid yes\ndid not say no\n3\n", {},
+       "three or more\nbelow four\na batch file\nno such file\nsaid yes\ndid not say no\n0\n", {},
        ""},
       {"Batch", "ForOverWordsAndWildcards",
        {{"LOOP.BAT", "@ECHO OFF\r\nFOR %%F IN (one *.TXT) DO ECHO item %%F\r\n"}, {"A.TXT", "a"},

@@ -1,0 +1,92 @@
+// The table of DOS command cases (tests/shell) run in headless DOSBox,
+// whose COMMAND.COM is the outside reference: the same program, compiled
+// for DOS, on the same files, mounted as drive D:. Where DOSBox's shell is
+// not DOS 5 the case says so, and only what it does like DOS 5 is compared.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/dos/dosbox_session.h"
+#include "tests/shell/dos_command_cases.h"
+#include "tests/support/process.h"
+
+namespace {
+
+// DOSBox's ECHO drops the blanks at the end of its text, which DOS 5
+// keeps: lines are compared without them.
+std::string WithoutEndBlanks(const std::string& s) {
+  std::string out, line;
+  for (char c : s) {
+    if (c == '\n') {
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+      out += line + "\n";
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return out + line;
+}
+
+std::string DosName(const std::string& name) {
+  std::string d;
+  for (char c : name) d += c == '/' ? '\\' : c;
+  return d;
+}
+
+class DosCommandsInDosBox : public ::testing::TestWithParam<DosCommandCase> {
+ protected:
+  void SetUp() override {
+    std::string why = DosTestsUnavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+};
+
+TEST_P(DosCommandsInDosBox, MatchWhatDos5Does) {
+  const DosCommandCase& c = GetParam();
+  TempDir dir;
+  for (const auto& [name, bytes] : c.files) {
+    if (!name.empty() && name.back() == '/') {
+      mkdir(dir.file(name).c_str(), 0755);
+    } else {
+      dir.write(name, bytes);
+    }
+  }
+  for (const auto& [name, lines] : c.programs) ASSERT_FALSE(CompileForDos(dir, name, lines).empty());
+  ASSERT_FALSE(CompileForDos(dir, "CASE", c.lines).empty());
+  std::string run = "CASE > \\OUT.LOG";
+  if (!c.input.empty()) {
+    std::string keys;
+    for (char k : c.input) keys += k == '\n' ? std::string("\r\n") : std::string(1, k);
+    dir.write("KEYS.TXT", keys);
+    run = "CASE < \\KEYS.TXT > \\OUT.LOG";
+  }
+  RunDosBox(dir, {run}, 60, "d");
+  ASSERT_TRUE(dir.exists("OUT.LOG"));
+  std::string note = c.dosbox;
+  if (note.empty()) {
+    EXPECT_EQ(WithoutEndBlanks(DosTextToHost(dir.read("OUT.LOG"))), WithoutEndBlanks(c.output));
+  }
+  if (note.rfind("files", 0) == 0) return;
+  for (const auto& [name, bytes] : c.after) {
+    if (bytes == kGone) {
+      EXPECT_FALSE(dir.exists(name)) << DosName(name);
+    } else {
+      ASSERT_TRUE(dir.exists(name)) << DosName(name);
+      EXPECT_EQ(WithoutEndBlanks(dir.read(name)), WithoutEndBlanks(bytes)) << DosName(name);
+    }
+  }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<DosCommandCase>& info) {
+  std::string group;
+  for (const char* g = info.param.group; *g != '\0'; ++g)
+    if (isalnum(static_cast<unsigned char>(*g))) group += *g;
+  return group + "_" + info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DosCommandsInDosBox, ::testing::ValuesIn(DosCommandCases()),
+                         CaseName);
+
+}  // namespace
