@@ -110,7 +110,10 @@ function(_varnel_shipped_find_musl)
   endif()
   if(reason STREQUAL "")
     set(compile -nostdinc "SHELL:-isystem ${VARNEL_MUSL_INCLUDE_DIR}" "SHELL:-isystem ${gcc_include}")
-    set(link_options -nostdlib -L${VARNEL_MUSL_LIB_DIR}
+    # -z norelro: musl's start of a static program (not position
+    # independent) never makes the RELRO part read-only, so the linker's
+    # page alignment of its end would only pad the file, by up to 4 KiB.
+    set(link_options -nostdlib -Wl,-z,norelro -L${VARNEL_MUSL_LIB_DIR}
       ${VARNEL_MUSL_LIB_DIR}/crt1.o ${VARNEL_MUSL_LIB_DIR}/crti.o ${gcc_crtbeginT_o})
     # The C library and the end files come last on the link line.
     set(link_libraries ${VARNEL_MUSL_LIB_DIR}/libc.a ${libgcc} ${gcc_crtend_o}
