@@ -110,7 +110,10 @@ function(_varnel_shipped_find_musl)
   endif()
   if(reason STREQUAL "")
     set(compile -nostdinc "SHELL:-isystem ${VARNEL_MUSL_INCLUDE_DIR}" "SHELL:-isystem ${gcc_include}")
-    set(link_options -nostdlib -L${VARNEL_MUSL_LIB_DIR}
+    # -z norelro: musl's start of a static program (not position
+    # independent) never makes the RELRO part read-only, so the linker's
+    # page alignment of its end would only pad the file, by up to 4 KiB.
+    set(link_options -nostdlib -Wl,-z,norelro -L${VARNEL_MUSL_LIB_DIR}
       ${VARNEL_MUSL_LIB_DIR}/crt1.o ${VARNEL_MUSL_LIB_DIR}/crti.o ${gcc_crtbeginT_o})
     # The C library and the end files come last on the link line.
     set(link_libraries ${VARNEL_MUSL_LIB_DIR}/libc.a ${libgcc} ${gcc_crtend_o}
@@ -287,8 +290,12 @@ function(varnel_shipped_program target)
     set_source_files_properties(${copies} PROPERTIES COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
   endif()
   # The link map, <build>/maps/<program>.map, shows what went into it.
+  # Without a read-only-after-start region: in a static program without
+  # position independence it would guard only the constructor tables, and
+  # its page alignment costs up to 4 KiB of padding in every file (every
+  # compiled program carries the model).
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/maps)
-  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS}
+  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS} -Wl,-z,norelro
     ${VARNEL_SHIPPED_LIBC_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_BINARY_DIR}/maps/$<TARGET_FILE_NAME:${target}>.map)
   target_link_libraries(${target} PRIVATE ${libraries} varnel_shipped_libc)
