@@ -15,12 +15,21 @@
 
 namespace {
 
-int g_argc = 0;
-char** g_argv = nullptr;
-
-volatile sig_atomic_t g_breakChecking = 1;
-volatile sig_atomic_t g_breakPending = 0;
-volatile sig_atomic_t g_ending = 0;
+// The program's arguments, the break check's two flags, and what the
+// signal handlers and the ways out share.
+struct ProcessState {
+  int argc = 0;
+  char** argv = nullptr;
+  volatile sig_atomic_t breakChecking = 1;
+  volatile sig_atomic_t breakPending = 0;
+  volatile sig_atomic_t ending = 0;
+  // Which signals were ignored when the program started (read once: a
+  // fuzz target starts many programs in one process).
+  bool ignoredAtStart[_NSIG];
+  bool signalsRead = false;
+  bool plain = false;  // started by PlatStartPlain: no screen, so no screen dump either
+};
+ProcessState g_process;
 
 // What the program does on a signal it handles itself.
 enum class SignalRole : uint8_t {
@@ -73,11 +82,6 @@ bool RoleOf(int sig, SignalRole* role) {
   return false;
 }
 
-// Which signals were ignored when the program started (read once: a fuzz
-// target starts many programs in one process).
-bool g_ignoredAtStart[_NSIG];
-bool g_signalsRead = false;
-
 bool HasSignalRole(int sig) {
   SignalRole role;
   return RoleOf(sig, &role);
@@ -100,14 +104,14 @@ void OpenMissingStandardFiles() {
 }
 
 void ReadIgnoredSignals() {
-  if (g_signalsRead) return;
-  g_signalsRead = true;
+  if (g_process.signalsRead) return;
+  g_process.signalsRead = true;
   for (int sig = 1; sig < _NSIG; ++sig)
-    if (HasSignalRole(sig)) g_ignoredAtStart[sig] = IgnoredNow(sig);
+    if (HasSignalRole(sig)) g_process.ignoredAtStart[sig] = IgnoredNow(sig);
 }
 
 void OnInterrupt(int) {
-  if (g_breakChecking) g_breakPending = 1;
+  if (g_process.breakChecking) g_process.breakPending = 1;
 }
 
 // Ending and fatal signals: the child tree ended (for a signal from
@@ -136,7 +140,7 @@ void OnStop(int) {
   sa.sa_handler = OnStop;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
-  if (raw && !g_ending) {
+  if (raw && !g_process.ending) {
     HostTerminalEnterRaw();
     HostScreenTerminalReset(0, 0);
   }
@@ -146,7 +150,8 @@ void OnStop(int) {
 void OnContinue(int) {
   int saved = errno;
   // Stopped by a signal we could not catch: take the terminal again.
-  if (!g_ending && !HostTerminalHandedOver() && !HostTerminalRawWanted() && HostInputIsTerminal()) {
+  if (!g_process.ending && !HostTerminalHandedOver() && !HostTerminalRawWanted() &&
+      HostInputIsTerminal()) {
     HostTerminalEnterRaw();
     HostScreenTerminalReset(0, 0);
   }
@@ -156,7 +161,7 @@ void OnContinue(int) {
 // Installs a handler, except for a signal that was ignored at start: what
 // the parent set to be ignored (nohup, a background job) stays ignored.
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
-  if (g_ignoredAtStart[sig]) return;
+  if (g_process.ignoredAtStart[sig]) return;
   struct sigaction old = {};
   if (onlyIfDefault && sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_DFL) return;
   struct sigaction sa = {};
@@ -204,13 +209,10 @@ struct TerminalGuard {
   ~TerminalGuard() { HostTerminalRestore(); }
 } g_guard;
 
-// Started by PlatStartPlain: no screen, so no screen dump either.
-bool g_plain = false;
-
 void Finish() {
   HostScreenFinish();
   const char* dump = getenv("VARNEL_SCREEN_DUMP");
-  if (!g_plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
+  if (!g_process.plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
   HostTerminalRestore();
 }
 
@@ -221,8 +223,8 @@ void Finish() {
 static void StartSystem(int argc, char** argv) {
   OpenMissingStandardFiles();
   ReadIgnoredSignals();
-  g_argc = argc;
-  g_argv = argv;
+  g_process.argc = argc;
+  g_process.argv = argv;
   HostSystemStart(argc, argv);
 }
 
@@ -238,30 +240,31 @@ void PlatStart(int argc, char** argv) {
 }
 
 void PlatStartPlain(int argc, char** argv) {
-  g_plain = true;
+  g_process.plain = true;
   StartSystem(argc, argv);
   InstallSignals();
   Install(SIGINT, OnDeadly, false);
-  g_breakChecking = 0;
+  g_process.breakChecking = 0;
 }
 
 [[noreturn]] void PlatExit(int code) {
-  g_ending = 1;
+  g_process.ending = 1;
   Finish();
 #ifdef VARNEL_TEST_SWITCHES
   if (HostExitHookFn hook = HostExitHook()) {
-    g_ending = 0;
+    g_process.ending = 0;
     hook(code);
   }
 #endif
   exit(code);
 }
 
-int PlatArgCount() { return g_argc > 1 ? g_argc - 1 : 0; }
+int PlatArgCount() { return g_process.argc > 1 ? g_process.argc - 1 : 0; }
 
 const char* PlatArg(int i) {
-  if (i < 1 || i >= g_argc || g_argv == nullptr || g_argv[i] == nullptr) return "";
-  return g_argv[i];
+  if (i < 1 || i >= g_process.argc || g_process.argv == nullptr || g_process.argv[i] == nullptr)
+    return "";
+  return g_process.argv[i];
 }
 
 int PlatArgText(int i, uint8_t* out, int room) {
@@ -275,7 +278,7 @@ void HostChildDefaultSignals(sigset_t* set) {
   // sigfillset leaves them out, and its spawn would then ignore them).
   memset(set, 0xFF, sizeof *set);
   for (int sig = 1; sig < _NSIG; ++sig)
-    if (HasSignalRole(sig) ? g_ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
+    if (HasSignalRole(sig) ? g_process.ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
 }
 
 void HostEndingSignals(sigset_t* set) {
@@ -287,22 +290,24 @@ void HostEndingSignals(sigset_t* set) {
 }
 
 void PlatSetBreakChecking(bool on) {
-  g_breakChecking = on ? 1 : 0;
-  if (!on) g_breakPending = 0;
+  g_process.breakChecking = on ? 1 : 0;
+  if (!on) g_process.breakPending = 0;
 }
 
-bool PlatBreakChecking() { return g_breakChecking != 0; }
+bool PlatBreakChecking() { return g_process.breakChecking != 0; }
 
-bool HostBreakPending() { return g_breakPending && g_breakChecking && !g_ending; }
+bool HostBreakPending() {
+  return g_process.breakPending && g_process.breakChecking && !g_process.ending;
+}
 
 void HostBreakCheck() {
   if (HostBreakPending()) HostBreakEnd();
 }
 
 [[noreturn]] void HostBreakEnd() {
-  if (!g_ending) {
-    g_ending = 1;
-    g_breakPending = 0;
+  if (!g_process.ending) {
+    g_process.ending = 1;
+    g_process.breakPending = 0;
     HostKeyboardDiscard();
     static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};
     PlatConsoleWrite(kCaretC, 4, HostScreenLastAttribute());
