@@ -19,8 +19,12 @@ constexpr size_t kMinFree = 4096;
 constexpr size_t kLargestBlock = 65520;  // the largest multiple of 16 a word can size
 constexpr char kShell[] = "/bin/sh";
 
-HostBuffer g_own;
-HostBuffer g_master;
+// The two environment blocks: the program's own and the master block.
+struct EnvironmentState {
+  HostBuffer own;
+  HostBuffer master;
+};
+EnvironmentState g_environment;
 
 bool StartsWith(const char* s, const char* prefix) {
   return strncmp(s, prefix, strlen(prefix)) == 0;
@@ -202,18 +206,18 @@ void HostEnvironmentStart() {
   const char* own = HostOwnPath();
   HostBuffer ownDos;
   if (own[0] != '\0') HostDosFormOfHostPath(own, strlen(own), &ownDos);
-  HostBuildEnvironmentBlock(strings, HostBufferText(&ownDos), kMinFree, &g_own);
-  HostBuildEnvironmentBlock(strings, nullptr, kMinFree, &g_master);
+  HostBuildEnvironmentBlock(strings, HostBufferText(&ownDos), kMinFree, &g_environment.own);
+  HostBuildEnvironmentBlock(strings, nullptr, kMinFree, &g_environment.master);
 }
 
 uint8_t* PlatOwnEnvironment(uint16_t* size) {
-  if (g_own.length == 0) HostEnvironmentStart();
-  *size = static_cast<uint16_t>(g_own.length);
-  return reinterpret_cast<uint8_t*>(g_own.data);
+  if (g_environment.own.length == 0) HostEnvironmentStart();
+  *size = static_cast<uint16_t>(g_environment.own.length);
+  return reinterpret_cast<uint8_t*>(g_environment.own.data);
 }
 
 uint8_t* PlatMasterEnvironment(uint16_t* size) {
-  if (g_master.length == 0) HostEnvironmentStart();
-  *size = static_cast<uint16_t>(g_master.length);
-  return reinterpret_cast<uint8_t*>(g_master.data);
+  if (g_environment.master.length == 0) HostEnvironmentStart();
+  *size = static_cast<uint16_t>(g_environment.master.length);
+  return reinterpret_cast<uint8_t*>(g_environment.master.data);
 }
