@@ -116,26 +116,28 @@ TEST(Install, RefusesNamesItCannotUseAndEndsOnAnEmptyLine) {
   }
 }
 
-// The target goes into shell command lines: a name holding any character
-// that the shell treats specially (or the search path's separator) is
-// refused before anything runs, and a name of ordinary characters is taken.
+// The target goes into command lines: a name holding any character that a
+// shell or a DOS command line treats specially (or the search path's
+// separator) is refused before anything runs, and a name of ordinary
+// characters is taken.
 TEST(Install, RefusesATargetHoldingCharactersTheShellTreatsSpecially) {
   Unpacked src;
   TempDir home;
   for (const char* tail :
        {"/t;>pwned", "/t&>pwned", "/t|tee", "/t$HOME", "/t`id`", "/t$(id)", "/t*", "/t?", "/t[a]",
-        "/t<in", "/t'q'", "/t\"q\"", "/t\\x", "/t~", "/t{a,b}", "/t^x", "/t!x", "/t#x", "/t:x"}) {
+        "/t<in", "/t'q'", "/t\"q\"", "/t\\x", "/t~", "/t{a,b}", "/t^x", "/t!x", "/t#x", "/t:x",
+        "/t,x", "/t+x", "/t=x"}) {
     const std::string target = home.path() + tail;
     const RunResult r =
         RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), target + "\nyy\n\n", HostEnv());
     EXPECT_TRUE(Contains(r.process.out,
-                         "and none of the characters ! # $ & ( ) * : ; < > ? [ \\ ] ^ ` { | } ~"))
+                         "and none of the characters ! # $ & ( ) * + , : ; < = > ? [ \\ ] ^ ` { | } ~"))
         << tail << r.process.out;
     EXPECT_TRUE(Contains(r.process.out, "Nothing was installed.")) << tail << r.process.out;
     EXPECT_FALSE(src.dir.exists("pwned")) << tail;
     EXPECT_FALSE(home.exists("t")) << tail;
   }
-  const std::string plain = home.path() + "/v-1_2.3+4,5@6%7=8";
+  const std::string plain = home.path() + "/v-1_2.3@6%7";
   const RunResult r =
       RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), plain + "\nyn", HostEnv());
   EXPECT_TRUE(Contains(r.process.out, "Varnel is installed in " + plain)) << r.process.out;
