@@ -56,38 +56,62 @@ __varnel_env_choose_file() {
 
 # True for a name that may be set from the file. A recorded name is always
 # in capitals (the programs upper-case it), so anything else is refused,
-# and with it every lower-case parameter of zsh. Refused as well: every
-# variable through which bash or zsh would run, source or expand text, or
-# act on its value (prompts, hooks, start-up files, mail checks, history
-# files, time-outs, word splitting, completion and line editing, function
-# and module paths), the variables the shells set themselves, the dynamic
-# loader's and the C library's (those a set-user-id program would drop),
-# the commands that common tools run through the shell, and the variables
-# of Varnel itself.
+# and with it every lower-case parameter of zsh. Refused as well, by
+# family, is every name through which a program the user runs later would
+# run, load or read text of the value's choosing: the shells' own (prompts,
+# hooks, start-up files, mail checks, history files, word splitting,
+# completion), the dynamic loader's and the C library's, the start-up and
+# option variables of interpreters, editors, pagers, version control,
+# compilers and build tools, every search path but PATH, every name that
+# names a home, a folder, a configuration or start-up file, a command or a
+# program to run, and the variables of Varnel itself. A name the list is
+# unsure of is refused. The programs refuse the same names when they
+# record a change (platform/host/host_master_env.cpp keeps the same list),
+# and say so.
 __varnel_env_settable() {
   case $1 in
-    '' | [0-9]* | *[!A-Z0-9_]*) return 1 ;;
-    BASH | BASH_* | BASHOPTS | BASHPID | SHELLOPTS | POSIXLY_CORRECT | ZSH_* | ZLE_*) return 1 ;;
-    PS[0-9]* | PROMPT | PROMPT[0-9]* | PROMPT_* | RPROMPT* | RPS[0-9]* | SPROMPT) return 1 ;;
-    ENV | ZDOTDIR | FPATH | MODULE_PATH | CDPATH | HOME | SHELL | INPUTRC | HOSTFILE) return 1 ;;
-    MAIL | MAILCHECK | MAILPATH | HIST* | SAVEHIST | TMOUT | IGNOREEOF | IFS) return 1 ;;
-    FIGNORE | GLOBIGNORE | EXECIGNORE | GLOBSORT | COMP_* | COMPREPLY | READLINE_*) return 1 ;;
-    FCEDIT | EDITOR | VISUAL | PAGER | NULLCMD | READNULLCMD | STTY | POSTEDIT | ZBEEP) return 1 ;;
-    KEYBOARD_HACK | KEYTIMEOUT | WORDCHARS | TIMEFMT | TIMEFORMAT | REPORTTIME | REPORTMEMORY) return 1 ;;
-    WATCH | WATCHFMT | LOGCHECK | LISTMAX | CORRECT_IGNORE* | DIRSTACKSIZE | FUNCNEST) return 1 ;;
-    CHILD_MAX | TMPPREFIX | TMPSUFFIX | TERM | TERMINFO* | TERMCAP | EMACS | INSIDE_EMACS) return 1 ;;
-    ARGV0 | TEXTDOMAIN | TEXTDOMAINDIR | PWD | OLDPWD | CPUTYPE | VENDOR | BAUD | TTY | TTYIDLE) return 1 ;;
-    UID | EUID | GID | EGID | USERNAME | LOGNAME | PPID | SHLVL | RANDOM | SRANDOM | SECONDS) return 1 ;;
-    EPOCH* | LINENO | OPTIND | OPTARG | OPTERR | REPLY | MATCH | MBEGIN | MEND | ERRNO | ARGC) return 1 ;;
-    HOST | HOSTNAME | HOSTTYPE | MACHTYPE | OSTYPE | DIRSTACK | FUNCNAME | GROUPS) return 1 ;;
-    PIPESTATUS | MAPFILE | COPROC* | COLUMNS | LINES | TRY_BLOCK_*) return 1 ;;
-    LD_* | GCONV_PATH | GETCONF_DIR | GLIBC_TUNABLES | HOSTALIASES | LOCALDOMAIN | LOCPATH) return 1 ;;
-    MALLOC_* | NIS_PATH | NLSPATH | RESOLV_HOST_CONF | RES_OPTIONS | TMPDIR | TZDIR) return 1 ;;
-    # Commands that common tools hand to the shell, and start-up code of
-    # the interpreters a shell user runs.
-    MANPAGER | LESSOPEN | LESSCLOSE | BROWSER | SUDO_EDITOR | SUDO_ASKPASS | SSH_ASKPASS | GIT_*) return 1 ;;
-    PYTHONSTARTUP | PYTHONPATH | PERL5OPT | PERL5LIB | PERLLIB | RUBYOPT | RUBYLIB | NODE_OPTIONS) return 1 ;;
-    VARNEL_* | __VARNEL_*) return 1 ;;
+    '' | [0-9]* | *[!A-Z0-9_]* | _*) return 1 ;;
+    PATH | LANG | LANGUAGE | LC_*) return 0 ;;
+    # Families by ending: start-up code, options, flags, search paths,
+    # libraries, homes, folders, start-up and configuration files, and
+    # commands or programs to run.
+    *INIT | *INIT_* | *OPTIONS | *OPTS | *OPT | *FLAGS | *PATH | *PATH_* | *PATHS) return 1 ;;
+    *LIB | *LIBS | *LIBRARY | *HOME | *DIR | *DIRS | *ROOT | *RUNTIME | *PREFIX) return 1 ;;
+    *RC | *RC_* | *RCFILE | *CONF | *CONFIG | *CONFIG_* | *FILE | *FILES | *STARTUP | *PROFILE) return 1 ;;
+    *ENV | *INPUTS | *EDITOR | *EDIT | *ALIASES | *DEPENDENCIES* | *PAGER | *VIEWER | *BROWSER | *ASKPASS | *SHELL | *COMMAND) return 1 ;;
+    *CMD | *PROG | *PROGRAM | *HOOK | *HOOKS | *HOOK_* | *PLUGIN* | *PRELOAD | *EXEC | *EXEC_*) return 1 ;;
+    *SSH | *RSH | *PROXY | *SOCK | *SOCKET | *CERT* | *_CA_* | *BUNDLE | *HELPER | *WRAPPER) return 1 ;;
+    # Families by beginning: the shells, the dynamic loader and the C
+    # library, interpreters and their package tools, editors and pagers,
+    # version control, compilers and build tools, the desktop's.
+    BASH* | ZSH_* | ZLE_* | PS* | PROMPT* | RPROMPT* | RPS* | HIST* | COMP_* | READLINE_*) return 1 ;;
+    LD_* | GCONV_* | GETCONF_* | GLIBC_* | MALLOC_* | RES_* | RESOLV_* | NIS_* | NLS* | LOC*) return 1 ;;
+    PYTHON* | PIP_* | PIPX_* | CONDA* | VIRTUAL_ENV* | PERL* | RUBY* | GEM_* | BUNDLE_* | IRB*) return 1 ;;
+    NODE* | NPM_* | YARN_* | NVM_* | DENO_* | JAVA* | JDK_* | JRE_* | CLASSPATH | ANT_* | MAVEN_*) return 1 ;;
+    GRADLE_* | SBT_* | KOTLIN* | SCALA* | GROOVY* | LUA* | TCL* | TK_* | GUILE* | R_* | OCAML*) return 1 ;;
+    CAML* | ERL* | ELIXIR* | PHP* | DOTNET_* | MONO_* | GHC* | CABAL* | STACK_* | JULIA* | GO*) return 1 ;;
+    RUST* | CARGO* | EXINIT | VIM* | GVIM* | NVIM* | EMACS* | LESS* | MORE | MOST* | MAN* | INFO*) return 1 ;;
+    GIT_* | HG* | SVN* | CVS* | BZR* | DARCS* | FOSSIL* | QUILT* | MAKE* | MFLAGS | CMAKE* | CTEST*) return 1 ;;
+    CPACK* | MESON* | NINJA* | SCONS* | BAZEL* | AUTO* | ACLOCAL* | LIBTOOL* | M4* | PKG_CONFIG*) return 1 ;;
+    GCC_* | COLLECT_* | CCACHE* | DISTCC* | CLANG* | LLVM* | CC | CXX | CPP | LD | AS | AR | NM) return 1 ;;
+    RANLIB | STRIP | OBJCOPY | OBJDUMP | YACC | BISON* | LEX | FLEX | FC | F77 | AWK | SED | INSTALL) return 1 ;;
+    DEPENDENCIES_OUTPUT | SUNPRO_DEPENDENCIES | ASAN_* | UBSAN_* | LSAN_* | TSAN_* | MSAN_*) return 1 ;;
+    VALGRIND* | GDB* | GCOV* | GREP* | TAR_* | GZIP* | BZIP* | XZ_* | ZSTD* | LZMA* | TEX* | GS_*) return 1 ;;
+    XDG_* | DBUS_* | SYSTEMD_* | SSH_* | GPG* | GNUPG* | PINENTRY* | SUDO_* | KRB5* | PG* | PSQL*) return 1 ;;
+    MYSQL* | SQLITE* | OPENSSL_* | SSL_* | CURL_* | WGET* | HTTP_* | HTTPS_* | FTP_* | NO_PROXY) return 1 ;;
+    DISPLAY | XAUTHORITY | WAYLAND_* | GTK_* | GDK_* | QT_* | GIO_* | GST_* | DCONF* | TMUX*) return 1 ;;
+    SCREEN* | TERM* | MAIL* | DEB* | DPKG_* | APT_* | VARNEL_*) return 1 ;;
+    # The shells' own variables, and what they run or act on.
+    ENV | POSIXLY_CORRECT | SHELLOPTS | FPATH | MODULE_PATH | CDPATH | HOME | INPUTRC | HOSTFILE) return 1 ;;
+    SAVEHIST | TMOUT | IGNOREEOF | IFS | FIGNORE | GLOBIGNORE | EXECIGNORE | GLOBSORT | COMPREPLY) return 1 ;;
+    FCEDIT | VISUAL | NULLCMD | READNULLCMD | STTY | POSTEDIT | ZBEEP | SPROMPT | CORRECT_IGNORE*) return 1 ;;
+    KEYBOARD_HACK | KEYTIMEOUT | WORDCHARS | TIME | TIMEFMT | TIMEFORMAT | REPORTTIME | REPORTMEMORY) return 1 ;;
+    WATCH | WATCHFMT | LOGCHECK | LISTMAX | DIRSTACKSIZE | FUNCNEST | CHILD_MAX | TMPPREFIX) return 1 ;;
+    TMPSUFFIX | TMP | TEMP | TMPDIR | TZDIR | ARGV0 | TEXTDOMAIN* | PWD | OLDPWD | CPUTYPE | VENDOR) return 1 ;;
+    BAUD | TTY | TTYIDLE | UID | EUID | GID | EGID | USERNAME | LOGNAME | PPID | SHLVL | RANDOM) return 1 ;;
+    SRANDOM | SECONDS | EPOCH* | LINENO | OPTIND | OPTARG | OPTERR | REPLY | MATCH | MBEGIN | MEND) return 1 ;;
+    ERRNO | ARGC | HOST | HOSTNAME | HOSTTYPE | MACHTYPE | OSTYPE | DIRSTACK | FUNCNAME | GROUPS) return 1 ;;
+    PIPESTATUS | MAPFILE | COPROC* | COLUMNS | LINES | TRY_BLOCK_* | HOSTALIASES | LOCALDOMAIN) return 1 ;;
   esac
   return 0
 }
@@ -99,24 +123,45 @@ __varnel_env_fits() {
   if [ "$1" = PATH ]; then [ "${#2}" -le 4096 ]; else [ "${#2}" -le 765 ]; fi
 }
 
-# True when the variable is unset or a plain string of the user's: an
-# assignment to an integer is evaluated as arithmetic (which runs the
-# command substitutions in a subscript), one to a name reference changes
-# the variable it names, and arrays, read-only and special parameters have
-# rules of their own. PATH and the locale are special in zsh and are taken
-# as strings.
-__varnel_env_plain() {
-  case $1 in PATH | LANG | LC_*) return 0 ;; esac
+# Keeps in __varnel_env_names only the names that are unset or a plain
+# string of the user's: an assignment to an integer is evaluated as
+# arithmetic (which runs the command substitutions in a subscript), one to
+# a name reference changes the variable it names, and arrays, read-only and
+# special parameters have rules of their own. PATH and the locale are
+# special in zsh and are taken as strings. No command is started for a set
+# variable; the attributes of those declared without a value are asked of
+# bash in one go.
+__varnel_env_keep_plain() {
+  local name kept=() unset_names=() declared
   if [ -n "${ZSH_VERSION-}" ]; then
-    case ${(Pt)1} in '' | scalar | scalar-export) return 0 ;; esac
-    return 1
+    for name in "${__varnel_env_names[@]}"; do
+      case $name in PATH | LANG | LANGUAGE | LC_*) kept+=("$name"); continue ;; esac
+      case ${(Pt)name} in '' | scalar | scalar-export) kept+=("$name") ;; esac
+    done
+    __varnel_env_names=("${kept[@]}")
+    return 0
   fi
-  # declare -p shows every attribute, also of a variable declared without
-  # a value; a name never declared is plain.
-  local declared
-  declared=$(declare -p "$1" 2>/dev/null) || return 0
-  case $declared in "declare -- $1" | "declare -- $1="* | "declare -x $1" | "declare -x $1="*) return 0 ;; esac
-  return 1
+  for name in "${__varnel_env_names[@]}"; do
+    if [[ -R $name ]]; then
+      continue
+    elif [[ -v $name ]]; then
+      case ${!name@a} in '' | x) kept+=("$name") ;; esac
+    else
+      unset_names+=("$name")
+    fi
+  done
+  if [ "${#unset_names[@]}" -gt 0 ]; then
+    # declare -p prints a line for each that is declared: "declare -- NAME"
+    # or "declare -x NAME" for a plain one. Any other line naming it (the
+    # values of other variables may hold such text too) keeps it out.
+    declared=$'\n'$(declare -p -- "${unset_names[@]}" 2>/dev/null)$'\n'
+    for name in "${unset_names[@]}"; do
+      local rest=${declared//$'\n'"declare -- $name"$'\n'/$'\n'}
+      rest=${rest//$'\n'"declare -x $name"$'\n'/$'\n'}
+      case $rest in *" $name"$'\n'* | *" $name="*) ;; *) kept+=("$name") ;; esac
+    done
+  fi
+  __varnel_env_names=("${kept[@]}")
 }
 
 # The first record of every journal; a file that does not begin with it is
@@ -124,56 +169,64 @@ __varnel_env_plain() {
 __varnel_env_mark=VARNEL_JOURNAL=1
 
 # Reads every record of the journal into __varnel_env_records and empties
-# it, under the lock that the programs take while they append. False, and
-# the file left alone, when it is no journal.
+# it, under the lock that the programs take while they append. The lock is
+# only tried: while a program holds it the journal waits for the next
+# prompt, which is never held up. False, and the file left alone, when it
+# is no journal or is locked.
 __varnel_env_take() {
-  local rec
   __varnel_env_records=()
-  if command -v flock >/dev/null 2>&1; then
-    {
-      flock -x 9 || return 1
-      while IFS= read -r -d '' rec <&9 || [ -n "$rec" ]; do
-        __varnel_env_records+=("$rec")
-        rec=
-      done
-      [ "${#__varnel_env_records[@]}" -gt 0 ] &&
-        [ "${__varnel_env_records[@]:0:1}" = "$__varnel_env_mark" ] || return 1
-      # Emptied through the descriptor the lock is held on, whatever now
-      # stands at the name; >| because the user may have set noclobber.
-      : >|/dev/fd/9
-    } 9<"$1"
-  else
-    IFS= read -r -d '' rec <"$1"
-    [ "$rec" = "$__varnel_env_mark" ] || return 1
-    local t="$1.taking.$$"
-    mv -f -- "$1" "$t" 2>/dev/null || return 1
-    while IFS= read -r -d '' rec || [ -n "$rec" ]; do
-      __varnel_env_records+=("$rec")
-      rec=
-    done <"$t"
-    rm -f -- "$t"
-  fi
+  command -v flock >/dev/null 2>&1 || return 1
+  {
+    flock -n -x 9 || return 1
+    if [ -n "${ZSH_VERSION-}" ]; then
+      local bytes= chunk
+      zmodload -F zsh/system b:sysread 2>/dev/null || return 1
+      while sysread -i 9 -s 65536 chunk; do bytes+=$chunk; done
+      __varnel_env_records=("${(@ps:\0:)bytes}")
+    else
+      mapfile -d '' -t __varnel_env_records <&9
+    fi
+    [ "${#__varnel_env_records[@]}" -gt 0 ] &&
+      [ "${__varnel_env_records[@]:0:1}" = "$__varnel_env_mark" ] || return 1
+    # Emptied through the descriptor the lock is held on, whatever now
+    # stands at the name; >| because the user may have set noclobber.
+    : >|/dev/fd/9
+  } 9<"$1"
   return 0
 }
 
+# Applies the journal: of each name only its last record, each name and
+# value checked, with no command started for a record.
 __varnel_env_apply() {
   local last_status=$?
   [ -z "${ZSH_VERSION-}" ] || emulate -L zsh
-  local f=${VARNEL_MASTER_ENV-} rec name value
-  local -a __varnel_env_records
+  local f=${VARNEL_MASTER_ENV-} rec name
+  local -a __varnel_env_records __varnel_env_names
+  local -A __varnel_env_last
   # Cheap when nothing was recorded: one test of the file's size.
   if [ -n "$f" ] && [ -s "$f" ] && [ -f "$f" ] && [ ! -L "$f" ] && [ -O "$f" ] &&
     __varnel_env_take "$f"; then
+    # The last record of each name; names are checked once each.
     for rec in "${__varnel_env_records[@]}"; do
-      case $rec in *=*) ;; *) continue ;; esac
-      name=${rec%%=*}
-      value=${rec#*=}
-      __varnel_env_settable "$name" && __varnel_env_fits "$name" "$value" &&
-        __varnel_env_plain "$name" || continue
-      if [ -z "$value" ]; then
+      case $rec in [A-Z]*=*) __varnel_env_last[${rec%%=*}]=${rec#*=} ;; esac
+    done
+    if [ -n "${ZSH_VERSION-}" ]; then
+      for name in "${(@k)__varnel_env_last}"; do
+        __varnel_env_settable "$name" && __varnel_env_names+=("$name")
+      done
+    else
+      for name in "${!__varnel_env_last[@]}"; do
+        __varnel_env_settable "$name" && __varnel_env_names+=("$name")
+      done
+    fi
+    __varnel_env_keep_plain
+    for name in "${__varnel_env_names[@]}"; do
+      rec=${__varnel_env_last[$name]}
+      __varnel_env_fits "$name" "$rec" || continue
+      if [ -z "$rec" ]; then
         unset "$name" 2>/dev/null
       else
-        export "$name=$value" 2>/dev/null
+        export "$name=$rec" 2>/dev/null
       fi
     done
   fi

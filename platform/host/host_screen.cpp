@@ -394,6 +394,33 @@ void DumpRows(DumpWriter* w) {
 }
 
 // "Cannot write the screen dump PATH: REASON" on standard error.
+// Why a dump could not be written, for the errors a file's creation and
+// writing meet; the C library's whole table of messages would take about
+// 2 KB of the model.
+const char* DumpError(int err) {
+  switch (err) {
+    case ENOENT:
+      return "no such folder";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return "no space left";
+    case EROFS:
+      return "read-only file system";
+    case ENAMETOOLONG:
+      return "name too long";
+    case ENOTDIR:
+      return "a part of the name is no folder";
+    case EISDIR:
+      return "it is a folder";
+    default:
+      return "input/output error";
+  }
+}
+
 void DumpFailed(const char* path, const char* reason) {
   HostOutFlush();
   const char* parts[] = {"Cannot write the screen dump ", path, ": ", reason, "\n"};
@@ -462,7 +489,7 @@ bool HostScreenDump(const char* path) {
   size_t n = strlen(path);
   const char kSuffix[] = ".~dump";
   if (n + sizeof(kSuffix) + 12 > sizeof(temp)) {
-    DumpFailed(path, strerror(ENAMETOOLONG));
+    DumpFailed(path, DumpError(ENAMETOOLONG));
     return false;
   }
   memcpy(temp, path, n);
@@ -472,7 +499,7 @@ bool HostScreenDump(const char* path) {
   temp[n] = '\0';
   int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    DumpFailed(path, strerror(errno));
+    DumpFailed(path, DumpError(errno));
     return false;
   }
   DumpWriter w{fd, true, 0, {}};
@@ -489,7 +516,7 @@ bool HostScreenDump(const char* path) {
   }
   if (!ok) {
     unlink(temp);
-    DumpFailed(path, strerror(err != 0 ? err : EIO));
+    DumpFailed(path, DumpError(err));
   }
   return ok;
 }

@@ -4,7 +4,9 @@
 // record that cannot be written whole leaves no part of it behind; two
 // programs that change the master environment at the same moment lose
 // neither change.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "tests/hardening/hardening_support.h"
+#include "tests/support/startup_names.h"
 
 namespace {
 
@@ -224,7 +227,7 @@ TEST(MasterEnvFaults, ARecordCutByAFileSizeLimitLeavesNothingOfItself) {
 
 TEST(MasterEnvFaults, TwoProgramsChangingItAtOnceLoseNothing) {
   TempDir d;
-  const int kEach = 150;
+  const int kEach = 120;  // 240 names: within what one journal holds
   for (const char* prefix : {"A", "B"}) {
     std::vector<std::string> lines;
     for (int i = 1; i <= kEach; i++)
@@ -256,6 +259,91 @@ TEST(MasterEnvFaults, TwoProgramsChangingItAtOnceLoseNothing) {
     ASSERT_EQ(stat(master.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
   }
+}
+
+// A start-up or option variable of a common tool is never recorded: the
+// program says so, and the journal holds only the plain names.
+TEST(MasterEnvFaults, StartupVariablesOfCommonToolsAreNotRecorded) {
+  TempDir d;
+  std::vector<std::string> lines;
+  for (const char* name : kStartupNames)
+    lines.push_back(std::string("SETENV \"") + name + "\" \"x\"");
+  for (const char* name : kPlainNames)
+    lines.push_back(std::string("SETENV \"") + name + "\" \"x\"");
+  lines.push_back("SETENV \"NOT A NAME\" \"x\"");
+  lines.push_back("HALT 0");
+  const std::string exe = CompileProgram(d, "STARTUP", lines);
+  ASSERT_FALSE(exe.empty());
+  const ProcessResult r = RunWithMaster(exe, d.path(), d.file("master"));
+  for (const char* name : kStartupNames) {
+    EXPECT_TRUE(Has(r.out, std::string("Cannot record the change of ") + name + " for"))
+        << name << "\n"
+        << r.out;
+  }
+  EXPECT_TRUE(Has(r.out, "Cannot record the change of NOT A NAME for")) << r.out;
+  std::vector<std::string> expected = {"VARNEL_JOURNAL=1"};
+  for (const char* name : kPlainNames) expected.push_back(std::string(name) + "=x");
+  EXPECT_EQ(Records(d.read("master")), expected);
+}
+
+// A journal that another process keeps locked is waited for a second, then
+// the change is reported as not recorded and the program goes on; SIGINT
+// ends the wait and the program at once.
+TEST(MasterEnvFaults, ALockHeldByAnotherIsWaitedForBriefly) {
+  TempDir d;
+  const std::string once =
+      CompileProgram(d, "ONCE", {"SETENV \"VT_ONE\" \"1\"", "WRITELIN \"after\"", "HALT 4"});
+  std::vector<std::string> many;
+  for (int i = 0; i < 60; ++i) many.push_back("SETENV \"VT_" + std::to_string(i) + "\" \"1\"");
+  many.push_back("HALT 0");
+  const std::string loop = CompileProgram(d, "MANY", many);
+  ASSERT_FALSE(once.empty());
+  ASSERT_FALSE(loop.empty());
+  d.write("master", kMark, 0600);
+  const int held = open(d.file("master").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  // Without a bound the first run would wait until the run's time-out.
+  ProcessResult r = RunWithMaster(once, d.path(), d.file("master"));
+  EXPECT_EQ(r.exitCode, 4) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "Cannot record the change of VT_ONE for the master environment")) << r.out;
+  EXPECT_TRUE(Has(r.out, "after")) << r.out;
+  // Sixty waits of a second each, ended by SIGINT: exit code 255 long before.
+  r = Shell("export VARNEL_MASTER_ENV=" + Quote(d.file("master")) +
+                "; env --default-signal=INT ./MANY.EXE > many.out & p=$!; sleep 1; kill -INT $p; "
+                "wait $p; echo \"rc=$?\"",
+            d.path(), {}, "", 20);
+  EXPECT_EQ(r.out, "rc=255\n") << r.err;
+  close(held);
+  EXPECT_EQ(d.read("master"), kMark);
+}
+
+// A program changing variables in a loop leaves one record of each name;
+// past the most names a journal holds, the change is reported as not
+// recorded.
+TEST(MasterEnvFaults, TheJournalKeepsTheLastRecordOfEachNameAndStaysSmall) {
+  TempDir d;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 3000; ++i)
+    lines.push_back("SETENV \"VT_LOOP\" \"value number " + std::to_string(i) + "\"");
+  for (int i = 1; i <= 300; ++i) lines.push_back("SETENV \"VT_N" + std::to_string(i) + "\" \"x\"");
+  lines.push_back("SETENV \"VT_LOOP\" \"last\"");
+  lines.push_back("HALT 0");
+  const std::string exe = CompileProgram(d, "LOOP", lines);
+  ASSERT_FALSE(exe.empty());
+  const ProcessResult r = RunWithMaster(exe, d.path(), d.file("master"));
+  const std::string bytes = d.read("master");
+  EXPECT_LE(bytes.size(), 64u * 1024);
+  const std::vector<std::string> records = Records(bytes);
+  ASSERT_EQ(records.size(), 257u);
+  EXPECT_EQ(records.front(), "VARNEL_JOURNAL=1");
+  EXPECT_EQ(records.back(), "VT_LOOP=last");
+  for (int i = 1; i <= 255; ++i)
+    EXPECT_EQ(records[static_cast<size_t>(i)], "VT_N" + std::to_string(i) + "=x");
+  EXPECT_FALSE(Has(r.out, "VT_N255 ")) << r.out;
+  EXPECT_TRUE(Has(r.out, "Cannot record the change of VT_N256 for")) << r.out;
+  EXPECT_TRUE(Has(r.out, "Cannot record the change of VT_N300 for")) << r.out;
+  EXPECT_FALSE(Has(r.out, "VT_LOOP")) << r.out;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // works with noclobber set, and that it never empties a file that is no
 // journal; and in an interactive shell in a real terminal (a tmux pane),
 // where it takes up what a compiled program set.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/process.h"
+#include "tests/support/startup_names.h"
 #include "tests/support/tmux.h"
 #include "tests/system_commands/system_command_fixture.h"
 
@@ -140,6 +143,79 @@ TEST_P(ShellHook, TakesOnlyNamesThatRunNothing) {
   EXPECT_EQ(dir.read("journal"), "");
 }
 
+// One name of each family that the programs refuse to record
+// (platform/host/master_env_refused.def), each '*' made "X": the hook
+// refuses them as well, so a journal written by anything else sets none.
+std::vector<std::string> OneNameOfEachRefusedFamily() {
+  const std::string def =
+      ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/platform/host/master_env_refused.def");
+  std::vector<std::string> names;
+  for (size_t at = def.find("REFUSED(\""); at != std::string::npos;
+       at = def.find("REFUSED(\"", at + 1)) {
+    const size_t start = at + 9;
+    std::string name = def.substr(start, def.find('"', start) - start);
+    for (char& c : name)
+      if (c == '*') c = 'X';
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The start-up and option variables of common tools, and every refused
+// family, are left as they were; the plain names beside them are set.
+TEST_P(ShellHook, RefusesTheStartupVariablesOfCommonTools) {
+  std::vector<std::pair<std::string, bool>> cases;
+  for (const char* name : kStartupNames) cases.push_back({name, false});
+  for (const std::string& name : OneNameOfEachRefusedFamily()) cases.push_back({name, false});
+  for (const char* name : kPlainNames) cases.push_back({name, true});
+  ASSERT_GT(cases.size(), 300u);
+  std::string journal = kMark;
+  std::string show;
+  for (const auto& [name, taken] : cases) {
+    journal += Record(name, kProbe);
+    show += "printf '%s=[%s]\\n' " + name + " \"${" + name + "-}\"\n";
+  }
+  dir.write("journal", journal, 0600);
+  ProcessResult r =
+      RunInShell(shell(), dir.file("journal"), dir.path(), "__varnel_env_apply\n" + show);
+  const std::string out = "\n" + r.out;
+  for (const auto& [name, taken] : cases) {
+    const std::string line = "\n" + name + "=[" + kProbe + "]\n";
+    EXPECT_EQ(out.find(line) != std::string::npos, taken) << name << "\n" << r.err;
+  }
+}
+
+// Of several records of one name the last counts, a removal too.
+TEST_P(ShellHook, AppliesTheLastRecordOfEachName) {
+  dir.write("journal",
+            kMark + Record("VT_A", "1") + Record("VT_B", "one") + Record("VT_A", "2") +
+                Record("VT_GONE", "back") + Record("VT_B", "two") + Record("VT_GONE", ""),
+            0600);
+  ProcessResult r = RunInShell(shell(), dir.file("journal"), dir.path(),
+                               "export VT_GONE=here\n__varnel_env_apply\n"
+                               "echo \"[$VT_A] [$VT_B] [${VT_GONE-unset}]\"\n");
+  EXPECT_EQ(r.out, "[2] [two] [unset]\n") << r.err;
+}
+
+// While a program holds the journal's lock, the prompt is not held up:
+// the journal stays as it is and is applied at the next prompt.
+TEST_P(ShellHook, LeavesALockedJournalForTheNextPrompt) {
+  const std::string bytes = kMark + Record("VT_LATE", "applied");
+  dir.write("journal", bytes, 0600);
+  const int held = open(dir.file("journal").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string body = "__varnel_env_apply\necho \"[${VT_LATE-unset}]\"\n";
+  // A hook that waited would be ended by the run's time-out, with no output.
+  ProcessResult r = RunInShell(shell(), dir.file("journal"), dir.path(), body);
+  EXPECT_EQ(r.out, "[unset]\n") << r.err;
+  EXPECT_EQ(dir.read("journal"), bytes);
+  close(held);
+  r = RunInShell(shell(), dir.file("journal"), dir.path(), body);
+  EXPECT_EQ(r.out, "[applied]\n") << r.err;
+  EXPECT_EQ(dir.read("journal"), "");
+}
+
 // A value is taken as it stands, never expanded or run; one longer than a
 // program can record is refused; a variable the user declared as an integer
 // (whose assignment would evaluate a subscript's command), with or without
@@ -149,8 +225,8 @@ TEST_P(ShellHook, RunsNoRecordedText) {
   dir.write("journal",
             kMark + Record("VT_TEXT", run + " $HOME") + Record("VT_765", std::string(765, 'v')) +
                 Record("VT_766", std::string(766, 'v')) + Record("VT_INT", "a[" + run + "]") +
-                Record("VT_NOVALUE", "a[" + run + "]") + Record("VT_REF", "changed") + Record("VT_GONE", "") + Record("NO_EQUALS_SIGN", "") +
-                "JUNK" + '\0',
+                Record("VT_NOVALUE", "a[" + run + "]") + Record("VT_REF", "changed") +
+                Record("VT_GONE", "") + Record("NO_EQUALS_SIGN", "") + "JUNK" + '\0',
             0600);
   const std::string declare = shell() == "zsh"
                                   ? "typeset -i VT_INT=7 VT_NOVALUE\n"
