@@ -150,11 +150,14 @@ struct PlatFolderId {
   uint64_t device;
   uint64_t node;
 };
-// Opens the root folder of a drive (0 = the current drive).
+// Opens the root folder of a drive (0 = the current drive). A drive on one
+// of the host kernel's own file systems (/proc, /sys and their kind) is
+// refused with 5.
 int PlatFolderOpenRoot(int drive, int* folder);
 // Opens the entry `name` of an open folder as a folder. Only a plain
 // folder on the drive's own file system is opened (attributes exactly
-// 10h); anything else gives 5, a missing entry 3.
+// 10h); anything else gives 5, a missing entry 3. On the host, the host
+// root's /proc, /sys, /dev and /run are never opened (5).
 int PlatFolderOpenChild(int folder, const char* name, int* child);
 // Opens the folder that holds an open folder (never above the drive's
 // root: the root's parent is refused with 5).
@@ -163,8 +166,13 @@ int PlatFolderOpenParent(int folder, int* parent);
 int PlatFolderIdentity(int folder, PlatFolderId* id);
 void PlatFolderClose(int folder);
 // Find first / find next over every entry of an open folder but "." and
-// "..", with the attribute mask, attributes and byte order of
-// PlatFindFirst; the record's snapshot ends as with PlatFindClose.
+// "..", with the attribute mask and byte order of PlatFindFirst; the
+// record's snapshot ends as with PlatFindClose. For speed the attributes
+// come from the directory read alone: 10h for a folder, 20h for a file,
+// 04h for anything else, with 02h for a hidden name and a link taken as its
+// target (04h added for a folder); read-only and a folder's file system
+// are not looked at (PlatFolderDelete and PlatFolderOpenChild check them),
+// and the size is 0.
 int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec);
 int PlatFolderFindNext(PlatFindRecord* rec);
 void PlatFolderFindClose(PlatFindRecord* rec);
