@@ -125,6 +125,9 @@ int DriveOfHostPath(const char* path, size_t n, const char** rest) {
   return best;
 }
 
+// The most components FindEntries looks up with one read of a directory.
+constexpr int kMaxEntriesAtOnce = 8;
+
 // An entry of a host directory as the host spells its name.
 struct Entry {
   char name[NAME_MAX + 1];
@@ -143,59 +146,83 @@ bool Exists(const HostPath& dir, const char* name, size_t n) {
   return n <= NAME_MAX && HostPathJoin(&full, name, n) && lstat(full.text, &st) == 0;
 }
 
-// Looks a component given in DOS form (code page 437) up in a host
-// directory. Exact names first: the name written for the host (UTF-8),
-// then its bytes as they stand (how a host name that is no UTF-8 comes
-// back from a search). Otherwise the entry whose DOS form, its own bytes
-// or the form a parameter naming it has equals it case-blind; of several
-// the first in the byte order of the DOS forms, as a search lists them,
-// and of two with one DOS form the UTF-8 one, as for an exact name.
-bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
-  char host[NAME_MAX + 1];
-  size_t hostLength = HostTextFromDos(name, n, host, NAME_MAX);
-  if (hostLength <= NAME_MAX && Exists(dir, host, hostLength)) {
-    SetEntry(found, host, hostLength);
-    return true;
+// Looks components given in DOS form (code page 437) up in a host
+// directory, reading it at most once for them all: `base` (n bytes)
+// followed by each of `count` extensions. Exact names first: the name
+// written for the host (UTF-8), then its bytes as they stand (how a host
+// name that is no UTF-8 comes back from a search). Otherwise the entry
+// whose DOS form, its own bytes or the form a parameter naming it has
+// equals it case-blind; of several the first in the byte order of the DOS
+// forms, as a search lists them, and of two with one DOS form the UTF-8
+// one, as for an exact name. got[i] tells whether extension i was found.
+void FindEntries(const HostPath& dir, const char* base, size_t n, const char* const* extensions,
+                 int count, Entry* found, bool* got) {
+  char wanted[kMaxEntriesAtOnce][NAME_MAX + 1];
+  char best[kMaxEntriesAtOnce][NAME_MAX + 1];
+  bool bestConverted[kMaxEntriesAtOnce] = {};
+  bool looking[kMaxEntriesAtOnce] = {};
+  bool missing = false;
+  if (count > kMaxEntriesAtOnce) count = kMaxEntriesAtOnce;
+  for (int i = 0; i < count; ++i) {
+    got[i] = false;
+    size_t e = strlen(extensions[i]);
+    size_t length = n + e;
+    if (length > NAME_MAX) continue;  // no entry has so long a name
+    memcpy(wanted[i], base, n);
+    memcpy(wanted[i] + n, extensions[i], e + 1);
+    char host[NAME_MAX + 1];
+    size_t hostLength = HostTextFromDos(wanted[i], length, host, NAME_MAX);
+    if (hostLength <= NAME_MAX && Exists(dir, host, hostLength)) {
+      SetEntry(&found[i], host, hostLength);
+      got[i] = true;
+      continue;
+    }
+    bool same = hostLength == length && memcmp(host, wanted[i], length) == 0;
+    if (!same && Exists(dir, wanted[i], length)) {
+      SetEntry(&found[i], wanted[i], length);
+      got[i] = true;
+      continue;
+    }
+    looking[i] = missing = true;
   }
-  bool same = hostLength == n && memcmp(host, name, n) == 0;
-  if (!same && Exists(dir, name, n)) {
-    SetEntry(found, name, n);
-    return true;
-  }
-  char wanted[NAME_MAX + 1];
-  memcpy(wanted, name, n);
-  wanted[n] = '\0';
+  if (!missing) return;
   DIR* d = opendir(dir.text);
-  if (d == nullptr) return false;
-  bool any = false;
-  bool bestConverted = false;
-  char best[NAME_MAX + 1] = "";
+  if (d == nullptr) return;
   while (dirent* e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     size_t length = strnlen(e->d_name, NAME_MAX);
     char dos[NAME_MAX + 1];
     size_t dosLength = HostTextToDos(e->d_name, length, dos);
     dos[dosLength] = '\0';
-    if (!HostCaseBlindEqual(dos, wanted) && !HostCaseBlindEqual(e->d_name, wanted)) {
-      // The form a parameter naming it has (look-alikes such as U+03B2
-      // converted), so that a name given on the command line is found.
-      char loose[NAME_MAX + 1];
-      loose[HostCp437FromHost(e->d_name, length, reinterpret_cast<uint8_t*>(loose), NAME_MAX)] =
-          '\0';
-      if (!HostCaseBlindEqual(loose, wanted)) continue;
-    }
+    // The form a parameter naming it has (look-alikes such as U+03B2
+    // converted), so that a name given on the command line is found.
+    char loose[NAME_MAX + 1];
+    loose[HostCp437FromHost(e->d_name, length, reinterpret_cast<uint8_t*>(loose), NAME_MAX)] =
+        '\0';
     bool converted = dosLength != length;
-    int order = any ? strcmp(dos, best) : -1;
-    if (order == 0 && converted != bestConverted) order = converted ? -1 : 1;
-    if (order == 0) order = strcmp(e->d_name, found->name);
-    if (order >= 0) continue;
-    memcpy(best, dos, dosLength + 1);
-    bestConverted = converted;
-    SetEntry(found, e->d_name, length);
-    any = true;
+    for (int i = 0; i < count; ++i) {
+      if (!looking[i]) continue;
+      if (!HostCaseBlindEqual(dos, wanted[i]) && !HostCaseBlindEqual(e->d_name, wanted[i]) &&
+          !HostCaseBlindEqual(loose, wanted[i]))
+        continue;
+      int order = got[i] ? strcmp(dos, best[i]) : -1;
+      if (order == 0 && converted != bestConverted[i]) order = converted ? -1 : 1;
+      if (order == 0) order = strcmp(e->d_name, found[i].name);
+      if (order >= 0) continue;
+      memcpy(best[i], dos, dosLength + 1);
+      bestConverted[i] = converted;
+      SetEntry(&found[i], e->d_name, length);
+      got[i] = true;
+    }
   }
   closedir(d);
-  return any;
+}
+
+bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
+  static const char* const kAsItIs[] = {""};
+  bool got = false;
+  FindEntries(dir, name, n, kAsItIs, 1, found, &got);
+  return got;
 }
 
 // Looks up a component kept in host form (one of the current directory's):
@@ -468,6 +495,40 @@ int PlatChangeDirectory(const char* name) {
   g_drives[r.drive - 1].cwd = r.parts;
   g_drives[r.drive - 1].cwdCount = r.count;
   return 0;
+}
+
+uint8_t PlatFilesAmong(const char* stem, const char* const* extensions, int count) {
+  if (count > kMaxEntriesAtOnce) count = kMaxEntriesAtOnce;
+  // The folder: everything up to the last separator, or the drive prefix.
+  char folder[kHostPathRoom] = ".";
+  size_t cut = 0;
+  for (size_t i = 0; stem[i] != '\0'; ++i)
+    if (stem[i] == '\\' || stem[i] == '/') cut = i + 1;
+  if (cut == 0 && stem[0] != '\0' && stem[1] == ':') cut = 2;
+  if (cut >= sizeof folder) return 0;
+  if (cut > 0) {
+    memcpy(folder, stem, cut);
+    folder[cut] = '\0';
+  }
+  HostResolved r;
+  if (HostResolve(folder, &r) != 0 || r.missingFrom < r.count) return 0;
+  // A base of "." or ".." (or none) names the folder itself, which is no
+  // file: it is found, and is a directory.
+  Entry entries[kMaxEntriesAtOnce];
+  bool got[kMaxEntriesAtOnce] = {};
+  const char* base = stem + cut;
+  FindEntries(r.host, base, strlen(base), extensions, count, entries, got);
+  uint8_t present = 0;
+  for (int i = 0; i < count; ++i) {
+    // A file: anything but a directory that the name leads to (a broken
+    // link leads nowhere).
+    HostPath path = r.host;
+    struct stat st;
+    if (got[i] && HostPathJoin(&path, entries[i].name, entries[i].length) &&
+        stat(path.text, &st) == 0 && !S_ISDIR(st.st_mode))
+      present = static_cast<uint8_t>(present | (1u << i));
+  }
+  return present;
 }
 
 int PlatFullDosName(const char* name, char* out, size_t size) {
