@@ -287,8 +287,12 @@ function(varnel_shipped_program target)
     set_source_files_properties(${copies} PROPERTIES COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
   endif()
   # The link map, <build>/maps/<program>.map, shows what went into it.
+  # Without a read-only-after-start region: in a static program without
+  # position independence it would guard only the constructor tables, and
+  # its page alignment costs up to 4 KiB of padding in every file (every
+  # compiled program carries the model).
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/maps)
-  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS}
+  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS} -Wl,-z,norelro
     ${VARNEL_SHIPPED_LIBC_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_BINARY_DIR}/maps/$<TARGET_FILE_NAME:${target}>.map)
   target_link_libraries(${target} PRIVATE ${libraries} varnel_shipped_libc)

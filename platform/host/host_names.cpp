@@ -17,19 +17,23 @@
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr int kDriveCount = 26;
 constexpr int kDriveC = 3;
 
 struct Drive {
-  bool mapped;
   HostPath root;  // host path, no trailing '/' unless it is "/"
   HostPath cwd;   // current directory: components from the root joined by '/'
   int cwdCount;
 };
 
+// A drive takes a few pages; only those of the mapped drives are ever
+// touched, so the flags that say which are mapped lie apart from them.
 Drive g_drives[kDriveCount];
+bool g_mapped[kDriveCount];
 int g_current = kDriveC;
 bool g_namesStarted = false;
 
@@ -38,7 +42,7 @@ void EnsureStarted() {
 }
 
 bool ValidDrive(int drive) {
-  return drive >= 1 && drive <= kDriveCount && g_drives[drive - 1].mapped;
+  return drive >= 1 && drive <= kDriveCount && g_mapped[drive - 1];
 }
 
 char FoldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -113,9 +117,10 @@ int DriveOfHostPath(const char* path, size_t n, const char** rest) {
   int best = 0;
   size_t bestLength = 0;
   for (int d = 1; d <= kDriveCount; ++d) {
+    if (!g_mapped[d - 1]) continue;
     const Drive& drive = g_drives[d - 1];
     const char* r = nullptr;
-    if (!drive.mapped || !UnderRoot(drive.root, path, n, &r)) continue;
+    if (!UnderRoot(drive.root, path, n, &r)) continue;
     if (best == 0 || drive.root.length > bestLength) {
       best = d;
       bestLength = drive.root.length;
@@ -287,7 +292,6 @@ int CopyOutDos(const HostPath& parts, const char* prefix, char* out, size_t size
 }
 
 void ClearDrive(Drive* d) {
-  d->mapped = false;
   d->root.length = 0;
   d->root.text[0] = '\0';
   d->cwd.length = 0;
@@ -307,14 +311,29 @@ bool HostCaseBlindEqual(const char* a, const char* b) {
 }
 
 void HostNamesStart() {
-  for (Drive& d : g_drives) ClearDrive(&d);
-  g_drives[kDriveC - 1].mapped = true;
+  // Only a mapped drive's paths are ever set, so only those need clearing
+  // (a start after the first, in tests).
+  for (int d = 0; d < kDriveCount; ++d) {
+    if (g_mapped[d]) ClearDrive(&g_drives[d]);
+    g_mapped[d] = false;
+  }
+  g_mapped[kDriveC - 1] = true;
   HostPathSetC(&g_drives[kDriveC - 1].root, "/");
-  for (int d = 1; d <= kDriveCount; ++d) {
-    if (d == kDriveC) continue;
-    char var[] = "VARNEL_DRIVE_?";
-    var[sizeof var - 2] = static_cast<char>('A' + d - 1);
-    if (MappedRoot(getenv(var), &g_drives[d - 1].root)) g_drives[d - 1].mapped = true;
+  // The mappings in one pass over the environment; of two strings for one
+  // letter the first counts, as getenv would find it.
+  static const char kPrefix[] = "VARNEL_DRIVE_";
+  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+  bool seen[kDriveCount] = {};
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const char* s = *e;
+    if (strncmp(s, kPrefix, kPrefixLength) != 0) continue;
+    char letter = s[kPrefixLength];
+    if (letter < 'A' || letter > 'Z' || s[kPrefixLength + 1] != '=') continue;
+    int d = letter - 'A' + 1;
+    if (seen[d - 1]) continue;
+    seen[d - 1] = true;
+    if (d != kDriveC && MappedRoot(s + kPrefixLength + 2, &g_drives[d - 1].root))
+      g_mapped[d - 1] = true;
   }
   g_current = kDriveC;
   g_namesStarted = true;

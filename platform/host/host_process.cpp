@@ -23,8 +23,8 @@ struct ProcessState {
   volatile sig_atomic_t breakChecking = 1;
   volatile sig_atomic_t breakPending = 0;
   volatile sig_atomic_t ending = 0;
-  // Which signals were ignored when the program started (read once: a
-  // fuzz target starts many programs in one process).
+  // Which signals were ignored when the program started (recorded by the
+  // first InstallSignals).
   bool ignoredAtStart[_NSIG];
   bool signalsRead = false;
   bool plain = false;  // started by PlatStartPlain: no screen, so no screen dump either
@@ -103,13 +103,6 @@ void OpenMissingStandardFiles() {
   }
 }
 
-void ReadIgnoredSignals() {
-  if (g_process.signalsRead) return;
-  g_process.signalsRead = true;
-  for (int sig = 1; sig < _NSIG; ++sig)
-    if (HasSignalRole(sig)) g_process.ignoredAtStart[sig] = IgnoredNow(sig);
-}
-
 void OnInterrupt(int) {
   if (g_process.breakChecking) g_process.breakPending = 1;
 }
@@ -160,15 +153,22 @@ void OnContinue(int) {
 
 // Installs a handler, except for a signal that was ignored at start: what
 // the parent set to be ignored (nohup, a background job) stays ignored.
+// The handler is set and the disposition it replaces read in one call; the
+// rare signal that must keep its disposition gets it back in a second. The
+// first start records which signals were ignored (a fuzz target starts
+// many programs in one process, and the later starts find the program's
+// own handlers).
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
-  if (g_process.ignoredAtStart[sig]) return;
-  struct sigaction old = {};
-  if (onlyIfDefault && sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_DFL) return;
+  if (g_process.signalsRead && g_process.ignoredAtStart[sig]) return;
   struct sigaction sa = {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a key read wakes up for Ctrl-Break
-  sigaction(sig, &sa, nullptr);
+  struct sigaction old = {};
+  if (sigaction(sig, &sa, &old) != 0) return;
+  if (!g_process.signalsRead) g_process.ignoredAtStart[sig] = old.sa_handler == SIG_IGN;
+  if (g_process.ignoredAtStart[sig] || (onlyIfDefault && old.sa_handler != SIG_DFL))
+    sigaction(sig, &old, nullptr);
 }
 
 void InstallSignals() {
@@ -190,7 +190,10 @@ void InstallSignals() {
         // SIGXFSZ: a write past the file-size limit fails with an error
         // the program reports, instead of killing it half-way through a
         // file.
-        signal(sig, SIG_IGN);
+        {
+          void (*was)(int) = signal(sig, SIG_IGN);
+          if (!g_process.signalsRead) g_process.ignoredAtStart[sig] = was == SIG_IGN;
+        }
         break;
       case SignalRole::kStop:
         Install(sig, OnStop, false);
@@ -200,6 +203,7 @@ void InstallSignals() {
         break;
     }
   }
+  g_process.signalsRead = true;
 }
 
 void RestoreAtExit() { HostTerminalRestore(); }
@@ -222,7 +226,6 @@ void Finish() {
 // ignored, the arguments and the system half of the layer.
 static void StartSystem(int argc, char** argv) {
   OpenMissingStandardFiles();
-  ReadIgnoredSignals();
   g_process.argc = argc;
   g_process.argv = argv;
   HostSystemStart(argc, argv);
