@@ -31,7 +31,12 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
 endif()
 # -z noseparate-code: code and read-only data share their pages instead of
 # each starting a page of its own, which spares the model some 4 KiB of padding.
-set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,noseparate-code -s)
+# -z norelro: the linker would otherwise end the read-only-after-start part
+# of the data (40 bytes of a static program's start-up tables) on a page
+# boundary, which costs up to 4 KiB of padding in the file depending on
+# where the code happens to end.
+set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,noseparate-code
+    -Wl,-z,norelro -s)
 
 # The interpreter's inner loop: fetch and dispatch, operand access, the
 # text commands, jumps and comparisons and the number syntax run in every
@@ -110,7 +115,10 @@ function(_varnel_shipped_find_musl)
   endif()
   if(reason STREQUAL "")
     set(compile -nostdinc "SHELL:-isystem ${VARNEL_MUSL_INCLUDE_DIR}" "SHELL:-isystem ${gcc_include}")
-    set(link_options -nostdlib -L${VARNEL_MUSL_LIB_DIR}
+    # -z norelro: musl's start of a static program (not position
+    # independent) never makes the RELRO part read-only, so the linker's
+    # page alignment of its end would only pad the file, by up to 4 KiB.
+    set(link_options -nostdlib -Wl,-z,norelro -L${VARNEL_MUSL_LIB_DIR}
       ${VARNEL_MUSL_LIB_DIR}/crt1.o ${VARNEL_MUSL_LIB_DIR}/crti.o ${gcc_crtbeginT_o})
     # The C library and the end files come last on the link line.
     set(link_libraries ${VARNEL_MUSL_LIB_DIR}/libc.a ${libgcc} ${gcc_crtend_o}
@@ -189,7 +197,15 @@ target_link_libraries(varnel_shipped_libc INTERFACE ${VARNEL_SHIPPED_LIBC_LINK_L
 # is only an interface choosing between <library>_shipped and a test build
 # (the platform) is built from <library>_shipped.
 function(_varnel_shipped_library lib)
-  if(TARGET ${lib}_program)
+  _varnel_shipped_library_as(${lib} program "${VARNEL_SHIPPED_LIBC_COMPILE}")
+endfunction()
+
+# The same, named <library>_<variant> and compiled with `libc_compile` for
+# its C library headers. The "cxxprogram" variant keeps the toolchain's own
+# headers, which the C++ library needs; the project libraries it links are
+# taken in their ordinary shipped builds.
+function(_varnel_shipped_library_as lib variant libc_compile)
+  if(TARGET ${lib}_${variant})
     return()
   endif()
   set(from ${lib})
@@ -217,11 +233,11 @@ function(_varnel_shipped_library lib)
       list(APPEND speed ${CMAKE_SOURCE_DIR}/${file})
     endif()
   endforeach()
-  add_library(${lib}_program STATIC ${files})
-  set(parts ${lib}_program)
+  add_library(${lib}_${variant} STATIC ${files})
+  set(parts ${lib}_${variant})
   if(speed)
-    add_library(${lib}_program_speed OBJECT ${speed})
-    list(APPEND parts ${lib}_program_speed)
+    add_library(${lib}_${variant}_speed OBJECT ${speed})
+    list(APPEND parts ${lib}_${variant}_speed)
   endif()
   foreach(part ${parts})
     foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
@@ -231,13 +247,13 @@ function(_varnel_shipped_library lib)
       endif()
     endforeach()
     target_compile_options(${part} PRIVATE
-      ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${VARNEL_SHIPPED_LIBC_COMPILE})
+      ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${libc_compile})
   endforeach()
   if(speed)
-    target_compile_options(${lib}_program_speed PRIVATE -O2)
-    target_sources(${lib}_program PRIVATE $<TARGET_OBJECTS:${lib}_program_speed>)
+    target_compile_options(${lib}_${variant}_speed PRIVATE -O2)
+    target_sources(${lib}_${variant} PRIVATE $<TARGET_OBJECTS:${lib}_${variant}_speed>)
   endif()
-  target_link_libraries(${lib}_program PUBLIC varnel_shipped_libc)
+  target_link_libraries(${lib}_${variant} PUBLIC varnel_shipped_libc)
   get_target_property(links ${from} LINK_LIBRARIES)
   if(links)
     foreach(link ${links})
@@ -248,9 +264,9 @@ function(_varnel_shipped_library lib)
       if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY" OR
          (type STREQUAL "INTERFACE_LIBRARY" AND TARGET ${link}_shipped))
         _varnel_shipped_library(${link})
-        target_link_libraries(${lib}_program PUBLIC ${link}_program)
+        target_link_libraries(${lib}_${variant} PUBLIC ${link}_program)
       else()
-        target_link_libraries(${lib}_program PUBLIC ${link})
+        target_link_libraries(${lib}_${variant} PUBLIC ${link})
       endif()
     endforeach()
   endif()
@@ -279,9 +295,60 @@ function(varnel_shipped_program target)
     set_source_files_properties(${copies} PROPERTIES COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
   endif()
   # The link map, <build>/maps/<program>.map, shows what went into it.
+  # Without a read-only-after-start region: in a static program without
+  # position independence it would guard only the constructor tables, and
+  # its page alignment costs up to 4 KiB of padding in every file (every
+  # compiled program carries the model).
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/maps)
-  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS}
+  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS} -Wl,-z,norelro
     ${VARNEL_SHIPPED_LIBC_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_BINARY_DIR}/maps/$<TARGET_FILE_NAME:${target}>.map)
   target_link_libraries(${target} PRIVATE ${libraries} varnel_shipped_libc)
+endfunction()
+
+# A shipped program that uses the C++ library (DRAVOK.EXE): its own sources
+# and the libraries named are compiled with the shipped options against the
+# toolchain's headers, the project libraries they link (common, platform)
+# in their shipped builds. Against musl it links the C++ library's static
+# archive with musl's C library (platform/musl/cxx_support.cpp gives the two
+# names that archive expects of glibc, and ends the program where the C++
+# library would throw); otherwise it is static against glibc.
+function(varnel_shipped_cxx_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  add_executable(${target} ${arg_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(VARNEL_SHIPPED_LIBC STREQUAL "none")
+    target_compile_options(${target} PRIVATE ${VARNEL_PORTABLE_FLAGS})
+    target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
+    return()
+  endif()
+  set(libraries "")
+  foreach(lib ${arg_LIBRARIES})
+    _varnel_shipped_library_as(${lib} cxxprogram "")
+    list(APPEND libraries ${lib}_cxxprogram)
+  endforeach()
+  target_compile_options(${target} PRIVATE ${VARNEL_SHIPPED_COMPILE_OPTIONS})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/maps)
+  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS}
+    -Wl,-Map=${CMAKE_BINARY_DIR}/maps/$<TARGET_FILE_NAME:${target}>.map)
+  if(VARNEL_SHIPPED_LIBC STREQUAL "musl")
+    set(support ${CMAKE_SOURCE_DIR}/platform/musl/cxx_support.cpp)
+    set(copies ${CMAKE_SOURCE_DIR}/platform/musl/string_ops.cpp)
+    target_sources(${target} PRIVATE ${support} ${copies})
+    # These two are compiled against musl's headers; a source file's options
+    # take no SHELL: groups, so each -isystem is joined to its folder.
+    string(REPLACE "SHELL:-isystem " "-isystem" libc_compile "${VARNEL_SHIPPED_LIBC_COMPILE}")
+    set_source_files_properties(${support} ${copies} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS "${libc_compile};-fno-tree-loop-distribute-patterns")
+    set(cxx_archives "")
+    foreach(name libstdc++.a libgcc_eh.a)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+      list(APPEND cxx_archives ${path})
+    endforeach()
+    target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LIBC_LINK_OPTIONS})
+    target_link_libraries(${target} PRIVATE ${libraries} ${cxx_archives} varnel_shipped_libc)
+  else()
+    target_link_libraries(${target} PRIVATE ${libraries})
+  endif()
 endfunction()

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 #include "remover/path_buffer.h"
 #include "remover/product_check.h"
 #include "remover/product_files.h"
@@ -25,13 +26,20 @@ constexpr char kUsage[] =
     "the user's own files stay, whatever their names.\r\n";
 
 // One folder on the way down from the root: what tells it apart, the
-// length of its path, and how many of its subfolders still wait (their
-// names lie on top of the name stack).
+// length of its path, how many of its subfolders still wait (their names
+// lie on top of the name stack), and its handle while it is kept open
+// (-1 once closed).
 struct Frame {
   PlatFolderId id;
   size_t pathLength;
   size_t waiting;
+  int handle;
 };
+
+// The folders nearest the root stay open while the walk is below them, so
+// that going back up costs nothing; deeper ones are opened again from
+// below when the walk comes back to them.
+constexpr size_t kFoldersKeptOpen = 32;
 
 // The folders searched so far, so that none is searched twice (a folder
 // mounted again below itself would otherwise make the walk endless).
@@ -48,6 +56,7 @@ struct RemoverState {
   PathText path;            // its path from the root ("" = root)
   PathText name;            // a subfolder's name taken off the stack
   PathStack waiting;        // names of subfolders still to search
+  PathText found;           // names of listed files found in the folder, each NUL-ended
   Frame* frames = nullptr;  // the folders from the root down to the current one
   size_t frameCount = 0;
   size_t frameCapacity = 0;
@@ -191,21 +200,42 @@ bool PushFrame(RemoverState& st, const Frame& f) {
   return true;
 }
 
-// Searches the current folder: files are handled at once, subfolders wait
-// on the stack in the order found, so the last one found is searched next.
-// A folder that can't be searched yields no entries.
+// A folder under version control: it and everything below it is its
+// owner's work, whatever files it holds.
+bool IsVersionControlMark(const char* name) {
+  return strcmp(name, ".git") == 0 || strcmp(name, ".hg") == 0 || strcmp(name, ".svn") == 0;
+}
+
+// Searches the current folder: subfolders wait on the stack in the order
+// found, so the last one found is searched next; listed files are handled
+// in the order found once the search has seen every entry, so that a
+// folder under version control is left alone whole. A folder that can't
+// be searched yields no entries.
 void SearchFolder(RemoverState& st, const PlatFolderId& id) {
-  Frame frame{id, st.path.length, 0};
+  Frame frame{id, st.path.length, 0, st.folder};
+  bool versioned = false;
+  if (!PathClear(&st.found)) OutOfMemory(st);
   PlatFindRecord rec;
   int error = PlatFolderFindFirst(st.folder, kSearchEverything, &rec);
   while (error == 0) {
-    if (rec.attributes == kAttrDirectory) {
+    if (IsVersionControlMark(rec.name)) {
+      versioned = true;
+    } else if (rec.attributes == kAttrDirectory) {
       if (!StackPush(&st.waiting, rec.name, strlen(rec.name), nullptr, nullptr)) OutOfMemory(st);
       ++frame.waiting;
-    } else {
-      HandleFile(st, rec.name);
+    } else if (IsProductFile(rec.name)) {
+      if (!PathAppend(&st.found, rec.name, strlen(rec.name) + 1)) OutOfMemory(st);
     }
     error = PlatFolderFindNext(&rec);
+  }
+  if (versioned) {
+    for (; frame.waiting > 0; --frame.waiting) {
+      if (!StackPop(&st.waiting, &st.name)) OutOfMemory(st);
+    }
+  } else {
+    for (size_t at = 0; at < st.found.length; at += strlen(st.found.data + at) + 1) {
+      HandleFile(st, st.found.data + at);
+    }
   }
   if (!PushFrame(st, frame)) OutOfMemory(st);
 }
@@ -215,16 +245,19 @@ void SearchFolder(RemoverState& st, const PlatFolderId& id) {
 // tree was changed meanwhile): the walk then ends.
 bool Climb(RemoverState& st) {
   --st.frameCount;
-  const Frame& below = st.frames[st.frameCount - 1];
-  int parent = -1;
-  PlatFolderId id;
-  if (PlatFolderOpenParent(st.folder, &parent) != 0) return false;
-  if (PlatFolderIdentity(parent, &id) != 0 || !SameFolder(id, below.id)) {
-    PlatFolderClose(parent);
-    return false;
+  Frame& below = st.frames[st.frameCount - 1];
+  if (below.handle < 0) {
+    int parent = -1;
+    PlatFolderId id;
+    if (PlatFolderOpenParent(st.folder, &parent) != 0) return false;
+    if (PlatFolderIdentity(parent, &id) != 0 || !SameFolder(id, below.id)) {
+      PlatFolderClose(parent);
+      return false;
+    }
+    below.handle = parent;
   }
   PlatFolderClose(st.folder);
-  st.folder = parent;
+  st.folder = below.handle;
   st.path.length = below.pathLength;
   st.path.data[st.path.length] = '\0';
   return true;
@@ -233,7 +266,8 @@ bool Climb(RemoverState& st) {
 // Enters the subfolder that waits on top of the stack, unless it cannot be
 // opened or has been searched already.
 void Descend(RemoverState& st) {
-  --st.frames[st.frameCount - 1].waiting;
+  Frame& top = st.frames[st.frameCount - 1];
+  --top.waiting;
   if (!StackPop(&st.waiting, &st.name)) OutOfMemory(st);
   int child = -1;
   PlatFolderId id;
@@ -246,7 +280,10 @@ void Descend(RemoverState& st) {
       !PathAppend(&st.path, st.name.data, st.name.length)) {
     OutOfMemory(st);
   }
-  PlatFolderClose(st.folder);
+  if (st.frameCount >= kFoldersKeptOpen) {
+    PlatFolderClose(st.folder);
+    top.handle = -1;
+  }
   st.folder = child;
   SearchFolder(st, id);
 }
@@ -269,6 +306,10 @@ void WalkDrive(RemoverState& st) {
     } else if (st.frameCount == 1 || !Climb(st)) {
       break;
     }
+  }
+  // The current folder and the ancestors still kept open.
+  for (size_t i = 0; i + 1 < st.frameCount; ++i) {
+    if (st.frames[i].handle >= 0 && st.frames[i].handle != st.folder) PlatFolderClose(st.frames[i].handle);
   }
   PlatFolderClose(st.folder);
   st.folder = -1;
@@ -306,6 +347,7 @@ int RunRemover() {
   StackRelease(&st.waiting);
   PathRelease(&st.path);
   PathRelease(&st.name);
+  PathRelease(&st.found);
   free(st.frames);
   free(st.searched.slots);
   return 0;

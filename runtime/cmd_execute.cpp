@@ -4,13 +4,13 @@
 #include "common/dos_helpers.h"
 #include "platform/platform.h"
 #include "runtime/commands.h"
+#include "runtime/environment_block.h"
 #include "runtime/interpreter.h"
 #ifndef VARNEL_DOS
 #include "platform/platform_host.h"
 #include "runtime/shell/shell.h"
 #endif
 
-static const int kLineLimit = 255;
 // Host paths are often longer than DOS's 79 characters; a path cut short
 // would start another file or none, so a program path keeps all it has.
 static const int kProgramLimit = 255;
@@ -35,12 +35,6 @@ static bool IsInternal(const Text* name) {
 }
 
 static bool HasDot(const Text* t) { return TextFind(t, '.') >= 0; }
-
-static bool LocateWith(const Text* name, const char* extension, Text* found) {
-  Text candidate = *name;
-  TextAppendC(&candidate, extension);
-  return LocateProgram(&candidate, found);
-}
 
 // The found name as a full path, in the host's case: two host folders may
 // differ only in case, and an upper-cased path could name the wrong one.
@@ -99,8 +93,8 @@ static void CommandAppendOperand(CommandText* c, int16_t id, const Text* value) 
   }
 }
 
-// Appends another command text, its data stretches moved along (and cut
-// with it where the text is cut).
+// Appends another command text, its data stretches moved along. (A text
+// cut by the append is a line too long to be run.)
 static void CommandAppend(CommandText* c, const CommandText* more) {
   int shift = c->text.len;
   TextAppendText(&c->text, &more->text);
@@ -109,7 +103,6 @@ static void CommandAppend(CommandText* c, const CommandText* more) {
     d.start = static_cast<uint16_t>(d.start + shift);
     c->data[c->dataCount++] = d;
   }
-  CommandCut(c, c->text.len);
 }
 
 // Starts the program with the tail and waits for it: 0 when the child ran,
@@ -183,14 +176,33 @@ static bool HasSmallLetter(const Text* t) {
 // "other". The interpreter's own command names stay its commands, and a
 // name written in small letters stays a line for the host's shell, which
 // does its redirections and patterns.
-static bool LocateBare(const Text* name, Text* found) {
-  if (HasSmallLetter(name) || ShellIsCommandName(name) || !LocateProgram(name, found))
-    return false;
-  char c[256];
-  TextToC(found, c, sizeof c);
-  return PlatIsExecutableFile(c);
+static bool BareNameWanted(const Text* name) {
+  return !HasSmallLetter(name) && !ShellIsCommandName(name);
+}
+#endif
+
+// A name without a dot as NAME.com, NAME.exe, then NAME.bat, each through
+// the whole search list (and on the host then as the bare name), every
+// folder of it read once for all of them.
+static bool LocateAsProgram(const Text* name, Text* found) {
+  static const char* const kKinds[] = {".com", ".exe", ".bat", ""};
+  int kinds = 3;
+#ifndef VARNEL_DOS
+  if (BareNameWanted(name)) kinds = 4;
+#endif
+  int kind = LocateFirstOf(name, kKinds, kinds, found);
+  if (kind < 0) return false;
+#ifndef VARNEL_DOS
+  if (kind == 3) {
+    char c[256];
+    TextToC(found, c, sizeof c);
+    return PlatIsExecutableFile(c);
+  }
+#endif
+  return true;
 }
 
+#ifndef VARNEL_DOS
 // On the host a line for the default interpreter is carried out by the
 // program itself, with DOS's meaning (runtime/shell/); a first word in
 // small letters was written for the host's shell and goes there.
@@ -223,12 +235,7 @@ void CmdExecute() {
   Text located, path;
   if (!HasDot(&name)) {
     internal = IsInternal(&name);
-    if (!internal)
-      found = LocateWith(&name, ".com", &located) || LocateWith(&name, ".exe", &located) ||
-              LocateWith(&name, ".bat", &located);
-#ifndef VARNEL_DOS
-    if (!internal && !found) found = LocateBare(&name, &located);
-#endif
+    if (!internal) found = LocateAsProgram(&name, &located);
   } else {
     found = LocateProgram(&name, &located);
   }
@@ -241,10 +248,6 @@ void CmdExecute() {
 
   CommandText args;
   int argsLength = CollectArguments(&args);
-  // The name as it stands on the command line: data when a variable gave it.
-  CommandText nameText;
-  CommandClear(&nameText);
-  CommandAppendOperand(&nameText, Operand(1), &name);
 
   // The tail of a program keeps its own limit whatever the program path's
   // length, since the host keeps program and tail apart.
@@ -253,9 +256,9 @@ void CmdExecute() {
   CommandClear(&tail);
   if (internal) {
     // COMSPEC as read at start-up, run with " /C NAME ARGS".
-    program = g_rt.comspec;
+    program = *StartComspec();
     CommandAppendC(&tail, " /C ");
-    CommandAppend(&tail, &nameText);
+    TextAppendText(&tail.text, &name);
     CommandAppendC(&tail, " ");
     CommandAppend(&tail, &args);
   } else if (found) {
@@ -265,12 +268,10 @@ void CmdExecute() {
   } else {
     // Through the interpreter: COMSPEC as it stands now, "/C NAME ARGS".
     GetEnvironmentStringC("COMSPEC", &program);
-    CommandText line = nameText;
-    CommandAppendC(&line, " ");
-    CommandAppend(&line, &args);
-    CommandCut(&line, kLineLimit);
     CommandAppendC(&tail, "/C ");
-    CommandAppend(&tail, &line);
+    TextAppendText(&tail.text, &name);
+    CommandAppendC(&tail, " ");
+    CommandAppend(&tail, &args);
   }
   // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
   int tailLength = internal ? 5 + name.len + argsLength
@@ -285,7 +286,7 @@ void CmdExecute() {
   if (!found) {
     Text interpreter;
     if (internal) {
-      interpreter = g_rt.comspec;
+      interpreter = *StartComspec();
     } else {
       GetEnvironmentStringC("COMSPEC", &interpreter);
     }

@@ -8,17 +8,25 @@
 // is erased. The time of the deep trees should grow about linearly with
 // their depth.
 //
+// Then the walk against `find` over one tree of 100,000 files in 1,110
+// folders (a README.DOC of another product in each folder, which WENTRAX
+// opens and leaves): the median of interleaved runs of each and their
+// ratio. Nothing in that tree is removed, so every run walks the same.
+//
 //   remover_walk_bench [WENTRAX.EXE]
 #include <fcntl.h>
+#include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +102,72 @@ int Deep(const std::string& root, int levels) {
   return listed;
 }
 
+// 10 folders of 10 folders of 10 folders, each of the 1,000 deepest with
+// 100 files: 100,000 files, one in a hundred another product's README.DOC.
+void HundredThousand(const std::string& root) {
+  for (int a = 0; a < 10; ++a) {
+    const std::string da = root + "/A" + std::to_string(a);
+    mkdir(da.c_str(), 0755);
+    for (int b = 0; b < 10; ++b) {
+      const std::string db = da + "/B" + std::to_string(b);
+      mkdir(db.c_str(), 0755);
+      for (int c = 0; c < 10; ++c) {
+        const std::string dc = db + "/C" + std::to_string(c);
+        mkdir(dc.c_str(), 0755);
+        WriteAt(AT_FDCWD, (dc + "/README.DOC").c_str(), "another product's read-me\r\n");
+        for (int f = 1; f < 100; ++f) WriteAt(AT_FDCWD, (dc + "/F" + std::to_string(f) + ".TXT").c_str(), "");
+      }
+    }
+  }
+}
+
+// Seconds of one run of argv with `keys` on its standard input, output to
+// /dev/null, the working directory and drive X: at `root`.
+double TimeRun(const std::vector<std::string>& args, const std::string& root, const char* keys) {
+  int toChild[2];
+  if (pipe(toChild) != 0) return -1;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(toChild[0], 0);
+    close(toChild[0]);
+    close(toChild[1]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    if (chdir(root.c_str()) != 0) _exit(126);
+    setenv("VARNEL_DRIVE_X", root.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(toChild[0]);
+  const size_t n = strlen(keys);
+  if (n > 0 && write(toChild[1], keys, n) != static_cast<ssize_t>(n)) perror("write");
+  close(toChild[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void AgainstFind(const std::string& program) {
+  const std::string root = MakeRoot();
+  HundredThousand(root);
+  std::vector<double> walk, find;
+  const std::vector<std::string> findArgs = {"/usr/bin/find", root};
+  for (int turn = 0; turn < 7; ++turn) {
+    walk.push_back(TimeRun({program}, root, "YN"));
+    find.push_back(TimeRun(findArgs, root, ""));
+  }
+  std::sort(walk.begin(), walk.end());
+  std::sort(find.begin(), find.end());
+  const double w = walk[walk.size() / 2], f = find[find.size() / 2];
+  printf("100,000 files: WENTRAX %.3f s, find %.3f s (medians of 7), ratio %.2f\n", w, f, w / f);
+  const std::string cleanup = "rm -rf '" + root + "'";
+  if (system(cleanup.c_str()) != 0) fprintf(stderr, "could not remove %s\n", root.c_str());
+}
+
 void Run(const char* shape, const std::string& program, const std::string& root, int listed) {
   int toChild[2];
   if (pipe(toChild) != 0) return;
@@ -140,6 +214,7 @@ int main(int argc, char** argv) {
       fprintf(stderr, "no delivered GUIDE.DOC: listed files hold other bytes and stay\n");
     }
   }
+  AgainstFind(program);
   for (int width : {10, 40}) {
     const std::string root = MakeRoot();
     const int listed = Bushy(root, width, 20);

@@ -2,13 +2,17 @@
 // to an open folder (openat and its kin), so an entry is reached by its own
 // name whatever bytes it holds, and a step down or up is one call at any
 // depth: a walk costs time in proportion to the entries it meets, not to
-// the square or cube of the tree's depth.
+// the square or cube of the tree's depth. A folder is opened once, read
+// with getdents64 on that one descriptor, and its entries take their kind
+// from the directory read: no entry is looked at on its own unless the read
+// cannot tell what it is (a link, or a file system that gives no types).
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "platform/host/host_internal.h"
@@ -21,7 +25,10 @@ constexpr uint8_t kMaskedBits = kAttrDirectory | kAttrHidden | kAttrSystem;
 
 struct Folder {
   bool used;
+  bool searched;     // read at least once: the next read starts from the top again
   int fd;
+  dev_t device;      // the folder's own, taken when it was opened
+  ino_t node;
   dev_t rootDevice;  // of the drive's root: a folder elsewhere is never entered
   ino_t rootNode;    // the drive's root itself, above which nothing is opened
 };
@@ -34,10 +41,14 @@ struct Entry {
   uint32_t size;
 };
 
+// A search's names and entries. The blocks stay with their slot when the
+// search ends, for the next search to fill again.
 struct Snapshot {
   bool used;
   char* names;
   Entry* entries;
+  size_t namesCap;
+  size_t entriesCap;
   size_t count;
   size_t next;
 };
@@ -51,24 +62,57 @@ Folder* FolderAt(int handle) {
   return f->used ? f : nullptr;
 }
 
-// The open folder of a handle and the status of the folder itself.
-int Examine(int handle, const Folder** f, struct stat* st) {
-  *f = FolderAt(handle);
-  if (*f == nullptr) return kDosInvalidHandle;
-  return fstat((*f)->fd, st) == 0 ? 0 : 31;
-}
-
-// Takes a free slot for an open descriptor; closes it when there is none.
-int Keep(int fd, dev_t rootDevice, ino_t rootNode, int* handle) {
+// Takes a free slot for an open folder whose status is `st`; closes it
+// when there is none.
+int Keep(int fd, const struct stat& st, dev_t rootDevice, ino_t rootNode, int* handle) {
   for (int i = 0; i < static_cast<int>(sizeof g_folders / sizeof g_folders[0]); ++i) {
     if (!g_folders[i].used) {
-      g_folders[i] = Folder{true, fd, rootDevice, rootNode};
+      g_folders[i] = Folder{true, false, fd, st.st_dev, st.st_ino, rootDevice, rootNode};
       *handle = i;
       return 0;
     }
   }
   close(fd);
   return kDosTooManyOpen;
+}
+
+// The kernel's own file systems, which hold no files of anyone's: a walk
+// never enters them, whatever drive they are mapped as.
+// Their type numbers as statfs gives them (the kernel's magic numbers):
+// proc, sysfs, devpts, cgroup, cgroup2, debugfs, tracefs, securityfs, bpf,
+// pstore, efivarfs, binfmt_misc.
+bool IsPseudoFileSystem(int fd) {
+  static const unsigned long kTypes[] = {0x9fa0,     0x62656572, 0x1cd1,     0x27e0eb,
+                                         0x63677270, 0x64626720, 0x74726163, 0x73636673,
+                                         0xcafe4a11, 0x6165676c, 0xde5e81e4, 0x42494e4d};
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  const unsigned long type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul;
+  for (unsigned long t : kTypes) {
+    if (type == t) return true;
+  }
+  return false;
+}
+
+// The folders of the host's root that the kernel and the running system
+// fill (/proc, /sys, /dev, /run): never entered, even where one of them
+// lies on the root's own file system.
+bool IsSystemFolderOfTheHostRoot(const Folder& f, const char* name) {
+  if (strcmp(name, "proc") != 0 && strcmp(name, "sys") != 0 && strcmp(name, "dev") != 0 &&
+      strcmp(name, "run") != 0) {
+    return false;
+  }
+  struct stat root;
+  return stat("/", &root) == 0 && root.st_dev == f.device && root.st_ino == f.node;
+}
+
+// True when the DOS name is its own host name: ASCII alone converts to
+// itself, so no entry need be looked for to tell the two forms apart.
+bool IsAscii(const char* name) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+    if (*p >= 0x80) return false;
+  }
+  return true;
 }
 
 // The DOS attributes and size of an entry, by the rules of the directory
@@ -89,53 +133,86 @@ int CompareEntries(const void* a, const void* b) {
                 g_sortNames + static_cast<const Entry*>(b)->nameAt);
 }
 
+// Ends a search; its blocks stay for the next one.
 void FreeSnapshot(Snapshot* s) {
-  free(s->names);
-  free(s->entries);
-  *s = Snapshot{};
+  s->used = false;
+  s->count = 0;
+  s->next = 0;
 }
 
-// Reads every name of the folder into one block and one table of entries.
-int ReadNames(int fd, Snapshot* s) {
-  const int dup = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dup < 0) return DosErrorFromErrno(errno, false);
-  DIR* d = fdopendir(dup);
-  if (d == nullptr) {
-    close(dup);
-    return kDosNoMemory;
+// Adds one name and the kind the directory read gave it (DT_*).
+int AddName(Snapshot* s, const char* name, uint8_t type, size_t* namesUsed) {
+  size_t* namesCap = &s->namesCap;
+  size_t* entriesCap = &s->entriesCap;
+  const size_t n = strlen(name) + 1;
+  if (*namesUsed + n > *namesCap) {
+    size_t cap = *namesCap == 0 ? 4096 : *namesCap * 2;
+    while (cap < *namesUsed + n) cap *= 2;
+    char* grown = static_cast<char*>(realloc(s->names, cap));
+    if (grown == nullptr) return kDosNoMemory;
+    s->names = grown;
+    *namesCap = cap;
   }
-  size_t namesUsed = 0, namesCap = 0, entriesCap = 0;
-  int err = 0;
-  while (dirent* e = readdir(d)) {
-    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    const size_t n = strlen(e->d_name) + 1;
-    if (namesUsed + n > namesCap) {
-      size_t cap = namesCap == 0 ? 4096 : namesCap * 2;
-      while (cap < namesUsed + n) cap *= 2;
-      char* grown = static_cast<char*>(realloc(s->names, cap));
-      if (grown == nullptr) {
-        err = kDosNoMemory;
-        break;
-      }
-      s->names = grown;
-      namesCap = cap;
-    }
-    if (s->count == entriesCap) {
-      const size_t cap = entriesCap == 0 ? 64 : entriesCap * 2;
-      Entry* grown = static_cast<Entry*>(realloc(s->entries, cap * sizeof(Entry)));
-      if (grown == nullptr) {
-        err = kDosNoMemory;
-        break;
-      }
-      s->entries = grown;
-      entriesCap = cap;
-    }
-    memcpy(s->names + namesUsed, e->d_name, n);
-    s->entries[s->count++] = Entry{namesUsed, 0, 0};
-    namesUsed += n;
+  if (s->count == *entriesCap) {
+    const size_t cap = *entriesCap == 0 ? 64 : *entriesCap * 2;
+    Entry* grown = static_cast<Entry*>(realloc(s->entries, cap * sizeof(Entry)));
+    if (grown == nullptr) return kDosNoMemory;
+    s->entries = grown;
+    *entriesCap = cap;
   }
-  closedir(d);
-  return err;
+  memcpy(s->names + *namesUsed, name, n);
+  s->entries[s->count++] = Entry{*namesUsed, type, 0};
+  *namesUsed += n;
+  return 0;
+}
+
+// Reads every name of the folder, with the kind of entry the read gives,
+// into one block and one table of entries: straight from the folder's own
+// descriptor, from its start.
+int ReadNames(Folder* f, Snapshot* s) {
+  const int fd = f->fd;
+  if (f->searched && lseek(fd, 0, SEEK_SET) != 0) return DosErrorFromErrno(errno, false);
+  f->searched = true;
+  alignas(8) static char buffer[32768];
+  size_t namesUsed = 0;
+  for (;;) {
+    // The records are those of getdents64 (struct dirent on this system).
+    const ssize_t got = getdents64(fd, reinterpret_cast<struct dirent*>(buffer), sizeof buffer);
+    if (got < 0) return DosErrorFromErrno(errno, false);
+    if (got == 0) return 0;
+    for (ssize_t at = 0; at < got;) {
+      const struct dirent* e = reinterpret_cast<const struct dirent*>(buffer + at);
+      at += e->d_reclen;
+      if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+      const int err = AddName(s, e->d_name, e->d_type, &namesUsed);
+      if (err != 0) return err;
+    }
+  }
+}
+
+// The attributes of an entry from the kind the directory read gave it:
+// a folder 10h, a file 20h, anything else that is no link 04h, and 02h for
+// a hidden name. What the read cannot tell (a link, an unknown kind) is
+// looked at on its own; a broken link gives 2. Read-only and a folder's
+// file system are left to the operations that need them.
+int QuickAttributes(const Folder& f, const char* name, uint8_t type, uint8_t* attributes) {
+  uint32_t size = 0;
+  switch (type) {
+    case DT_DIR:
+      *attributes = kAttrDirectory;
+      break;
+    case DT_REG:
+      *attributes = kAttrArchive;
+      break;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      return AttributesAt(f, name, attributes, &size);
+    default:
+      *attributes = kAttrSystem;
+      break;
+  }
+  if (name[0] == '.') *attributes |= kAttrHidden;
+  return 0;
 }
 
 // The name goes to the program in its DOS form (code page 437 where it
@@ -153,6 +230,7 @@ void Fill(PlatFindRecord* rec, const Snapshot& s, const Entry& e) {
 // folder gives it: its host form when the folder holds that, else its own
 // bytes (a host name that is no UTF-8 comes back from the search as such).
 const char* HostNameIn(const Folder& f, const char* name, HostPath* host) {
+  if (IsAscii(name)) return name;
   size_t n = strlen(name);
   size_t length = HostTextFromDos(name, n, host->text, kHostPathRoom - 1);
   struct stat st;
@@ -178,7 +256,11 @@ int PlatFolderOpenRoot(int drive, int* folder) {
     close(fd);
     return kDosGeneralFailure;
   }
-  return Keep(fd, st.st_dev, st.st_ino, folder);
+  if (IsPseudoFileSystem(fd)) {
+    close(fd);
+    return kDosAccessDenied;
+  }
+  return Keep(fd, st, st.st_dev, st.st_ino, folder);
 }
 
 int PlatFolderOpenChild(int folder, const char* name, int* child) {
@@ -187,40 +269,44 @@ int PlatFolderOpenChild(int folder, const char* name, int* child) {
   if (f == nullptr) return kDosInvalidHandle;
   HostPath host;
   name = HostNameIn(*f, name, &host);
-  uint8_t attributes = 0;
-  uint32_t size = 0;
-  const int err = AttributesAt(*f, name, &attributes, &size);
-  if (err != 0) return err == kDosFileNotFound ? kDosPathNotFound : err;
-  if (attributes != kAttrDirectory) return kDosAccessDenied;
+  // Only a plain folder: not hidden, no link, on the drive's own file
+  // system, and none of the host root's system folders.
+  if (name[0] == '.' || IsSystemFolderOfTheHostRoot(*f, name)) return kDosAccessDenied;
   const int fd = openat(f->fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno, false);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT) return kDosPathNotFound;
+    if (err == ENOTDIR || err == ELOOP) return kDosAccessDenied;
+    return DosErrorFromErrno(err, false);
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_dev != f->rootDevice) {
     close(fd);
     return kDosAccessDenied;
   }
-  return Keep(fd, f->rootDevice, f->rootNode, child);
+  return Keep(fd, st, f->rootDevice, f->rootNode, child);
 }
 
 int PlatFolderOpenParent(int folder, int* parent) {
   *parent = -1;
-  const Folder* f = nullptr;
-  struct stat st;
-  const int err = Examine(folder, &f, &st);
-  if (err != 0) return err;
-  if (st.st_dev == f->rootDevice && st.st_ino == f->rootNode) return kDosAccessDenied;
+  const Folder* f = FolderAt(folder);
+  if (f == nullptr) return kDosInvalidHandle;
+  if (f->device == f->rootDevice && f->node == f->rootNode) return kDosAccessDenied;
   const int fd = openat(f->fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, false);
-  return Keep(fd, f->rootDevice, f->rootNode, parent);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return kDosGeneralFailure;
+  }
+  return Keep(fd, st, f->rootDevice, f->rootNode, parent);
 }
 
 int PlatFolderIdentity(int folder, PlatFolderId* id) {
-  const Folder* f = nullptr;
-  struct stat st;
-  const int err = Examine(folder, &f, &st);
-  if (err != 0) return err;
-  id->device = static_cast<uint64_t>(st.st_dev);
-  id->node = static_cast<uint64_t>(st.st_ino);
+  const Folder* f = FolderAt(folder);
+  if (f == nullptr) return kDosInvalidHandle;
+  id->device = static_cast<uint64_t>(f->device);
+  id->node = static_cast<uint64_t>(f->node);
   return 0;
 }
 
@@ -233,7 +319,7 @@ void PlatFolderClose(int folder) {
 
 int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
   rec->search = -1;
-  const Folder* f = FolderAt(folder);
+  Folder* f = FolderAt(folder);
   if (f == nullptr) return kDosInvalidHandle;
   int slot = 0;
   while (slot < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0]) &&
@@ -241,8 +327,8 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
     ++slot;
   if (slot == static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) return kDosTooManyOpen;
   Snapshot* s = &g_snapshots[slot];
-  *s = Snapshot{};
-  int err = ReadNames(f->fd, s);
+  s->count = 0;
+  int err = ReadNames(f, s);
   if (err != 0 || mask == kAttrVolume) {
     FreeSnapshot(s);
     return err != 0 ? err : kDosNoMoreFiles;
@@ -252,7 +338,7 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
   size_t kept = 0;
   for (size_t i = 0; i < s->count; ++i) {
     Entry e = s->entries[i];
-    if (AttributesAt(*f, s->names + e.nameAt, &e.attributes, &e.size) != 0) continue;
+    if (QuickAttributes(*f, s->names + e.nameAt, e.attributes, &e.attributes) != 0) continue;
     if ((e.attributes & kMaskedBits & ~mask) != 0) continue;
     s->entries[kept++] = e;
   }

@@ -405,6 +405,30 @@ TEST_F(HostServicesTest, FolderDeleteTakesOnlyTheFileThatWasChecked) {
   PlatFolderClose(root);
 }
 
+// The walk never enters the kernel's own file systems: not the host root's
+// /proc, /sys, /dev and /run (whatever file system they are on), and not a
+// drive mapped onto one of the kernel's file systems. Only folders are
+// opened here; nothing is changed.
+TEST_F(HostServicesTest, FolderWalkNeverEntersTheKernelsFileSystems) {
+  constexpr int kDriveC = 3;
+  int root = -1, child = -1;
+  ASSERT_EQ(PlatFolderOpenRoot(kDriveC, &root), 0);
+  for (const char* name : {"proc", "sys", "dev", "run"}) {
+    EXPECT_EQ(PlatFolderOpenChild(root, name, &child), kDosAccessDenied) << name;
+  }
+  struct stat top, tmp;
+  if (stat("/", &top) == 0 && stat("/tmp", &tmp) == 0 && top.st_dev == tmp.st_dev) {
+    ASSERT_EQ(PlatFolderOpenChild(root, "tmp", &child), 0);
+    PlatFolderClose(child);
+  }
+  PlatFolderClose(root);
+  for (const char* pseudo : {"/proc", "/sys", "/proc/self"}) {
+    setenv("VARNEL_DRIVE_E", pseudo, 1);
+    Start(root_);
+    EXPECT_EQ(PlatFolderOpenRoot(kDriveE, &root), kDosAccessDenied) << pseudo;
+  }
+}
+
 // ---------------------------------------------------------------- attributes and errors
 
 TEST_F(HostServicesTest, AttributesFollowTheHostEntry) {

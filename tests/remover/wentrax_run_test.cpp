@@ -324,6 +324,54 @@ TEST(Wentrax, ControlCharactersInFolderNamesAreShownAsGlyphs) {
   for (const auto& folder : folders) EXPECT_FALSE(drive.Has(folder.first + "/DRAVOK.EXE")) << folder.second;
 }
 
+// A work tree is its owner's: a folder that holds .git (a folder, or a file
+// as a linked work tree has), .hg or .svn is left alone with everything
+// below it, its own listed files included; the folders beside it, and a
+// folder whose entry only begins like a mark, are searched as usual. A
+// drive whose root is a work tree is left alone whole.
+TEST(Wentrax, FoldersUnderVersionControlAreLeftAloneWhole) {
+  struct Mark {
+    const char* folder;
+    const char* entry;  // a folder when it ends in '/'
+  };
+  const std::vector<Mark> marks = {
+      {"GITDIR", ".git/"}, {"GITFILE", ".git"}, {"HG", ".hg/"}, {"SVN", ".svn/"}};
+  Drive drive;
+  for (const Mark& m : marks) {
+    const std::string entry = std::string(m.folder) + "/" + m.entry;
+    if (entry.back() == '/') {
+      drive.File(entry + "config");
+    } else {
+      drive.Bytes(entry, "gitdir: /somewhere/else\n");
+    }
+    drive.File(std::string(m.folder) + "/DRAVOK.EXE");
+    drive.File(std::string(m.folder) + "/examples/MENU.VRL");
+    drive.File(std::string(m.folder) + "/docs/deeper/GUIDE.DOC");
+  }
+  drive.File("PLAIN/DRAVOK.EXE");
+  drive.File("PLAIN/docs/GUIDE.DOC");
+  drive.File("LOOKALIKE/.gitignore");
+  drive.File("LOOKALIKE/.git-blame-ignore/x");
+  drive.File("LOOKALIKE/MENU.VRL");
+  const ProcessResult r = drive.Run("YN");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Walk({"\\PLAIN\\DRAVOK.EXE deleted", "\\PLAIN\\docs\\GUIDE.DOC deleted",
+                         "\\LOOKALIKE\\MENU.VRL deleted"}));
+  for (const Mark& m : marks) {
+    for (const char* rel : {"/DRAVOK.EXE", "/examples/MENU.VRL", "/docs/deeper/GUIDE.DOC"}) {
+      EXPECT_TRUE(drive.Has(std::string(m.folder) + rel)) << m.folder << rel;
+    }
+  }
+
+  Drive tree;
+  tree.File(".git/HEAD");
+  tree.File("DRAVOK.EXE");
+  tree.File("docs/GUIDE.DOC");
+  EXPECT_EQ(tree.Run("YN").out, Walk({}));
+  EXPECT_TRUE(tree.Has("DRAVOK.EXE"));
+  EXPECT_TRUE(tree.Has("docs/GUIDE.DOC"));
+}
+
 // Hidden folders and links to folders are handled as files and never
 // searched; a link to a folder that bears a listed name is none of the
 // product's files and gets no line. A plain folder is searched whatever its

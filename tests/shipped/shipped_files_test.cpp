@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(Programs, ShippedFile,
                            return std::string(param.param.name);
                          });
 
+// WENTRAX.EXE, carried in the distribution, fits in 256 KiB.
+TEST(ShippedRemover, AgainstMuslFitsIn256KiB) {
+  if (std::string(VARNEL_SHIPPED_LIBC) != "musl")
+    GTEST_SKIP() << "built against " << VARNEL_SHIPPED_LIBC << ", not musl";
+  std::string bytes = ReadFileBytes(WentraxExe());
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_LE(bytes.size(), 256u * 1024);
+}
+
 TEST(ShippedModel, AgainstMuslFitsIn128KiB) {
   if (std::string(VARNEL_SHIPPED_LIBC) != "musl")
     GTEST_SKIP() << "built against " << VARNEL_SHIPPED_LIBC << ", not musl";
