@@ -31,7 +31,12 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
 endif()
 # -z noseparate-code: code and read-only data share their pages instead of
 # each starting a page of its own, which spares the model some 4 KiB of padding.
-set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,noseparate-code -s)
+# -z norelro: the linker would otherwise end the read-only-after-start part
+# of the data (40 bytes of a static program's start-up tables) on a page
+# boundary, which costs up to 4 KiB of padding in the file depending on
+# where the code happens to end.
+set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,noseparate-code
+    -Wl,-z,norelro -s)
 
 # The interpreter's inner loop: fetch and dispatch, operand access, the
 # text commands, jumps and comparisons and the number syntax run in every
@@ -110,7 +115,10 @@ function(_varnel_shipped_find_musl)
   endif()
   if(reason STREQUAL "")
     set(compile -nostdinc "SHELL:-isystem ${VARNEL_MUSL_INCLUDE_DIR}" "SHELL:-isystem ${gcc_include}")
-    set(link_options -nostdlib -L${VARNEL_MUSL_LIB_DIR}
+    # -z norelro: musl's start of a static program (not position
+    # independent) never makes the RELRO part read-only, so the linker's
+    # page alignment of its end would only pad the file, by up to 4 KiB.
+    set(link_options -nostdlib -Wl,-z,norelro -L${VARNEL_MUSL_LIB_DIR}
       ${VARNEL_MUSL_LIB_DIR}/crt1.o ${VARNEL_MUSL_LIB_DIR}/crti.o ${gcc_crtbeginT_o})
     # The C library and the end files come last on the link line.
     set(link_libraries ${VARNEL_MUSL_LIB_DIR}/libc.a ${libgcc} ${gcc_crtend_o}
@@ -287,8 +295,12 @@ function(varnel_shipped_program target)
     set_source_files_properties(${copies} PROPERTIES COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
   endif()
   # The link map, <build>/maps/<program>.map, shows what went into it.
+  # Without a read-only-after-start region: in a static program without
+  # position independence it would guard only the constructor tables, and
+  # its page alignment costs up to 4 KiB of padding in every file (every
+  # compiled program carries the model).
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/maps)
-  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS}
+  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS} -Wl,-z,norelro
     ${VARNEL_SHIPPED_LIBC_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_BINARY_DIR}/maps/$<TARGET_FILE_NAME:${target}>.map)
   target_link_libraries(${target} PRIVATE ${libraries} varnel_shipped_libc)

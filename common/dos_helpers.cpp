@@ -64,57 +64,84 @@ static void OwnPathFromEnvironment(Text* path) {
   while (pos < size && block[pos] != 0 && path->len < 255) TextAppendChar(path, block[pos++]);
 }
 
-// Candidate: dir, a backslash unless dir is empty or ends in ':' or '\', name.
-static bool FoundInDirectory(const Text* dir, const Text* name, Text* found) {
-  Text candidate;
-  TextClear(&candidate);
-  TextAppendText(&candidate, dir);
+// One place of the search: which of the names are files there, those
+// after `best` only (a name found earlier wins over them). Candidate: dir,
+// a backslash unless dir is empty or ends in ':' or '\', name, extension.
+// Returns the index of the first found, or -1.
+static int TryIn(const Text* dir, const Text* name, const char* const* extensions, int best,
+                 Text* found) {
+  Text stem;
+  TextClear(&stem);
+  TextAppendText(&stem, dir);
   bool slash = dir->len > 0 && dir->ch[dir->len - 1] != ':' && dir->ch[dir->len - 1] != '\\';
-  if (slash) TextAppendChar(&candidate, '\\');
-  TextAppendText(&candidate, name);
-  if (!FileExists(&candidate)) return false;
-  *found = candidate;
-  return true;
+  if (slash) TextAppendChar(&stem, '\\');
+  TextAppendText(&stem, name);
+  char c[256];
+  TextToC(&stem, c, sizeof c);
+  uint8_t present = PlatFilesAmong(c, extensions, best);
+  for (int i = 0; i < best; i++) {
+    if ((present & (1u << i)) == 0) continue;
+    *found = stem;
+    TextAppendC(found, extensions[i]);
+    return i;
+  }
+  return -1;
+}
+
+int LocateFirstOf(const Text* name, const char* const* extensions, int count, Text* found) {
+  *found = *name;
+  if (name->len == 0) return -1;
+  if (count > 8) count = 8;
+  // `limit`: the extensions still worth looking for, those before the best
+  // found so far.
+  int limit = count;
+  Text dir;
+  TextClear(&dir);
+  for (int place = 0; limit > 0; place++) {
+    if (place == 1) {
+      Text own;
+      OwnPathFromEnvironment(&own);
+      int lastSlash = -1, lastColon = -1;
+      for (int i = 0; i < own.len; i++) {
+        if (own.ch[i] == '\\') lastSlash = i;
+        if (own.ch[i] == ':') lastColon = i;
+      }
+      if (lastSlash >= 0) {
+        int keep = lastSlash;
+        if (lastSlash > 0 && own.ch[lastSlash - 1] == ':') keep = lastSlash + 1;
+        TextSet(&dir, own.ch, keep);
+      } else if (lastColon >= 0) {
+        TextSet(&dir, own.ch, lastColon + 1);
+      }
+    } else if (place >= 2) {
+      // The PATH elements, from the (place - 2)th on; empty ones skipped.
+      Text path;
+      GetEnvironmentStringC("PATH", &path);
+      int element = 0, start = 0, i = 0;
+      bool have = false;
+      for (; i <= path.len && !have; i++) {
+        if (i < path.len && path.ch[i] != ';') continue;
+        if (i > start && element++ == place - 2) {
+          TextSet(&dir, path.ch + start, i - start);
+          have = true;
+        }
+        start = i + 1;
+      }
+      if (!have) break;
+    }
+    int at = TryIn(&dir, name, extensions, limit, found);
+    if (at >= 0) limit = at;
+  }
+  if (limit == count) {
+    *found = *name;
+    return -1;
+  }
+  return limit;
 }
 
 bool LocateProgram(const Text* name, Text* found) {
-  *found = *name;
-  if (name->len == 0) return false;
-  if (FileExists(name)) return true;
-
-  Text own;
-  OwnPathFromEnvironment(&own);
-  Text dir;
-  TextClear(&dir);
-  int lastSlash = -1, lastColon = -1;
-  for (int i = 0; i < own.len; i++) {
-    if (own.ch[i] == '\\') lastSlash = i;
-    if (own.ch[i] == ':') lastColon = i;
-  }
-  if (lastSlash >= 0) {
-    int keep = lastSlash;
-    if (lastSlash > 0 && own.ch[lastSlash - 1] == ':') keep = lastSlash + 1;
-    TextSet(&dir, own.ch, keep);
-  } else if (lastColon >= 0) {
-    TextSet(&dir, own.ch, lastColon + 1);
-  }
-  if (FoundInDirectory(&dir, name, found)) return true;
-
-  Text path;
-  GetEnvironmentStringC("PATH", &path);
-  int start = 0;
-  for (int i = 0; i <= path.len; i++) {
-    if (i == path.len || path.ch[i] == ';') {
-      if (i > start) {
-        Text element;
-        TextSet(&element, path.ch + start, i - start);
-        if (FoundInDirectory(&element, name, found)) return true;
-      }
-      start = i + 1;
-    }
-  }
-  *found = *name;
-  return false;
+  static const char* const kAsItIs[] = {""};
+  return LocateFirstOf(name, kAsItIs, 1, found) >= 0;
 }
 
 void Beep() {

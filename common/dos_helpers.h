@@ -19,5 +19,13 @@ void GetEnvironmentStringC(const char* name, Text* value);
 // itself when it was not found.
 bool LocateProgram(const Text* name, Text* found);
 
+// The same search for the name followed by each of `count` extensions (at
+// most 8), every place read once for them all. An extension wins over
+// every later one wherever it lies: with ".com" first, NAME.COM in the
+// last PATH folder wins over NAME.EXE in the current one. Returns the
+// index of the extension found (*found: the name it was found under), or
+// -1 when none was (*found: the name itself).
+int LocateFirstOf(const Text* name, const char* const* extensions, int count, Text* found);
+
 // A tone of 750 Hz for 100 milliseconds, then silence.
 void Beep();

@@ -128,6 +128,12 @@ enum : uint8_t {
 };
 
 int PlatGetAttributes(const char* name, uint8_t* attributes);
+// Which of the names `stem` followed by extensions[i] (count at most 8) are
+// files, whose attributes hold neither the directory nor the volume-label
+// bit: bit i for extensions[i]. The folder they share is read once for
+// them all, so that looking for a program as .COM, .EXE and .BAT reads each
+// folder of a search once.
+uint8_t PlatFilesAmong(const char* stem, const char* const* extensions, int count);
 
 // Directory search. The record is filled by find first and find next; the
 // layer keeps the snapshot behind `search` until the search ends (find next

@@ -36,12 +36,6 @@ static bool IsInternal(const Text* name) {
 
 static bool HasDot(const Text* t) { return TextFind(t, '.') >= 0; }
 
-static bool LocateWith(const Text* name, const char* extension, Text* found) {
-  Text candidate = *name;
-  TextAppendC(&candidate, extension);
-  return LocateProgram(&candidate, found);
-}
-
 // The found name as a full path, in the host's case: two host folders may
 // differ only in case, and an upper-cased path could name the wrong one.
 static bool FullPath(const Text* found, Text* path) {
@@ -183,14 +177,33 @@ static bool HasSmallLetter(const Text* t) {
 // "other". The interpreter's own command names stay its commands, and a
 // name written in small letters stays a line for the host's shell, which
 // does its redirections and patterns.
-static bool LocateBare(const Text* name, Text* found) {
-  if (HasSmallLetter(name) || ShellIsCommandName(name) || !LocateProgram(name, found))
-    return false;
-  char c[256];
-  TextToC(found, c, sizeof c);
-  return PlatIsExecutableFile(c);
+static bool BareNameWanted(const Text* name) {
+  return !HasSmallLetter(name) && !ShellIsCommandName(name);
+}
+#endif
+
+// A name without a dot as NAME.com, NAME.exe, then NAME.bat, each through
+// the whole search list (and on the host then as the bare name), every
+// folder of it read once for all of them.
+static bool LocateAsProgram(const Text* name, Text* found) {
+  static const char* const kKinds[] = {".com", ".exe", ".bat", ""};
+  int kinds = 3;
+#ifndef VARNEL_DOS
+  if (BareNameWanted(name)) kinds = 4;
+#endif
+  int kind = LocateFirstOf(name, kKinds, kinds, found);
+  if (kind < 0) return false;
+#ifndef VARNEL_DOS
+  if (kind == 3) {
+    char c[256];
+    TextToC(found, c, sizeof c);
+    return PlatIsExecutableFile(c);
+  }
+#endif
+  return true;
 }
 
+#ifndef VARNEL_DOS
 // On the host a line for the default interpreter is carried out by the
 // program itself, with DOS's meaning (runtime/shell/); a first word in
 // small letters was written for the host's shell and goes there.
@@ -223,12 +236,7 @@ void CmdExecute() {
   Text located, path;
   if (!HasDot(&name)) {
     internal = IsInternal(&name);
-    if (!internal)
-      found = LocateWith(&name, ".com", &located) || LocateWith(&name, ".exe", &located) ||
-              LocateWith(&name, ".bat", &located);
-#ifndef VARNEL_DOS
-    if (!internal && !found) found = LocateBare(&name, &located);
-#endif
+    if (!internal) found = LocateAsProgram(&name, &located);
   } else {
     found = LocateProgram(&name, &located);
   }

@@ -14,7 +14,7 @@
 // Copies n characters from one entry to another (entries never overlap;
 // a copy onto itself changes nothing). The texts of a loop are mostly a
 // few characters, which the call of a general copy costs more than.
-static void CopyChars(uint16_t to, uint16_t from, int n) {
+static inline void CopyChars(uint16_t to, uint16_t from, int n) {
   if (n > 8) {
     PlatAreaMove(kAreaVariables, to, from, static_cast<uint16_t>(n));
     return;
@@ -98,7 +98,7 @@ void CmdConcat() {
 void CmdLength() {
   int n = 0;
   bool cut = SlotValueCut(2, SlotValueAt(2, &n));
-  StoreSlotNumber(1, n);  // the digits are written where the target's lie
+  StoreSlotNumber(1, n);
   // The length of a cut value is not the length of the whole one.
   if (cut) SetEntryCut(SlotTarget(1), true);
 }

@@ -167,6 +167,23 @@ int PlatGetAttributes(const char* name, uint8_t* attributes) {
   return e;
 }
 
+uint8_t PlatFilesAmong(const char* stem, const char* const* extensions, int count) {
+  // DOS reads its directories itself: each name is asked for on its own.
+  uint8_t present = 0;
+  char n[kNameMax];
+  size_t s = strnlen(stem, sizeof n);
+  for (int i = 0; i < count && i < 8; ++i) {
+    size_t e = strlen(extensions[i]);
+    if (s + e >= sizeof n) continue;
+    memcpy(n, stem, s);
+    memcpy(n + s, extensions[i], e + 1);
+    uint8_t attributes = 0;
+    if (PlatGetAttributes(n, &attributes) == 0 && (attributes & (kAttrDirectory | kAttrVolume)) == 0)
+      present = static_cast<uint8_t>(present | (1u << i));
+  }
+  return present;
+}
+
 int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec) {
   char n[kNameMax];
   if (!CopyName(pattern, n)) return kDosPathNotFound;

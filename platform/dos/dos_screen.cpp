@@ -6,7 +6,7 @@
 
 #include "platform/dos/dos_internal.h"
 #include "platform/platform.h"
-#include "platform/shared/screen_geometry.h"
+#include "platform/shared/screen_core.h"
 
 namespace {
 
@@ -16,11 +16,7 @@ using Area = ScreenArea;
 
 uint16_t g_video = 0xB800;
 uint16_t g_pageOffset = 0;
-int g_rows = 25;
-int g_cols = 80;
-int g_row = 1;
-int g_col = 1;
-Area g_window = {1, 1, 80, 25};
+ScreenCursor g_cur;  // the screen's size, the cursor and the window
 uint8_t g_startAttr = 0x07;
 bool g_redirected = false;
 uint8_t g_lastAttr = 0x07;  // of the last console write
@@ -28,14 +24,10 @@ uint8_t g_lastAttr = 0x07;  // of the last console write
 uint8_t g_out[256];
 uint16_t g_outLen = 0;
 
-bool OnScreen(int row, int col) { return CellOnScreen(g_cols, g_rows, row, col); }
+bool OnScreen(int row, int col) { return CellOnScreen(g_cur.cols, g_cur.rows, row, col); }
 
 uint16_t CellOffset(int row, int col) {
-  return static_cast<uint16_t>(g_pageOffset + ((row - 1) * g_cols + (col - 1)) * 2);
-}
-
-void PutCell(int row, int col, uint8_t ch, uint8_t attr) {
-  FarWrite16(g_video, CellOffset(row, col), static_cast<uint16_t>(ch | attr << 8));
+  return static_cast<uint16_t>(g_pageOffset + ((row - 1) * g_cur.cols + (col - 1)) * 2);
 }
 
 void FlushOut() {
@@ -53,7 +45,7 @@ void OutByte(uint8_t c) {
 void BiosCursor() {
   DosRegs r = DosRegsFor(0x0200);
   r.bx = static_cast<uint32_t>(FarRead8(kBiosData, 0x62)) << 8;
-  r.dx = static_cast<uint32_t>((g_row - 1) << 8 | (g_col - 1));
+  r.dx = static_cast<uint32_t>((g_cur.row - 1) << 8 | (g_cur.col - 1));
   DosInt10(&r);
 }
 
@@ -61,15 +53,8 @@ void ReadBiosCursor() {
   DosRegs r = DosRegsFor(0x0300);
   r.bx = static_cast<uint32_t>(FarRead8(kBiosData, 0x62)) << 8;
   DosInt10(&r);
-  int row = static_cast<int>((r.dx >> 8) & 0xFF) + 1;
-  int col = static_cast<int>(r.dx & 0xFF) + 1;
-  if (OnScreen(row, col)) {
-    g_row = row;
-    g_col = col;
-  }
+  g_cur.Place(static_cast<int>(r.dx & 0xFF) + 1, static_cast<int>((r.dx >> 8) & 0xFF) + 1);
 }
-
-Area WriteArea() { return CursorArea(g_window, g_cols, g_rows, g_row, g_col); }
 
 void ScrollUp(const Area& a, uint8_t attr) {
   DosRegs r = DosRegsFor(0x0601);
@@ -79,53 +64,36 @@ void ScrollUp(const Area& a, uint8_t attr) {
   DosInt10(&r);
 }
 
-void LineFeed(const Area& a, uint8_t attr) {
-  if (g_row == a.bottom) {
-    ScrollUp(a, attr);
-  } else if (g_row < g_rows) {
-    g_row++;
-  }
-}
+// The DOS side of the screen core's rules: glyphs go into video memory,
+// and to standard output as bytes when it is redirected.
+struct DosModel {
+  // PlatConsoleWriteGlyphs: in redirected output a code that would act
+  // there is written as '?', so that a name cannot make a line of its own.
+  bool allGlyphs;
 
-// A code shown as its glyph at the cursor, which moves on.
-void GlyphChar(uint8_t c, uint8_t attr) {
-  const Area a = WriteArea();
-  PutCell(g_row, g_col, c, attr);
-  if (++g_col > a.right) {
-    g_col = a.left;
-    LineFeed(a, attr);
+  void Put(int row, int col, const uint8_t* s, int n, uint8_t attr) {
+    uint16_t at = CellOffset(row, col);
+    for (int i = 0; i < n; i++, at = static_cast<uint16_t>(at + 2)) {
+      FarWrite16(g_video, at, static_cast<uint16_t>(s[i] | attr << 8));
+      if (g_redirected) OutByte(allGlyphs && ActsInConsoleWrite(s[i]) ? '?' : s[i]);
+    }
   }
-}
-
-void ConsoleChar(uint8_t c, uint8_t attr) {
-  if (g_redirected) OutByte(c);
-  Area a = WriteArea();
-  switch (c) {
-    case 13:
-      g_col = a.left;
-      return;
-    case 10:
-      LineFeed(a, attr);
-      return;
-    case 8:
-      if (g_col > a.left) g_col--;
-      return;
-    case 7:
-      if (!g_redirected) {
-        DosRegs r = DosRegsFor(0x0E07);
-        DosInt10(&r);
-      }
-      return;
-    default:
-      break;
+  void Code(uint8_t c) {
+    if (g_redirected) {
+      OutByte(c);
+    } else if (c == 7) {
+      DosRegs r = DosRegsFor(0x0E07);
+      DosInt10(&r);
+    }
   }
-  GlyphChar(c, attr);
-}
+  void ScrollUp(const Area& a, uint8_t attr) { ::ScrollUp(a, attr); }
+  void MovedDown() {}
+};
 
 // Direct write and fill: the cells that CellsFromStart gives. Video memory
 // holds the rows one after the other, so the run's cells are consecutive.
 void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
-  int count = CellsFromStart(g_cols, g_rows, row, col, n);
+  int count = CellsFromStart(g_cur.cols, g_cur.rows, row, col, n);
   if (count == 0) return;
   uint16_t at = CellOffset(row, col);
   if (s == nullptr) {
@@ -148,12 +116,10 @@ char HexDigit(int v) { return static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10)
 void DosScreenStart() {
   uint8_t mode = FarRead8(kBiosData, 0x49);
   g_video = mode == 7 ? 0xB000 : 0xB800;
-  g_cols = FarRead16(kBiosData, 0x4A);
-  if (g_cols < 1 || g_cols > 255) g_cols = 80;
+  int cols = FarRead16(kBiosData, 0x4A);
   int lastRow = FarRead8(kBiosData, 0x84);
-  g_rows = lastRow >= 1 && lastRow < 255 ? lastRow + 1 : 25;
+  g_cur.Reset(cols >= 1 && cols <= 255 ? cols : 80, lastRow >= 1 && lastRow < 255 ? lastRow + 1 : 25);
   g_pageOffset = FarRead16(kBiosData, 0x4E);
-  g_window = Area{1, 1, g_cols, g_rows};
   ReadBiosCursor();
   DosRegs r = DosRegsFor(0x0800);
   r.bx = static_cast<uint32_t>(FarRead8(kBiosData, 0x62)) << 8;
@@ -179,8 +145,8 @@ bool DosScreenDump(const char* name) {
   uint8_t line[2 * 255 + 2];
   uint32_t wrote = 0;
   bool ok = true;
-  for (int r = 1; r <= g_rows; r++) {
-    int end = g_cols;
+  for (int r = 1; r <= g_cur.rows; r++) {
+    int end = g_cur.cols;
     while (end > 0 && (PlatCellChar(r, end) == ' ' || PlatCellChar(r, end) == 0)) end--;
     int n = 0;
     for (int c = 1; c <= end; c++) line[n++] = PlatCellChar(r, c);
@@ -189,9 +155,9 @@ bool DosScreenDump(const char* name) {
     ok = PlatWrite(h, line, static_cast<uint32_t>(n), &wrote) == 0 && ok;
   }
   ok = PlatWrite(h, "--\r\n", 4, &wrote) == 0 && ok;
-  for (int r = 1; r <= g_rows; r++) {
+  for (int r = 1; r <= g_cur.rows; r++) {
     int n = 0;
-    for (int c = 1; c <= g_cols; c++) {
+    for (int c = 1; c <= g_cur.cols; c++) {
       uint8_t a = PlatCellAttribute(r, c);
       line[n++] = static_cast<uint8_t>(HexDigit(a >> 4));
       line[n++] = static_cast<uint8_t>(HexDigit(a & 15));
@@ -208,8 +174,8 @@ uint8_t DosScreenLastAttribute() { return g_lastAttr; }
 // After a child the cursor is where the child left it.
 void DosScreenAfterChild() { ReadBiosCursor(); }
 
-int PlatScreenWidth() { return g_cols; }
-int PlatScreenHeight() { return g_rows; }
+int PlatScreenWidth() { return g_cur.cols; }
+int PlatScreenHeight() { return g_cur.rows; }
 uint8_t PlatStartAttribute() { return g_startAttr; }
 
 uint8_t PlatCellAttribute(int row, int col) {
@@ -223,7 +189,8 @@ uint8_t PlatCellChar(int row, int col) {
 
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
   g_lastAttr = attr;
-  for (int i = 0; s != nullptr && i < n; i++) ConsoleChar(s[i], attr);
+  DosModel model{false};
+  if (s != nullptr) ConsoleWrite(g_cur, model, s, n, attr);
   FlushOut();
   BiosCursor();
   DosCheckBreak();
@@ -235,13 +202,8 @@ void PlatConsoleWriteC(const char* s, uint8_t attr) {
 
 void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
   g_lastAttr = attr;
-  for (int i = 0; s != nullptr && i < n; i++) {
-    // Redirected output has no glyphs: a code that would act there is
-    // written as '?', so that a name cannot make a line of its own.
-    const uint8_t c = s[i];
-    if (g_redirected) OutByte(c == 13 || c == 10 || c == 8 || c == 7 ? '?' : c);
-    GlyphChar(c, attr);
-  }
+  DosModel model{true};
+  if (s != nullptr) ConsoleGlyphs(g_cur, model, s, n, attr);
   FlushOut();
   BiosCursor();
   DosCheckBreak();
@@ -257,32 +219,24 @@ void PlatFill(int count, uint8_t ch, int row, int col, uint8_t attr) {
 }
 
 void PlatClearScreen(uint8_t attr) {
-  const Area& w = g_window;
+  const Area& w = g_cur.window;
   for (int r = w.top; r <= w.bottom; r++) BlankCells(r, w.left, w.right - w.left + 1, attr);
-  g_row = w.top;
-  g_col = w.left;
+  g_cur.Home();
   BiosCursor();
 }
 
 void PlatSetWindow(int left, int top, int right, int bottom) {
-  if (!WindowOnScreen(g_cols, g_rows, left, top, right, bottom, &g_window)) return;
-  g_row = g_window.top;
-  g_col = g_window.left;
-  BiosCursor();
+  if (g_cur.SetWindow(left, top, right, bottom)) BiosCursor();
 }
 
 void PlatGotoXY(int col, int row) {
-  if (!OnScreen(row, col)) return;
-  g_row = row;
-  g_col = col;
-  BiosCursor();
+  if (g_cur.Place(col, row)) BiosCursor();
 }
 
-int PlatCursorRow() { return g_row; }
-int PlatCursorCol() { return g_col; }
+int PlatCursorRow() { return g_cur.row; }
+int PlatCursorCol() { return g_cur.col; }
 
 void PlatClearToEndOfLine(uint8_t attr) {
-  Area a = WriteArea();
-  int count = a.right - g_col + 1;
-  if (count > 0) BlankCells(g_row, g_col, count, attr);
+  int count = g_cur.ToEndOfLine();
+  if (count > 0) BlankCells(g_cur.row, g_cur.col, count, attr);
 }

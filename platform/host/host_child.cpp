@@ -77,78 +77,6 @@ void AppendArgument(HostBuffer* args, const char* word, size_t n) {
   HostBufferAppendByte(args, '\0');
 }
 
-// Calls `take` for each word of `text` (n bytes) split at blanks, double
-// quotes grouping blanks into one word and themselves removed ("" gives
-// an empty word). Returns how many.
-template <typename Take>
-size_t SplitWords(const char* text, size_t n, Take take) {
-  size_t count = 0;
-  bool inWord = false, quoted = false;
-  HostBuffer word;
-  for (size_t i = 0;; ++i) {
-    char c = i < n ? text[i] : '\0';
-    bool end = i >= n;
-    bool blank = end || ((c == ' ' || c == '\t') && !quoted);
-    if (blank && inWord) {
-      take(word.data != nullptr ? word.data : "", word.length);
-      HostBufferClear(&word);
-      ++count;
-    }
-    if (end) break;
-    if (blank) {
-      inWord = false;
-    } else if (c == '"') {
-      quoted = !quoted;
-      inWord = true;
-    } else {
-      HostBufferAppendByte(&word, c);
-      inWord = true;
-    }
-  }
-  return count;
-}
-
-// Calls `literal` for each stretch of the tail that is text of the program
-// and `value` for each stretch of data.
-template <typename Literal, typename Value>
-void ForEachStretch(const char* tail, const TailData& data, Literal literal, Value value) {
-  size_t n = strlen(tail);
-  size_t from = 0;
-  for (size_t at = 0; at < n;) {
-    const PlatTailData* d = DataAt(data, at);
-    if (d == nullptr) {
-      ++at;
-      continue;
-    }
-    if (at > from) literal(tail + from, at - from);
-    size_t length = d->length < n - at ? d->length : n - at;
-    value(tail + at, length);
-    at += length;
-    from = at;
-  }
-  if (n > from) literal(tail + from, n - from);
-}
-
-// Appends the tail as NUL-ended arguments; returns how many. The program's
-// own text is split at blanks (double quotes group); a stretch of data is
-// split on its own, so that no quote in a value reaches past it, and one
-// that is exactly a parameter stays the one argument it was.
-size_t SplitTail(const char* tail, const TailData& data, HostBuffer* args) {
-  size_t count = 0;
-  auto take = [args](const char* word, size_t n) { AppendArgument(args, word, n); };
-  ForEachStretch(
-      tail, data, [&](const char* text, size_t n) { count += SplitWords(text, n, take); },
-      [&](const char* text, size_t n) {
-        if (ParameterOf(text, n) != nullptr) {
-          AppendArgument(args, text, n);
-          ++count;
-        } else {
-          count += SplitWords(text, n, take);
-        }
-      });
-  return count;
-}
-
 // Appends one word quoted for a POSIX shell: between single quotes, each
 // single quote of its own written as '\''.
 void AppendQuotedWord(HostBuffer* out, const char* word, size_t n) {
@@ -166,25 +94,85 @@ void AppendQuotedWord(HostBuffer* out, const char* word, size_t n) {
   if (host.failed) out->failed = true;
 }
 
-// Appends the command line for a shell's -c, NUL-ended: the program's own
-// text as it stands (its redirections and patterns keep their meaning),
-// every word of a value quoted, so that nothing in data is shell syntax.
-void AppendShellCommand(HostBuffer* out, const char* command, const TailData& data) {
-  ForEachStretch(
-      command, data, [out](const char* text, size_t n) { HostAppendFromDos(out, text, n); },
-      [out](const char* text, size_t n) {
-        if (ParameterOf(text, n) != nullptr) {
-          AppendQuotedWord(out, text, n);
-          return;
-        }
-        bool first = true;
-        SplitWords(text, n, [&](const char* word, size_t length) {
-          if (!first) HostBufferAppendByte(out, ' ');
-          AppendQuotedWord(out, word, length);
-          first = false;
-        });
-      });
-  HostBufferAppendByte(out, '\0');
+// How a tail is handed over: as arguments, each NUL-ended, or as one
+// command line for a shell's -c.
+enum class Form { kArguments, kShell };
+
+// Appends one word in the form: an argument, or a quoted word after a
+// blank (none before the first of a value).
+void PutWord(HostBuffer* out, Form form, const char* word, size_t n, size_t* count) {
+  if (form == Form::kArguments) {
+    AppendArgument(out, word, n);
+  } else {
+    if (*count > 0) HostBufferAppendByte(out, ' ');
+    AppendQuotedWord(out, word, n);
+  }
+  ++*count;
+}
+
+// Appends the words of `text` (n bytes) split at blanks, double quotes
+// grouping blanks into one word and themselves removed ("" gives an empty
+// word); returns how many.
+size_t PutWords(HostBuffer* out, Form form, const char* text, size_t n) {
+  size_t count = 0;
+  bool inWord = false, quoted = false;
+  HostBuffer word;
+  for (size_t i = 0;; ++i) {
+    bool end = i >= n;
+    char c = end ? '\0' : text[i];
+    bool blank = end || ((c == ' ' || c == '\t') && !quoted);
+    if (blank && inWord) PutWord(out, form, word.data != nullptr ? word.data : "", word.length, &count);
+    if (blank) HostBufferClear(&word);
+    if (end) break;
+    if (blank) {
+      inWord = false;
+    } else if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else {
+      HostBufferAppendByte(&word, c);
+      inWord = true;
+    }
+  }
+  if (word.failed) out->failed = true;
+  return count;
+}
+
+// Appends the tail in the form; returns how many arguments. The program's
+// own text is split at blanks (double quotes group) for arguments, and
+// goes to a shell as it stands (its redirections and patterns keep their
+// meaning). A stretch of data is split into words on its own, so that no
+// quote in a value reaches past it, and each word is one argument, quoted
+// for a shell; one that is exactly a parameter stays the one argument it
+// was.
+size_t PutTail(HostBuffer* out, Form form, const char* tail, const TailData& data) {
+  size_t n = strlen(tail);
+  size_t count = 0;
+  size_t from = 0;
+  for (size_t at = 0; at <= n; ++at) {
+    const PlatTailData* d = at < n ? DataAt(data, at) : nullptr;
+    if (d == nullptr && at < n) continue;
+    // The program's own text before it.
+    if (form == Form::kShell) {
+      HostAppendFromDos(out, tail + from, at - from);
+    } else {
+      count += PutWords(out, form, tail + from, at - from);
+    }
+    if (d == nullptr) break;
+    size_t length = d->length < n - at ? d->length : n - at;
+    if (ParameterOf(tail + at, length) != nullptr) {
+      size_t one = 0;
+      PutWord(out, form, tail + at, length, &one);
+      ++count;
+    } else {
+      count += PutWords(out, form, tail + at, length);
+    }
+    at += length;
+    from = at;
+    --at;  // the loop steps on to `from`
+  }
+  if (form == Form::kShell) HostBufferAppendByte(out, '\0');
+  return count;
 }
 
 const char* BaseName(const char* path) {
@@ -224,7 +212,7 @@ size_t ChildArguments(const char* hostPath, const char* tail, const TailData& da
   const char* shell = ShellName(hostPath);
   const char* command = shell == nullptr ? nullptr : InterpreterCommand(tail);
   HostBufferAppend(args, hostPath, strlen(hostPath) + 1);
-  if (command == nullptr) return 1 + SplitTail(tail, data, args);
+  if (command == nullptr) return 1 + PutTail(args, Form::kArguments, tail, data);
   size_t count = 1;
   if (strcmp(shell, "busybox") == 0) {
     HostBufferAppend(args, "sh", 3);
@@ -233,7 +221,7 @@ size_t ChildArguments(const char* hostPath, const char* tail, const TailData& da
   HostBufferAppend(args, "-c", 3);
   TailData inCommand = data;
   inCommand.skipped = data.skipped + static_cast<size_t>(command - tail);
-  AppendShellCommand(args, command, inCommand);
+  PutTail(args, Form::kShell, command, inCommand);
   return count + 2;
 }
 

@@ -102,6 +102,14 @@ bool HostIsUtf8BeyondAscii(const char* text, size_t n) {
 }
 
 size_t HostTextToDos(const char* text, size_t n, char* out) {
+  // Plain ASCII, as nearly every environment string and name is, stays as
+  // it is; only a text with other bytes is decoded.
+  size_t ascii = 0;
+  while (ascii < n && static_cast<uint8_t>(text[ascii]) < 0x80) ++ascii;
+  if (ascii == n) {
+    memcpy(out, text, n);
+    return n;
+  }
   size_t length = 0;
   // Converted only when the codes go back to the same bytes: a text that
   // reads as UTF-8 beyond ASCII would go back as it stands.

@@ -1,8 +1,8 @@
 // The own and master environment blocks on the host.
 //
-// Both are built at start from the host environment, every string in its
-// DOS form (code page 437 where it comes back unchanged) and PATH as DOS
-// names. The own block carries, behind its strings, the word 1 and the DOS
+// Both are built from the host environment when first needed, every
+// string in its DOS form (code page 437 where it comes back unchanged) and
+// PATH as DOS names. The own block carries, behind its strings, the word 1 and the DOS
 // path of the program's own file, as DOS puts them there. Children get the
 // own block back in host form.
 #include <string.h>
@@ -196,24 +196,34 @@ size_t HostChildEnvironment(HostBuffer* out) {
   return HostEnvironmentFromBlock(block, size, out);
 }
 
+// Each block is built when it is first asked for (many programs never
+// touch the environment): from the host environment, which the program
+// never changes, and the drive mapping, fixed at start, so a block built
+// later is the block that a start would have built.
 void HostEnvironmentStart() {
-  HostBuffer strings;
-  StartingStrings(&strings);
-  const char* own = HostOwnPath();
-  HostBuffer ownDos;
-  if (own[0] != '\0') HostDosFormOfHostPath(own, strlen(own), &ownDos);
-  HostBuildEnvironmentBlock(strings, HostBufferText(&ownDos), kMinFree, &g_own);
-  HostBuildEnvironmentBlock(strings, nullptr, kMinFree, &g_master);
+  HostBufferClear(&g_own);
+  HostBufferClear(&g_master);
 }
 
 uint8_t* PlatOwnEnvironment(uint16_t* size) {
-  if (g_own.length == 0) HostEnvironmentStart();
+  if (g_own.length == 0) {
+    HostBuffer strings;
+    StartingStrings(&strings);
+    const char* own = HostOwnPath();
+    HostBuffer ownDos;
+    if (own[0] != '\0') HostDosFormOfHostPath(own, strlen(own), &ownDos);
+    HostBuildEnvironmentBlock(strings, HostBufferText(&ownDos), kMinFree, &g_own);
+  }
   *size = static_cast<uint16_t>(g_own.length);
   return reinterpret_cast<uint8_t*>(g_own.data);
 }
 
 uint8_t* PlatMasterEnvironment(uint16_t* size) {
-  if (g_master.length == 0) HostEnvironmentStart();
+  if (g_master.length == 0) {
+    HostBuffer strings;
+    StartingStrings(&strings);
+    HostBuildEnvironmentBlock(strings, nullptr, kMinFree, &g_master);
+  }
   *size = static_cast<uint16_t>(g_master.length);
   return reinterpret_cast<uint8_t*>(g_master.data);
 }

@@ -17,19 +17,23 @@
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
+extern char** environ;
+
 namespace {
 
 constexpr int kDriveCount = 26;
 constexpr int kDriveC = 3;
 
 struct Drive {
-  bool mapped;
   HostPath root;  // host path, no trailing '/' unless it is "/"
   HostPath cwd;   // current directory: components from the root joined by '/'
   int cwdCount;
 };
 
+// A drive takes a few pages; only those of the mapped drives are ever
+// touched, so the flags that say which are mapped lie apart from them.
 Drive g_drives[kDriveCount];
+bool g_mapped[kDriveCount];
 int g_current = kDriveC;
 bool g_namesStarted = false;
 
@@ -38,7 +42,7 @@ void EnsureStarted() {
 }
 
 bool ValidDrive(int drive) {
-  return drive >= 1 && drive <= kDriveCount && g_drives[drive - 1].mapped;
+  return drive >= 1 && drive <= kDriveCount && g_mapped[drive - 1];
 }
 
 char FoldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -113,9 +117,10 @@ int DriveOfHostPath(const char* path, size_t n, const char** rest) {
   int best = 0;
   size_t bestLength = 0;
   for (int d = 1; d <= kDriveCount; ++d) {
+    if (!g_mapped[d - 1]) continue;
     const Drive& drive = g_drives[d - 1];
     const char* r = nullptr;
-    if (!drive.mapped || !UnderRoot(drive.root, path, n, &r)) continue;
+    if (!UnderRoot(drive.root, path, n, &r)) continue;
     if (best == 0 || drive.root.length > bestLength) {
       best = d;
       bestLength = drive.root.length;
@@ -124,6 +129,9 @@ int DriveOfHostPath(const char* path, size_t n, const char** rest) {
   }
   return best;
 }
+
+// The most components FindEntries looks up with one read of a directory.
+constexpr int kMaxEntriesAtOnce = 8;
 
 // An entry of a host directory as the host spells its name.
 struct Entry {
@@ -143,59 +151,83 @@ bool Exists(const HostPath& dir, const char* name, size_t n) {
   return n <= NAME_MAX && HostPathJoin(&full, name, n) && lstat(full.text, &st) == 0;
 }
 
-// Looks a component given in DOS form (code page 437) up in a host
-// directory. Exact names first: the name written for the host (UTF-8),
-// then its bytes as they stand (how a host name that is no UTF-8 comes
-// back from a search). Otherwise the entry whose DOS form, its own bytes
-// or the form a parameter naming it has equals it case-blind; of several
-// the first in the byte order of the DOS forms, as a search lists them,
-// and of two with one DOS form the UTF-8 one, as for an exact name.
-bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
-  char host[NAME_MAX + 1];
-  size_t hostLength = HostTextFromDos(name, n, host, NAME_MAX);
-  if (hostLength <= NAME_MAX && Exists(dir, host, hostLength)) {
-    SetEntry(found, host, hostLength);
-    return true;
+// Looks components given in DOS form (code page 437) up in a host
+// directory, reading it at most once for them all: `base` (n bytes)
+// followed by each of `count` extensions. Exact names first: the name
+// written for the host (UTF-8), then its bytes as they stand (how a host
+// name that is no UTF-8 comes back from a search). Otherwise the entry
+// whose DOS form, its own bytes or the form a parameter naming it has
+// equals it case-blind; of several the first in the byte order of the DOS
+// forms, as a search lists them, and of two with one DOS form the UTF-8
+// one, as for an exact name. got[i] tells whether extension i was found.
+void FindEntries(const HostPath& dir, const char* base, size_t n, const char* const* extensions,
+                 int count, Entry* found, bool* got) {
+  char wanted[kMaxEntriesAtOnce][NAME_MAX + 1];
+  char best[kMaxEntriesAtOnce][NAME_MAX + 1];
+  bool bestConverted[kMaxEntriesAtOnce] = {};
+  bool looking[kMaxEntriesAtOnce] = {};
+  bool missing = false;
+  if (count > kMaxEntriesAtOnce) count = kMaxEntriesAtOnce;
+  for (int i = 0; i < count; ++i) {
+    got[i] = false;
+    size_t e = strlen(extensions[i]);
+    size_t length = n + e;
+    if (length > NAME_MAX) continue;  // no entry has so long a name
+    memcpy(wanted[i], base, n);
+    memcpy(wanted[i] + n, extensions[i], e + 1);
+    char host[NAME_MAX + 1];
+    size_t hostLength = HostTextFromDos(wanted[i], length, host, NAME_MAX);
+    if (hostLength <= NAME_MAX && Exists(dir, host, hostLength)) {
+      SetEntry(&found[i], host, hostLength);
+      got[i] = true;
+      continue;
+    }
+    bool same = hostLength == length && memcmp(host, wanted[i], length) == 0;
+    if (!same && Exists(dir, wanted[i], length)) {
+      SetEntry(&found[i], wanted[i], length);
+      got[i] = true;
+      continue;
+    }
+    looking[i] = missing = true;
   }
-  bool same = hostLength == n && memcmp(host, name, n) == 0;
-  if (!same && Exists(dir, name, n)) {
-    SetEntry(found, name, n);
-    return true;
-  }
-  char wanted[NAME_MAX + 1];
-  memcpy(wanted, name, n);
-  wanted[n] = '\0';
+  if (!missing) return;
   DIR* d = opendir(dir.text);
-  if (d == nullptr) return false;
-  bool any = false;
-  bool bestConverted = false;
-  char best[NAME_MAX + 1] = "";
+  if (d == nullptr) return;
   while (dirent* e = readdir(d)) {
     if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
     size_t length = strnlen(e->d_name, NAME_MAX);
     char dos[NAME_MAX + 1];
     size_t dosLength = HostTextToDos(e->d_name, length, dos);
     dos[dosLength] = '\0';
-    if (!HostCaseBlindEqual(dos, wanted) && !HostCaseBlindEqual(e->d_name, wanted)) {
-      // The form a parameter naming it has (look-alikes such as U+03B2
-      // converted), so that a name given on the command line is found.
-      char loose[NAME_MAX + 1];
-      loose[HostCp437FromHost(e->d_name, length, reinterpret_cast<uint8_t*>(loose), NAME_MAX)] =
-          '\0';
-      if (!HostCaseBlindEqual(loose, wanted)) continue;
-    }
+    // The form a parameter naming it has (look-alikes such as U+03B2
+    // converted), so that a name given on the command line is found.
+    char loose[NAME_MAX + 1];
+    loose[HostCp437FromHost(e->d_name, length, reinterpret_cast<uint8_t*>(loose), NAME_MAX)] =
+        '\0';
     bool converted = dosLength != length;
-    int order = any ? strcmp(dos, best) : -1;
-    if (order == 0 && converted != bestConverted) order = converted ? -1 : 1;
-    if (order == 0) order = strcmp(e->d_name, found->name);
-    if (order >= 0) continue;
-    memcpy(best, dos, dosLength + 1);
-    bestConverted = converted;
-    SetEntry(found, e->d_name, length);
-    any = true;
+    for (int i = 0; i < count; ++i) {
+      if (!looking[i]) continue;
+      if (!HostCaseBlindEqual(dos, wanted[i]) && !HostCaseBlindEqual(e->d_name, wanted[i]) &&
+          !HostCaseBlindEqual(loose, wanted[i]))
+        continue;
+      int order = got[i] ? strcmp(dos, best[i]) : -1;
+      if (order == 0 && converted != bestConverted[i]) order = converted ? -1 : 1;
+      if (order == 0) order = strcmp(e->d_name, found[i].name);
+      if (order >= 0) continue;
+      memcpy(best[i], dos, dosLength + 1);
+      bestConverted[i] = converted;
+      SetEntry(&found[i], e->d_name, length);
+      got[i] = true;
+    }
   }
   closedir(d);
-  return any;
+}
+
+bool FindEntry(const HostPath& dir, const char* name, size_t n, Entry* found) {
+  static const char* const kAsItIs[] = {""};
+  bool got = false;
+  FindEntries(dir, name, n, kAsItIs, 1, found, &got);
+  return got;
 }
 
 // Looks up a component kept in host form (one of the current directory's):
@@ -260,7 +292,6 @@ int CopyOutDos(const HostPath& parts, const char* prefix, char* out, size_t size
 }
 
 void ClearDrive(Drive* d) {
-  d->mapped = false;
   d->root.length = 0;
   d->root.text[0] = '\0';
   d->cwd.length = 0;
@@ -280,14 +311,29 @@ bool HostCaseBlindEqual(const char* a, const char* b) {
 }
 
 void HostNamesStart() {
-  for (Drive& d : g_drives) ClearDrive(&d);
-  g_drives[kDriveC - 1].mapped = true;
+  // Only a mapped drive's paths are ever set, so only those need clearing
+  // (a start after the first, in tests).
+  for (int d = 0; d < kDriveCount; ++d) {
+    if (g_mapped[d]) ClearDrive(&g_drives[d]);
+    g_mapped[d] = false;
+  }
+  g_mapped[kDriveC - 1] = true;
   HostPathSetC(&g_drives[kDriveC - 1].root, "/");
-  for (int d = 1; d <= kDriveCount; ++d) {
-    if (d == kDriveC) continue;
-    char var[] = "VARNEL_DRIVE_?";
-    var[sizeof var - 2] = static_cast<char>('A' + d - 1);
-    if (MappedRoot(getenv(var), &g_drives[d - 1].root)) g_drives[d - 1].mapped = true;
+  // The mappings in one pass over the environment; of two strings for one
+  // letter the first counts, as getenv would find it.
+  static const char kPrefix[] = "VARNEL_DRIVE_";
+  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+  bool seen[kDriveCount] = {};
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const char* s = *e;
+    if (strncmp(s, kPrefix, kPrefixLength) != 0) continue;
+    char letter = s[kPrefixLength];
+    if (letter < 'A' || letter > 'Z' || s[kPrefixLength + 1] != '=') continue;
+    int d = letter - 'A' + 1;
+    if (seen[d - 1]) continue;
+    seen[d - 1] = true;
+    if (d != kDriveC && MappedRoot(s + kPrefixLength + 2, &g_drives[d - 1].root))
+      g_mapped[d - 1] = true;
   }
   g_current = kDriveC;
   g_namesStarted = true;
@@ -468,6 +514,40 @@ int PlatChangeDirectory(const char* name) {
   g_drives[r.drive - 1].cwd = r.parts;
   g_drives[r.drive - 1].cwdCount = r.count;
   return 0;
+}
+
+uint8_t PlatFilesAmong(const char* stem, const char* const* extensions, int count) {
+  if (count > kMaxEntriesAtOnce) count = kMaxEntriesAtOnce;
+  // The folder: everything up to the last separator, or the drive prefix.
+  char folder[kHostPathRoom] = ".";
+  size_t cut = 0;
+  for (size_t i = 0; stem[i] != '\0'; ++i)
+    if (stem[i] == '\\' || stem[i] == '/') cut = i + 1;
+  if (cut == 0 && stem[0] != '\0' && stem[1] == ':') cut = 2;
+  if (cut >= sizeof folder) return 0;
+  if (cut > 0) {
+    memcpy(folder, stem, cut);
+    folder[cut] = '\0';
+  }
+  HostResolved r;
+  if (HostResolve(folder, &r) != 0 || r.missingFrom < r.count) return 0;
+  // A base of "." or ".." (or none) names the folder itself, which is no
+  // file: it is found, and is a directory.
+  Entry entries[kMaxEntriesAtOnce];
+  bool got[kMaxEntriesAtOnce] = {};
+  const char* base = stem + cut;
+  FindEntries(r.host, base, strlen(base), extensions, count, entries, got);
+  uint8_t present = 0;
+  for (int i = 0; i < count; ++i) {
+    // A file: anything but a directory that the name leads to (a broken
+    // link leads nowhere).
+    HostPath path = r.host;
+    struct stat st;
+    if (got[i] && HostPathJoin(&path, entries[i].name, entries[i].length) &&
+        stat(path.text, &st) == 0 && !S_ISDIR(st.st_mode))
+      present = static_cast<uint8_t>(present | (1u << i));
+  }
+  return present;
 }
 
 int PlatFullDosName(const char* name, char* out, size_t size) {

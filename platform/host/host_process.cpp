@@ -73,8 +73,8 @@ bool RoleOf(int sig, SignalRole* role) {
   return false;
 }
 
-// Which signals were ignored when the program started (read once: a fuzz
-// target starts many programs in one process).
+// Which signals were ignored when the program started (recorded by the
+// first InstallSignals).
 bool g_ignoredAtStart[_NSIG];
 bool g_signalsRead = false;
 
@@ -97,13 +97,6 @@ void OpenMissingStandardFiles() {
     int opened = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
     if (opened >= 0 && opened != fd) close(opened);  // fd was taken meanwhile
   }
-}
-
-void ReadIgnoredSignals() {
-  if (g_signalsRead) return;
-  g_signalsRead = true;
-  for (int sig = 1; sig < _NSIG; ++sig)
-    if (HasSignalRole(sig)) g_ignoredAtStart[sig] = IgnoredNow(sig);
 }
 
 void OnInterrupt(int) {
@@ -155,15 +148,22 @@ void OnContinue(int) {
 
 // Installs a handler, except for a signal that was ignored at start: what
 // the parent set to be ignored (nohup, a background job) stays ignored.
+// The handler is set and the disposition it replaces read in one call; the
+// rare signal that must keep its disposition gets it back in a second. The
+// first start records which signals were ignored (a fuzz target starts
+// many programs in one process, and the later starts find the program's
+// own handlers).
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
-  if (g_ignoredAtStart[sig]) return;
-  struct sigaction old = {};
-  if (onlyIfDefault && sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_DFL) return;
+  if (g_signalsRead && g_ignoredAtStart[sig]) return;
   struct sigaction sa = {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a key read wakes up for Ctrl-Break
-  sigaction(sig, &sa, nullptr);
+  struct sigaction old = {};
+  if (sigaction(sig, &sa, &old) != 0) return;
+  if (!g_signalsRead) g_ignoredAtStart[sig] = old.sa_handler == SIG_IGN;
+  if (g_ignoredAtStart[sig] || (onlyIfDefault && old.sa_handler != SIG_DFL))
+    sigaction(sig, &old, nullptr);
 }
 
 void InstallSignals() {
@@ -185,7 +185,10 @@ void InstallSignals() {
         // SIGXFSZ: a write past the file-size limit fails with an error
         // the program reports, instead of killing it half-way through a
         // file.
-        signal(sig, SIG_IGN);
+        {
+          void (*was)(int) = signal(sig, SIG_IGN);
+          if (!g_signalsRead) g_ignoredAtStart[sig] = was == SIG_IGN;
+        }
         break;
       case SignalRole::kStop:
         Install(sig, OnStop, false);
@@ -195,6 +198,7 @@ void InstallSignals() {
         break;
     }
   }
+  g_signalsRead = true;
 }
 
 void RestoreAtExit() { HostTerminalRestore(); }
@@ -220,7 +224,6 @@ void Finish() {
 // ignored, the arguments and the system half of the layer.
 static void StartSystem(int argc, char** argv) {
   OpenMissingStandardFiles();
-  ReadIgnoredSignals();
   g_argc = argc;
   g_argv = argv;
   HostSystemStart(argc, argv);

@@ -19,7 +19,7 @@
 #include "platform/host/glyph_table.h"
 #include "platform/host/host_terminal.h"
 #include "platform/platform.h"
-#include "platform/shared/screen_geometry.h"
+#include "platform/shared/screen_core.h"
 
 namespace {
 
@@ -35,11 +35,11 @@ struct Cell {
 using Area = ScreenArea;
 
 Cell g_cells[kMaxRows][kMaxCols];
-int g_rows = 25;
-int g_cols = 80;
-int g_curRow = 1;
-int g_curCol = 1;
-Area g_window = {1, 1, 80, 25};
+// The screen's size, the cursor and the window.
+ScreenCursor g_cur;
+// The cells of row r are g_cells[(g_firstRow + r - 1) mod rows]: scrolling
+// the whole screen up moves g_firstRow on instead of copying the rows.
+int g_firstRow = 0;
 uint8_t g_lastAttr = kStartAttr;
 
 bool g_terminal = false;  // standard output is a terminal
@@ -60,11 +60,14 @@ int g_termAttr = -1;
 int g_regionTop = 0;
 int g_regionBottom = 0;
 
-Cell& At(int row, int col) { return g_cells[row - 1][col - 1]; }
+Cell& At(int row, int col) {
+  int i = g_firstRow + row - 1;
+  if (i >= g_cur.rows) i -= g_cur.rows;
+  return g_cells[i][col - 1];
+}
 
-bool OnScreen(int row, int col) { return CellOnScreen(g_cols, g_rows, row, col); }
+bool OnScreen(int row, int col) { return CellOnScreen(g_cur.cols, g_cur.rows, row, col); }
 
-Area WriteArea() { return CursorArea(g_window, g_cols, g_rows, g_curRow, g_curCol); }
 
 // ---------------------------------------------------------------- terminal drawing
 
@@ -114,7 +117,7 @@ void TermPut(int row, int col, const Cell& cell) {
 // Shows the cursor where the model has it and sends everything.
 void TermDone() {
   if (!g_terminal) return;
-  if (Visible(g_curRow, g_curCol)) TermMove(g_curRow, g_curCol);
+  if (Visible(g_cur.row, g_cur.col)) TermMove(g_cur.row, g_cur.col);
   HostOutFlush();
 }
 
@@ -157,11 +160,11 @@ void TermLineFeed(int top, int bottom) {
 
 // The terminal side of scrolling the whole screen up one row.
 void TermScrollScreen(uint8_t attr) {
-  if (g_top + g_rows < g_termRows) {
+  if (g_top + g_cur.rows < g_termRows) {
     // Room below the screen: the screen moves down one terminal row, which
     // shows every row where it now belongs; only the new bottom row is new.
     g_top++;
-    TermErase(g_rows, 1, g_cols, attr);
+    TermErase(g_cur.rows, 1, g_cur.cols, attr);
     return;
   }
   // The screen reaches the terminal's bottom: the whole terminal scrolls,
@@ -169,51 +172,46 @@ void TermScrollScreen(uint8_t attr) {
   // terminal's history.
   TermLineFeed(1, g_termRows);
   int shown = g_termRows - g_top;  // the model row now on the bottom terminal row
-  if (shown == g_rows) {
-    TermErase(g_rows, 1, g_cols, attr);
-  } else if (shown >= 1 && shown < g_rows) {
-    TermRedrawRows(Area{1, shown, g_cols, shown});
+  if (shown == g_cur.rows) {
+    TermErase(g_cur.rows, 1, g_cur.cols, attr);
+  } else if (shown >= 1 && shown < g_cur.rows) {
+    TermRedrawRows(Area{1, shown, g_cur.cols, shown});
   }
 }
 
 // ---------------------------------------------------------------- model operations
 
+// Every row is blanked when it scrolls in, so four cells are stored at a
+// time.
 void BlankCells(int row, int col, int count, uint8_t attr) {
-  for (int i = 0; i < count; i++) At(row, col + i) = Cell{' ', attr};
+  Cell* cell = &At(row, col);
+  const uint64_t four = 0x0001000100010001ull * (' ' | static_cast<uint64_t>(attr) << 8);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) memcpy(cell + i, &four, sizeof four);
+  for (; i < count; i++) cell[i] = Cell{' ', attr};
 }
 
-// Scrolls the area up one row; the new bottom row is blank in attr.
-void ScrollUp(const Area& a, uint8_t attr) {
+// Scrolls the area up one row; the new bottom row is blank in attr. The
+// whole screen scrolls by moving its first row on.
+void ScrollAreaUp(const Area& a, uint8_t attr) {
   int width = a.right - a.left + 1;
-  for (int r = a.top; r < a.bottom; r++)
-    memmove(&At(r, a.left), &At(r + 1, a.left), static_cast<size_t>(width) * sizeof(Cell));
+  if (a.left == 1 && a.right == g_cur.cols && a.top == 1 && a.bottom == g_cur.rows) {
+    if (++g_firstRow == g_cur.rows) g_firstRow = 0;
+  } else {
+    for (int r = a.top; r < a.bottom; r++)
+      memmove(&At(r, a.left), &At(r + 1, a.left), static_cast<size_t>(width) * sizeof(Cell));
+  }
   BlankCells(a.bottom, a.left, width, attr);
   if (!g_terminal) return;
-  bool fullWidth = a.left == 1 && a.right == g_cols && g_cols >= g_termCols;
-  if (fullWidth && a.top == 1 && a.bottom == g_rows) {
+  bool fullWidth = a.left == 1 && a.right == g_cur.cols && g_cur.cols >= g_termCols;
+  if (fullWidth && a.top == 1 && a.bottom == g_cur.rows) {
     TermScrollScreen(attr);
   } else if (fullWidth && g_top + a.bottom <= g_termRows) {
     // A full-width window is a scrolling region of the terminal.
     TermLineFeed(g_top + a.top, g_top + a.bottom);
-    TermErase(a.bottom, 1, g_cols, attr);
+    TermErase(a.bottom, 1, g_cur.cols, attr);
   } else {
     TermRedrawRows(a);
-  }
-}
-
-void LineFeed(const Area& a, uint8_t attr) {
-  if (g_curRow == a.bottom) {
-    ScrollUp(a, attr);
-  } else if (g_curRow < g_rows) {
-    g_curRow++;
-    if (g_terminal && g_top + g_curRow == g_termRows + 1) {
-      // A terminal shorter than the screen: the cursor went below its
-      // bottom row. The terminal scrolls to show the cursor's row, as it
-      // would for text of its own, and that row is drawn from the model.
-      TermLineFeed(1, g_termRows);
-      g_top--;
-      TermRedrawRows(Area{1, g_curRow, g_cols, g_curRow});
-    }
   }
 }
 
@@ -223,11 +221,37 @@ void StreamGlyph(uint8_t c) {
   HostOutWrite(utf, static_cast<size_t>(GlyphUtf8(c, utf)));
 }
 
-// Stream mode: the text of a console write on standard output. A CR and
-// the LF after it become one "\n", even across two writes. Code 0 (the
-// echo of a key without a character) stays a NUL byte, as a DOS program's
-// redirected output has it, where the screen shows a blank.
-void StreamOut(uint8_t c) {
+// Stream mode: a CR waiting for an LF that did not come is written as it is.
+void StreamPendingCr() {
+  if (!g_pendingCr) return;
+  g_pendingCr = false;
+  HostOutText("\r");
+}
+
+// Stream mode: the glyphs of a console write. Code 0 (the echo of a key
+// without a character) stays a NUL byte, as a DOS program's redirected
+// output has it, where the screen shows a blank; a run of ASCII goes out
+// as it is.
+void StreamGlyphs(const uint8_t* s, int n, bool nulAsByte) {
+  StreamPendingCr();
+  int i = 0;
+  while (i < n) {
+    int j = i;
+    while (j < n && s[j] >= 0x20 && s[j] < 0x7F) j++;
+    if (j > i) HostOutWrite(reinterpret_cast<const char*>(s + i), static_cast<size_t>(j - i));
+    if (j == n) return;
+    if (s[j] == 0 && nulAsByte) {
+      HostOutWrite("", 1);
+    } else {
+      StreamGlyph(s[j]);
+    }
+    i = j + 1;
+  }
+}
+
+// Stream mode: a code that acts. A CR and the LF after it become one "\n",
+// even across two writes.
+void StreamCode(uint8_t c) {
   if (g_pendingCr) {
     g_pendingCr = false;
     if (c == 10) {
@@ -246,61 +270,79 @@ void StreamOut(uint8_t c) {
     case 8:
       HostOutText("\b");
       return;
-    case 7:
+    default:
       HostOutText("\a");
       return;
-    case 0:
-      HostOutWrite("", 1);
-      return;
-    default:
-      break;
-  }
-  StreamGlyph(c);
-}
-
-// A code shown as its glyph at the cursor, which moves on.
-void GlyphChar(uint8_t c, uint8_t attr) {
-  const Area a = WriteArea();
-  Cell& cell = At(g_curRow, g_curCol);
-  cell = Cell{c, attr};
-  if (g_terminal) TermPut(g_curRow, g_curCol, cell);
-  if (++g_curCol > a.right) {
-    g_curCol = a.left;
-    LineFeed(a, attr);
   }
 }
 
-void ConsoleChar(uint8_t c, uint8_t attr) {
-  if (!g_terminal) StreamOut(c);
-  Area a = WriteArea();
-  switch (c) {
-    case 13:
-      g_curCol = a.left;
-      return;
-    case 10:
-      LineFeed(a, attr);
-      return;
-    case 8:
-      if (g_curCol > a.left) g_curCol--;
-      return;
-    case 7:
-      if (g_terminal) HostOutSeq(Seq::kBell);
-      return;
-    default:
-      break;
+// The host's side of the screen core's rules.
+struct HostModel {
+  // PlatConsoleWriteGlyphs: code 0 is a glyph in the output too.
+  bool allGlyphs;
+
+  void Put(int row, int col, const uint8_t* s, int n, uint8_t attr) {
+    Cell* cell = &At(row, col);
+    // Four codes at a time: spread into four cells with the attribute in
+    // each one's high byte. A code outside 20h-7Eh leaves a bit in
+    // notAscii (below 20h by the borrow of - 20h, 7Fh by the carry of + 1,
+    // 80h and up by its own bit 7).
+    const uint64_t attrs = 0x0100010001000100ull * attr;
+    uint32_t notAscii = 0;
+    int i = 0;
+    for (uint32_t four; i + 4 <= n; i += 4) {
+      memcpy(&four, s + i, sizeof four);
+      notAscii |= ((four - 0x20202020u) | (four + 0x01010101u) | four) & 0x80808080u;
+      uint64_t cells = four;
+      cells = (cells | cells << 16) & 0x0000FFFF0000FFFFull;
+      cells = (cells | cells << 8) & 0x00FF00FF00FF00FFull;
+      cells |= attrs;
+      memcpy(cell + i, &cells, sizeof cells);
+    }
+    for (; i < n; i++) {
+      const uint8_t c = s[i];
+      cell[i] = Cell{c, attr};
+      if (c < 0x20 || c >= 0x7F) notAscii = 1;
+    }
+    if (g_terminal) {
+      for (int k = 0; k < n; k++) TermPut(row, col + k, cell[k]);
+    } else if (notAscii == 0) {
+      // ASCII is its own UTF-8.
+      StreamPendingCr();
+      HostOutWrite(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
+    } else {
+      StreamGlyphs(s, n, !allGlyphs);
+    }
   }
-  GlyphChar(c, attr);
-}
+  void Code(uint8_t c) {
+    if (!g_terminal) {
+      StreamCode(c);
+    } else if (c == 7) {
+      HostOutSeq(Seq::kBell);
+    }
+  }
+  void ScrollUp(const Area& a, uint8_t attr) { ScrollAreaUp(a, attr); }
+  void MovedDown() {
+    if (g_terminal && g_top + g_cur.row == g_termRows + 1) {
+      // A terminal shorter than the screen: the cursor went below its
+      // bottom row. The terminal scrolls to show the cursor's row, as it
+      // would for text of its own, and that row is drawn from the model.
+      TermLineFeed(1, g_termRows);
+      g_top--;
+      TermRedrawRows(Area{1, g_cur.row, g_cur.cols, g_cur.row});
+    }
+  }
+};
 
 // Direct write and fill: the cells that CellsFromStart gives, from (row,
 // col) on, row after row.
 void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
-  int count = CellsFromStart(g_cols, g_rows, row, col, n);
+  int count = CellsFromStart(g_cur.cols, g_cur.rows, row, col, n);
   for (int i = 0; i < count; i++) {
     Cell& cell = At(row, col);
     cell = Cell{s != nullptr ? s[i] : repeated, attr};
     if (g_terminal) TermPut(row, col, cell);
-    if (++col > g_cols) {
+    if (++col > g_cur.cols) {
       col = 1;
       row++;
     }
@@ -313,14 +355,14 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 // The screen's size from VARNEL_SCREEN: "auto" (the terminal's size, in
 // terminal mode), "<cols>x<rows>" (each 1 to 255), else 80 x 25.
 void ChooseSize(int termRows, int termCols, bool haveTerm) {
-  g_rows = 25;
-  g_cols = 80;
+  g_cur.rows = 25;
+  g_cur.cols = 80;
   const char* v = getenv("VARNEL_SCREEN");
   if (v == nullptr) return;
   if (strcmp(v, "auto") == 0) {
     if (haveTerm) {
-      g_rows = Clamp(termRows, 1, kMaxRows);
-      g_cols = Clamp(termCols, 1, kMaxCols);
+      g_cur.rows = Clamp(termRows, 1, kMaxRows);
+      g_cur.cols = Clamp(termCols, 1, kMaxCols);
     }
     return;
   }
@@ -331,14 +373,14 @@ void ChooseSize(int termRows, int termCols, bool haveTerm) {
   const char* q = ++p;
   for (; *p >= '0' && *p <= '9' && rows <= kMaxRows; p++) rows = rows * 10 + (*p - '0');
   if (p == q || *p != '\0' || cols < 1 || cols > kMaxCols || rows < 1 || rows > kMaxRows) return;
-  g_rows = rows;
-  g_cols = cols;
+  g_cur.rows = rows;
+  g_cur.cols = cols;
 }
 
 // Where the screen sits for a terminal cursor on terminal row termRow: from
 // that row down, as far as the terminal's height allows.
 void PlaceScreen(int termRow) {
-  int lowest = g_termRows - g_rows;
+  int lowest = g_termRows - g_cur.rows;
   g_top = Clamp(termRow - 1, 0, lowest > 0 ? lowest : 0);
 }
 
@@ -374,8 +416,8 @@ struct DumpWriter {
 
 void DumpRows(DumpWriter* w) {
   static const char kHex[] = "0123456789ABCDEF";
-  for (int r = 1; r <= g_rows; r++) {
-    int end = g_cols;
+  for (int r = 1; r <= g_cur.rows; r++) {
+    int end = g_cur.cols;
     while (end > 0 && (At(r, end).ch == ' ' || At(r, end).ch == 0)) end--;
     for (int c = 1; c <= end; c++) {
       char utf[4];
@@ -384,8 +426,8 @@ void DumpRows(DumpWriter* w) {
     w->Put("\n", 1);
   }
   w->Put("--\n", 3);
-  for (int r = 1; r <= g_rows; r++) {
-    for (int c = 1; c <= g_cols; c++) {
+  for (int r = 1; r <= g_cur.rows; r++) {
+    for (int c = 1; c <= g_cur.cols; c++) {
       char hex[2] = {kHex[At(r, c).attr >> 4], kHex[At(r, c).attr & 0x0F]};
       w->Put(hex, 2);
     }
@@ -438,12 +480,12 @@ void HostScreenStart() {
   int termRows = 0, termCols = 0;
   bool haveTerm = g_terminal && HostTerminalSize(&termRows, &termCols);
   ChooseSize(termRows, termCols, haveTerm);
-  g_termRows = haveTerm ? termRows : g_rows;
-  g_termCols = haveTerm ? termCols : g_cols;
+  g_cur.Reset(g_cur.cols, g_cur.rows);
+  g_termRows = haveTerm ? termRows : g_cur.rows;
+  g_termCols = haveTerm ? termCols : g_cur.cols;
   g_top = 0;
-  for (int r = 1; r <= g_rows; r++) BlankCells(r, 1, g_cols, kStartAttr);
-  g_window = Area{1, 1, g_cols, g_rows};
-  g_curRow = g_curCol = 1;
+  g_firstRow = 0;
+  for (int r = 1; r <= g_cur.rows; r++) BlankCells(r, 1, g_cur.cols, kStartAttr);
   g_lastAttr = kStartAttr;
   g_pendingCr = false;
   g_termAttr = -1;
@@ -462,8 +504,8 @@ void HostScreenStart() {
     col = 1;
   }
   PlaceScreen(row);
-  g_curRow = Clamp(row - g_top, 1, g_rows);
-  g_curCol = Clamp(col, 1, g_cols);
+  g_cur.row = Clamp(row - g_top, 1, g_cur.rows);
+  g_cur.col = Clamp(col, 1, g_cur.cols);
   TermDone();
 }
 
@@ -528,9 +570,9 @@ void HostScreenTerminalReset(int row, int col) {
   g_termRow = g_termCol = 0;
   if (row >= 1 && col >= 1) {
     // The screen stays where it was unless the cursor has left it.
-    if (row - g_top < 1 || row - g_top > g_rows) PlaceScreen(row);
-    g_curRow = Clamp(row - g_top, 1, g_rows);
-    g_curCol = Clamp(col, 1, g_cols);
+    if (row - g_top < 1 || row - g_top > g_cur.rows) PlaceScreen(row);
+    g_cur.row = Clamp(row - g_top, 1, g_cur.rows);
+    g_cur.col = Clamp(col, 1, g_cur.cols);
     g_termRow = row;
     g_termCol = col;
   }
@@ -546,8 +588,8 @@ void HostScreenBell() {
 
 // ---------------------------------------------------------------- the interface
 
-int PlatScreenWidth() { return g_cols; }
-int PlatScreenHeight() { return g_rows; }
+int PlatScreenWidth() { return g_cur.cols; }
+int PlatScreenHeight() { return g_cur.rows; }
 uint8_t PlatStartAttribute() { return kStartAttr; }
 
 uint8_t PlatCellAttribute(int row, int col) { return OnScreen(row, col) ? At(row, col).attr : 0; }
@@ -555,7 +597,8 @@ uint8_t PlatCellChar(int row, int col) { return OnScreen(row, col) ? At(row, col
 
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
   g_lastAttr = attr;
-  for (int i = 0; s != nullptr && i < n; i++) ConsoleChar(s[i], attr);
+  HostModel model{false};
+  if (s != nullptr) ConsoleWrite(g_cur, model, s, n, attr);
   TermDone();
   // A Ctrl-C typed meanwhile arrives as a byte, not as a signal: it is
   // looked for in the typed keys (every few milliseconds at most).
@@ -568,16 +611,8 @@ void PlatConsoleWriteC(const char* s, uint8_t attr) {
 
 void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
   g_lastAttr = attr;
-  for (int i = 0; s != nullptr && i < n; i++) {
-    if (!g_terminal) {
-      if (g_pendingCr) {
-        g_pendingCr = false;
-        HostOutText("\r");
-      }
-      StreamGlyph(s[i]);
-    }
-    GlyphChar(s[i], attr);
-  }
+  HostModel model{true};
+  if (s != nullptr) ConsoleGlyphs(g_cur, model, s, n, attr);
   TermDone();
   HostTerminalPoll(false);
 }
@@ -592,13 +627,12 @@ void PlatFill(int count, uint8_t ch, int row, int col, uint8_t attr) {
 }
 
 void PlatClearScreen(uint8_t attr) {
-  const Area& w = g_window;
+  const Area& w = g_cur.window;
   int width = w.right - w.left + 1;
   for (int r = w.top; r <= w.bottom; r++) BlankCells(r, w.left, width, attr);
-  g_curRow = w.top;
-  g_curCol = w.left;
+  g_cur.Home();
   if (g_terminal) {
-    if (width == g_cols && g_cols >= g_termCols && w.top == 1 && w.bottom == g_rows) {
+    if (width == g_cur.cols && g_cur.cols >= g_termCols && w.top == 1 && w.bottom == g_cur.rows) {
       // Erasing from the screen's top left to the terminal's end leaves
       // the rows above the screen as they are.
       TermMove(1, 1);
@@ -612,27 +646,20 @@ void PlatClearScreen(uint8_t attr) {
 }
 
 void PlatSetWindow(int left, int top, int right, int bottom) {
-  if (!WindowOnScreen(g_cols, g_rows, left, top, right, bottom, &g_window)) return;
-  g_curRow = g_window.top;
-  g_curCol = g_window.left;
-  TermDone();
+  if (g_cur.SetWindow(left, top, right, bottom)) TermDone();
 }
 
 void PlatGotoXY(int col, int row) {
-  if (!OnScreen(row, col)) return;
-  g_curRow = row;
-  g_curCol = col;
-  TermDone();
+  if (g_cur.Place(col, row)) TermDone();
 }
 
-int PlatCursorRow() { return g_curRow; }
-int PlatCursorCol() { return g_curCol; }
+int PlatCursorRow() { return g_cur.row; }
+int PlatCursorCol() { return g_cur.col; }
 
 void PlatClearToEndOfLine(uint8_t attr) {
-  Area a = WriteArea();
-  int count = a.right - g_curCol + 1;
+  int count = g_cur.ToEndOfLine();
   if (count <= 0) return;
-  BlankCells(g_curRow, g_curCol, count, attr);
-  if (g_terminal) TermErase(g_curRow, g_curCol, count, attr);
+  BlankCells(g_cur.row, g_cur.col, count, attr);
+  if (g_terminal) TermErase(g_cur.row, g_cur.col, count, attr);
   TermDone();
 }

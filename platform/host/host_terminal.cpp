@@ -559,10 +559,15 @@ void HostTerminalPoll(bool now) {
   if (g_handedOver) return;
   // Looking at the terminal costs system calls, so it is done only every
   // few milliseconds; a break already seen is acted on at once.
-  long ms = now ? 0 : NowMs();
-  if (now || ms - g_lastPollMs >= kPollEveryMs) {
-    if (!now) g_lastPollMs = ms;
+  // Without a terminal on either side there is nothing to look at.
+  if (now) {
     LookAtTerminal();
+  } else if (g_inTerminal || g_outTty) {
+    long ms = NowMs();
+    if (ms - g_lastPollMs >= kPollEveryMs) {
+      g_lastPollMs = ms;
+      LookAtTerminal();
+    }
   }
   if (KeptBreak() && PlatBreakChecking()) HostBreakEnd();
   HostBreakCheck();

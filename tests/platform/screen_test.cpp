@@ -30,6 +30,8 @@ TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
     std::string cursor;
   };
   const std::string eighty(80, 'x');
+  std::string thirtyLines;
+  for (int i = 1; i <= 30; i++) thirtyLines += std::to_string(i) + "\\r\\n";
   const Case cases[] = {
       {"carriage return goes to column 1", {"w:abc\\rX", "pos"}, {{1, "Xbc"}}, "@1,2"},
       {"line feed keeps the column", {"w:ab\\ncd", "pos"}, {{1, "ab"}, {2, "  cd"}}, "@2,5"},
@@ -53,6 +55,16 @@ TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
        {"win:11,2,15,3", "w:abcdefgh", "pos"},
        {{2, "          abcde"}, {3, "          fgh"}},
        "@3,14"},
+      {"a cursor left of a window writes up to it, then wraps inside it",
+       {"win:11,2,15,3", "g:8,2", "w:abcdefghij", "pos"},
+       {{2, "       abcdefgh"}, {3, "          ij"}},
+       "@3,13"},
+      // The whole screen scrolls by moving its first row: every row, and a
+      // window's own scrolling, must still land where it belongs.
+      {"a window scrolls its rows after the whole screen has scrolled",
+       {"w:" + thirtyLines, "win:1,10,80,12", "w:a\\r\\nb\\r\\nc\\r\\nd", "pos"},
+       {{1, "7"}, {9, "15"}, {10, "b7"}, {11, "c8"}, {12, "d"}, {13, "19"}, {24, "30"}, {25, ""}},
+       "@12,2"},
   };
   for (const Case& c : cases) {
     ProbeRun r = Probe(c.actions);

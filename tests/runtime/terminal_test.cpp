@@ -130,7 +130,9 @@ TEST(Terminal, CtrlCEndsLoopsThatNeverRead) {
   // key and ends with its code.
   const char* kTail = "LABEL OUT\nREADKEY K\nHALT K\n";
   const Case cases[] = {
-      {"writing", "WRITE 'ready'\nLABEL L\nWRITE '.'\n?FILEEXI 'go' OUT\nGOTO L\n", false, 255},
+      // The dots go on one place, so that "ready" never scrolls away.
+      {"writing", "WRITE 'ready'\nLABEL L\nGOTOXY 1 3\nWRITE '.'\n?FILEEXI 'go' OUT\nGOTO L\n",
+       false, 255},
       {"waiting", "WRITE 'ready'\nLABEL L\nWAIT 1\n?FILEEXI 'go' OUT\nGOTO L\n", false, 255},
       {"beeping", "WRITE 'ready'\nLABEL L\nBEEP 440 1\n?FILEEXI 'go' OUT\nGOTO L\n", false, 255},
       {"only jumping", "WRITE 'ready'\nLABEL L\nGOTO L\n", false, 255},
@@ -197,8 +199,8 @@ TEST(Terminal, KeysTypedDuringAWriteLoopStayForTheKeyRead) {
   TempDir dir;
   std::string listing;
   std::string exe = CompileSource(dir,
-                                  "VARIABLE K 1\nWRITE 'ready'\nLABEL L\nWRITE '.'\n?FILEEXI 'go' "
-                                  "OUT\nGOTO L\nLABEL OUT\nREADKEY K\nHALT K\n",
+                                  "VARIABLE K 1\nWRITE 'ready'\nLABEL L\nGOTOXY 1 3\nWRITE '.'\n"
+                                  "?FILEEXI 'go' OUT\nGOTO L\nLABEL OUT\nREADKEY K\nHALT K\n",
                                   &listing);
   ASSERT_FALSE(exe.empty()) << listing;
   TmuxTerminal t;

@@ -2,9 +2,11 @@
 // three ways of running, the messages for programs that cannot be started,
 // DOSERROR and ERRORLEVEL.
 #include <signal.h>
+#include <sys/inotify.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,52 @@ TEST_F(SystemCommandTest, FindsComBeforeExeAnywhereOnTheSearchList) {
   ProcessResult r = Run(exe);
   EXPECT_EQ(r.out, "COM one two\n0\n0\nEXE\n");
   EXPECT_EQ(r.exitCode, 0);
+}
+
+// A program name is looked for as .com, .exe and .bat (and the bare name)
+// through the whole search list, but each folder of it is read once for
+// all of them, whether the name is found at the end of the list or nowhere.
+// The folders' openings are counted by inotify.
+TEST_F(SystemCommandTest, ReadsEveryPathFolderOnceInASearch) {
+  std::string cmd = Script("interp", "cmd", "exit 0");
+  std::vector<std::string> folders;
+  path.clear();
+  for (int i = 0; i < 6; i++) {  // PATH holds 255 characters
+    folders.push_back("p" + std::to_string(i));
+    MakeDir(folders.back());
+    path += dir.file(folders.back()) + ":";
+  }
+  path += "/usr/bin:/bin";
+  Script("p5", "lastone.com", "exit 0");
+  const struct {
+    const char* line;
+    const char* dosError;
+  } cases[] = {{"NOSUCH", "0"}, {"LASTONE", "0"}};
+  for (const auto& c : cases) {
+    std::string exe = Compile("T", {c.line, "WRITELIN DOSERROR"});
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::map<int, int> opened;  // watch -> openings
+    for (const std::string& f : folders) {
+      int wd = inotify_add_watch(fd, dir.file(f).c_str(), IN_OPEN);
+      ASSERT_GE(wd, 0);
+      opened[wd] = 0;
+    }
+    ProcessSpec spec;
+    spec.env["COMSPEC"] = Dos(cmd);  // an interpreter of its own, which searches nothing
+    ProcessResult r = Run(exe, spec);
+    EXPECT_EQ(r.out, std::string(c.dosError) + "\n") << c.line;
+    alignas(inotify_event) char events[16384];
+    ssize_t got = 0;
+    while ((got = read(fd, events, sizeof events)) > 0)
+      for (char* p = events; p < events + got;) {
+        auto* e = reinterpret_cast<inotify_event*>(p);
+        if (e->mask & IN_OPEN) opened[e->wd]++;
+        p += sizeof(inotify_event) + e->len;
+      }
+    close(fd);
+    for (const auto& [wd, count] : opened) EXPECT_EQ(count, 1) << c.line << ", folder " << wd;
+  }
 }
 
 TEST_F(SystemCommandTest, RunsAProgramWhosePathIsLongerThanDosAllows) {
