@@ -21,6 +21,13 @@ int PlatHostName(const char* name, char* out, size_t size);
 // exist.
 bool PlatSameFile(const char* a, const char* b);
 
+// For a tool whose file names are its parameters as the user typed them
+// (the compiler): a name whose bytes are no UTF-8 and come from a
+// parameter (itself, or a name made from it) keeps those bytes on the
+// host, where written as the glyphs of code page 437 it would name another
+// file. Without it such a name is written as UTF-8 like any text.
+void PlatKeepParameterBytesInNames();
+
 // Whether the first bytes of a host executable (`head`, at least its
 // header) fit a file of `fileSize` bytes: false when the header places
 // parts of the program past the end of the file, as in a file cut short.
