@@ -7,15 +7,17 @@
 # environment (SETENV, SETPATH, PROMPT) to the file named by
 # VARNEL_MASTER_ENV: NAME=value strings, each ended by a zero byte, an empty
 # value meaning that the variable is removed. After every command this hook
-# reads the file, empties it and applies the strings to the shell. The
-# contents are data: a name must be a plain identifier in capitals, a value
-# is assigned as it stands and never expanded or run. Names through which
-# the shell would run or expand text of its own (the prompts, hooks, mail
-# checks, history files and the like) are left alone, and so is a value
-# longer than a program could have recorded. The file's first record marks
-# it as a journal; a file without it is never applied or emptied. Only the
-# recorded changes are applied, so nothing the user exported himself is
-# undone.
+# reads the file, empties it and applies to the shell the last record of
+# each name, starting no command for a record. The contents are data: a
+# name must be a plain identifier in capitals and of no refused family (the
+# shells' own settings, and the start-up and option variables of common
+# tools: see __varnel_env_settable), a value is assigned as it stands and
+# never expanded or run, and a value longer than a program could have
+# recorded is left alone. The file's first record marks it as a journal; a
+# file without it is never applied or emptied. While a program holds the
+# file's lock the hook leaves it for the next prompt, which it never holds
+# up. Only the recorded changes are applied, so nothing the user exported
+# himself is undone.
 #
 # When VARNEL_MASTER_ENV is not set, the hook picks a file of its own for
 # this shell, in XDG_RUNTIME_DIR or in a private folder below TMPDIR.

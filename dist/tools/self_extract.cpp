@@ -186,7 +186,7 @@ size_t CheckArchive(const Archive& a) {
   if (step == LzhStep::kDamaged) FailDamaged(fault, e);
   // Each name at most once: a second member of a name would overwrite the
   // first without a question.
-  char(*names)[13] = static_cast<char(*)[13]>(PlatAllocate(static_cast<uint32_t>(count * 13)));
+  char(*names)[13] = static_cast<char(*)[13]>(malloc(count * 13 + 1));
   if (names == nullptr) Fail("Not enough memory to read the archive.");
   at = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -200,6 +200,7 @@ size_t CheckArchive(const Archive& a) {
     if (strcmp(names[i - 1], names[i]) == 0)
       Fail("The archive is damaged: member ", names[i], " is there twice.");
   }
+  free(names);
   return count;
 }
 
@@ -284,7 +285,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  const Archive archive = ReadOwnArchive();
+  static Archive archive;  // kept to the end, as the members point into it
+  archive = ReadOwnArchive();
   const size_t members = CheckArchive(archive);
 
   ExtractFolder folder;

@@ -94,7 +94,7 @@ constexpr int kLockRetryMs = 10;
 // kCountFrom bytes it cannot hold too many records.
 constexpr size_t kJournalCap = 64 * 1024;
 constexpr size_t kJournalRecords = 256;
-constexpr size_t kCountFrom = kJournalRecords * 4;
+constexpr size_t kCountFrom = kJournalRecords * 3;  // "A=" and its NUL, the shortest
 
 const char kJournalMark[] = "VARNEL_JOURNAL=1";  // with its NUL: the first record
 constexpr size_t kMarkSize = sizeof kJournalMark;
