@@ -31,7 +31,12 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i[3-6]86)$")
 endif()
 # -z noseparate-code: code and read-only data share their pages instead of
 # each starting a page of its own, which spares the model some 4 KiB of padding.
-set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,noseparate-code -s)
+# -z norelro: the linker would otherwise end the read-only-after-start part
+# of the data (40 bytes of a static program's start-up tables) on a page
+# boundary, which costs up to 4 KiB of padding in the file depending on
+# where the code happens to end.
+set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,noseparate-code
+    -Wl,-z,norelro -s)
 
 # The interpreter's inner loop: fetch and dispatch, operand access, the
 # text commands, jumps and comparisons and the number syntax run in every

@@ -69,7 +69,7 @@ struct SourceInput {
   uint32_t lineMissing = 0; // the last line's first character without a code page 437 form
   uint32_t missingAt = 0;   // and its index in the line
   uint32_t lineLength = 0;  // the last line's length in characters, before it was cut to 255
-  std::string rawLine;      // the last line's bytes as read (UTF-8 sources: to show it as written)
+  std::string rawLine;      // a UTF-8 source's last line as read, to show it as written
 };
 
 inline constexpr int kTokenCount = 17;  // 0 command word, 1-15 operands, 16 empty
@@ -94,7 +94,6 @@ struct CompilerState {
 
   // The statement being compiled.
   std::string messageLine;
-  std::string shownLine;  // the physical line as written, in UTF-8, tabs made blanks
   std::string tokens[kTokenCount];
   // Where each token stands in the line: its first column (1-based; 0 for
   // no token) and its width; endColumn is the column after the statement's

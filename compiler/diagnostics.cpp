@@ -44,6 +44,14 @@ void Record(CompilerState& s, int32_t line, bool warning, const std::string& tex
     s.diagnostics->push_back({line, warning, text, sourceLine, column, width});
 }
 
+std::string LineAsWritten(const CompilerState& s) {
+  if (!s.source.utf8) return Utf8FromCp437(s.messageLine);
+  std::string shown = s.source.rawLine;
+  for (char& c : shown)
+    if (c == '\t') c = ' ';
+  return shown;
+}
+
 // The column and width of a token, or of the end of the statement.
 static void TokenSpot(const CompilerState& s, int token, int* column, int* width) {
   if (token >= 0 && token < kTokenCount && s.tokenColumn[token] > 0) {
@@ -77,7 +85,7 @@ static void WriteReport(CompilerState& s, const std::string& operand, int messag
 
 void ReportErrorAt(CompilerState& s, const std::string& operand, int message, int column,
                    int width) {
-  Record(s, s.lineNumber, false, WithOperand(operand, message), s.shownLine, column, width);
+  Record(s, s.lineNumber, false, WithOperand(operand, message), LineAsWritten(s), column, width);
   WriteReport(s, operand, message);
 }
 
@@ -91,7 +99,7 @@ void ReportErrorWords(CompilerState& s, const std::string& operand, int message,
                       const std::string& unixText) {
   int column = 0, width = 0;
   TokenSpot(s, token, &column, &width);
-  Record(s, s.lineNumber, false, unixText, s.shownLine, column, width);
+  Record(s, s.lineNumber, false, unixText, LineAsWritten(s), column, width);
   WriteReport(s, operand, message);
 }
 
@@ -99,7 +107,7 @@ void ReportUnixError(CompilerState& s, const std::string& text, int token) {
   if (!s.UnixFace()) return;
   int column = 0, width = 0;
   TokenSpot(s, token, &column, &width);
-  Record(s, s.lineNumber, false, text, s.shownLine, column, width);
+  Record(s, s.lineNumber, false, text, LineAsWritten(s), column, width);
   ListingWriteLine(s, std::to_string(s.lineNumber) + "  " + s.messageLine);
   ListingWriteLine(s, text);
   ListingWriteLine(s, "");
@@ -114,7 +122,7 @@ void ReportLineTooLong(CompilerState& s, uint32_t length) {
   }
   std::string text = "the line has " + std::to_string(length) +
                      " characters, more than the 255 a line can have; the rest would be dropped";
-  Record(s, s.lineNumber, false, text, s.shownLine, 256, 1);
+  Record(s, s.lineNumber, false, text, LineAsWritten(s), 256, 1);
   ListingWriteLine(s, std::to_string(s.lineNumber) + "  " + s.messageLine);
   ListingWriteLine(s, text);
   ListingWriteLine(s, "");
@@ -160,7 +168,7 @@ void ReportWarning(CompilerState& s, const std::string& text, int token) {
   if (s.secondPass || !s.UnixFace()) return;
   int column = 0, width = 0;
   TokenSpot(s, token, &column, &width);
-  Record(s, s.lineNumber, true, text, s.shownLine, column, width);
+  Record(s, s.lineNumber, true, text, LineAsWritten(s), column, width);
 }
 
 void ReportFailure(CompilerState& s, const std::string& text) {

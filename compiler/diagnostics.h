@@ -27,6 +27,12 @@ enum ErrorMessage : int {
 
 const char* ErrorText(int message);
 
+// The line being read as the user wrote it, for the Unix face: a UTF-8
+// source's own bytes (so that a character without a code page 437 form
+// shows as itself), a code page 437 source's line in UTF-8; tabs made
+// blanks, as in the line the columns count.
+std::string LineAsWritten(const CompilerState& s);
+
 // The token a report is about; kAtEnd: the end of the statement, where a
 // missing operand would stand.
 inline constexpr int kAtEnd = -1;

@@ -45,10 +45,9 @@ void ShowProgress(CompilerState& s) {
   ConDirectWrite(s, 2, 1, count);
 }
 
-bool IsCommentOrBlank(WorkLine& line) {
+void TakeLeadingBlanks(WorkLine& line) {
   size_t first = line.text.find_first_not_of(' ');
   line.Erase(0, first == std::string::npos ? line.text.size() : first);
-  return line.text.empty() || line.text[0] == ';';
 }
 
 // Cuts the line before the first blank that is followed by ';' outside a
@@ -146,17 +145,6 @@ void CutOperands(CompilerState& s, WorkLine& line) {
   }
 }
 
-// The line as the user wrote it, for the Unix face: a UTF-8 source's own
-// bytes (so that a character without a code page 437 form shows as itself),
-// tabs made blanks as in the line the columns count.
-std::string NameToShow(const SourceInput& in, const std::string& line) {
-  if (!in.utf8) return Utf8FromCp437(line);
-  std::string shown = in.rawLine;
-  for (char& c : shown)
-    if (c == '\t') c = ' ';
-  return shown;
-}
-
 }  // namespace
 
 void ReadStatement(CompilerState& s) {
@@ -174,14 +162,17 @@ void ReadStatement(CompilerState& s) {
     for (char& c : line.text)
       if (c == '\t') c = ' ';
     s.messageLine = line.text;
-    if (s.UnixFace()) s.shownLine = NameToShow(s.source, line.text);
-    line.column.resize(line.text.size());
-    for (size_t i = 0; i < line.column.size(); i++) line.column[i] = static_cast<int>(i) + 1;
     if (s.source.lineMissing != 0 && !s.secondPass)
       ReportErrorAt(s, CodePointName(s.source.lineMissing), kMsgNoCp437Form,
                     static_cast<int>(s.source.missingAt) + 1, 1);
     tooLong = s.source.lineLength > kMaxLineLength;
-    if (!IsCommentOrBlank(line)) break;
+    // Blank and comment lines, most lines of many sources, need no columns.
+    size_t first = line.text.find_first_not_of(' ');
+    if (first == std::string::npos || line.text[first] == ';') continue;
+    line.column.resize(line.text.size());
+    for (size_t i = 0; i < line.column.size(); i++) line.column[i] = static_cast<int>(i) + 1;
+    TakeLeadingBlanks(line);
+    break;
   }
   for (char& c : line.text)
     if (c == '\'') c = '"';

@@ -114,7 +114,6 @@ void SourceReadLine(SourceInput& in, std::string& line) {
   in.missingAt = 0;
   if (!in.utf8) {
     in.lineLength = ReadRawLine(in, line, kMaxLineLength);
-    in.rawLine = line;
     return;
   }
   // A character takes up to four bytes; the 255 kept are characters.

@@ -40,7 +40,7 @@ static bool CheckIdRoom(CompilerState& s) {
     std::string line = "Too many variables and literals: no VarId is left.";
     ConWriteLine(s, line);
     ListingWriteLine(s, line);
-    Record(s, s.lineNumber, false, line, s.shownLine);
+    Record(s, s.lineNumber, false, line, LineAsWritten(s));
   }
   s.aborted = true;
   s.errorFlag = true;
@@ -59,7 +59,7 @@ int16_t NewPlaceholder(CompilerState& s, const std::string& name, int token) {
   if (!CheckIdRoom(s)) return 0;
   int16_t id = static_cast<int16_t>(s.nextVariableId++);
   bool placed = token >= 0 && token < kTokenCount && s.tokenColumn[token] > 0;
-  s.variables.push_back({id, CountedName(name), 0, "", false, s.lineNumber, s.shownLine,
+  s.variables.push_back({id, CountedName(name), 0, "", false, s.lineNumber, LineAsWritten(s),
                          placed ? s.tokenColumn[token] : s.endColumn,
                          placed ? s.tokenWidth[token] : 1});
   s.variableIndex.emplace(CountedName(name), static_cast<int>(s.variables.size() - 1));

@@ -141,7 +141,8 @@ TEST(Paths, PutsTheDirectoryFirstInThePathAndSetsThePrompt) {
   const RunResult r = s.Run("PATHS.EXE", "", env, {"/opt/varnel"});
   EXPECT_EQ(r.process.exitCode, 0);
   EXPECT_EQ(r.process.out,
-            "VARNEL is now /opt/varnel\nIt now comes first in the search path.\nPROMPT is now $P$G\n");
+            "VARNEL is now /opt/varnel\nIt now comes first in the search path.\n"
+            "PROMPT is now $P$G for DOS; a Linux shell keeps its own prompt.\n");
   const std::string master = s.dir.read("master.env");
   EXPECT_TRUE(Contains(master, std::string("VARNEL=/opt/varnel\0", 19))) << master;
   // In the search path the name is a DOS name on drive X:, so it stands for
@@ -157,7 +158,9 @@ TEST(Paths, WithoutAParameterUsesTheCurrentDirectoryAndKnowsAPathThatHasIt) {
   env["PATH"] = s.dir.path() + ":/bin";
   const RunResult r = s.Run("PATHS.EXE", "", env);
   EXPECT_EQ(r.process.exitCode, 0);
-  EXPECT_EQ(r.process.out, "VARNEL is now X:\\\nIt is in the search path already.\nPROMPT is now $P$G\n");
+  EXPECT_EQ(r.process.out,
+            "VARNEL is now X:\\\nIt is in the search path already.\n"
+            "PROMPT is now $P$G for DOS; a Linux shell keeps its own prompt.\n");
 }
 
 // PATHS compares the directory with each element of the search path, whole
