@@ -91,7 +91,6 @@ static int TryIn(const Text* dir, const Text* name, const char* const* extension
 int LocateFirstOf(const Text* name, const char* const* extensions, int count, Text* found) {
   *found = *name;
   if (name->len == 0) return -1;
-  if (count > 8) count = 8;
   // `limit`: the extensions still worth looking for, those before the best
   // found so far.
   int limit = count;

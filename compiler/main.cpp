@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     PlatStartPlain(argc, argv);
   else
     PlatStart(argc, argv);
+  PlatKeepParameterBytesInNames();
   std::set_new_handler(TableSpaceExhausted);
   static CompilerState state;
   WatchForTableSpace(&state);

@@ -2,9 +2,10 @@
 // compiler, the runtime and the remover call on. Nothing above this layer
 // talks to the operating system or the terminal; everything goes through
 // the functions below. Each implementation (platform/host/ for the host)
-// provides all of them. What only the host's own tools use is in
-// platform_host.h; the switches for tests and fuzz targets, which no
-// shipped program holds, are in platform_test.h.
+// provides all of them. What only programs built for the host use (host
+// paths, the remover's walk of a drive, ...) is in platform_host.h; the
+// switches for tests and fuzz targets, which no shipped program holds, are
+// in platform_test.h.
 //
 // Conventions
 // - Names given to the layer are DOS names: an optional drive prefix "X:",
@@ -147,49 +148,6 @@ struct PlatFindRecord {
 int PlatFindFirst(const char* pattern, uint8_t mask, PlatFindRecord* rec);
 int PlatFindNext(PlatFindRecord* rec);
 void PlatFindClose(PlatFindRecord* rec);
-
-// Folders held open for a walk of a whole drive. An entry is reached by its
-// own name as a search gave it, taken whole (on the host a name may hold
-// '\', which a DOS name cannot carry), and going one level down or back up
-// costs the same at any depth. A folder handle is no file handle.
-struct PlatFolderId {
-  uint64_t device;
-  uint64_t node;
-};
-// Opens the root folder of a drive (0 = the current drive). A drive on one
-// of the host kernel's own file systems (/proc, /sys and their kind) is
-// refused with 5.
-int PlatFolderOpenRoot(int drive, int* folder);
-// Opens the entry `name` of an open folder as a folder. Only a plain
-// folder on the drive's own file system is opened (attributes exactly
-// 10h); anything else gives 5, a missing entry 3. On the host, the host
-// root's /proc, /sys, /dev and /run are never opened (5).
-int PlatFolderOpenChild(int folder, const char* name, int* child);
-// Opens the folder that holds an open folder (never above the drive's
-// root: the root's parent is refused with 5).
-int PlatFolderOpenParent(int folder, int* parent);
-// What tells two folders apart: equal for two handles of one folder.
-int PlatFolderIdentity(int folder, PlatFolderId* id);
-void PlatFolderClose(int folder);
-// Find first / find next over every entry of an open folder but "." and
-// "..", with the attribute mask and byte order of PlatFindFirst; the
-// record's snapshot ends as with PlatFindClose. For speed the attributes
-// come from the directory read alone: 10h for a folder, 20h for a file,
-// 04h for anything else, with 02h for a hidden name and a link taken as its
-// target (04h added for a folder); read-only and a folder's file system
-// are not looked at (PlatFolderDelete and PlatFolderOpenChild check them),
-// and the size is 0.
-int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec);
-int PlatFolderFindNext(PlatFindRecord* rec);
-void PlatFolderFindClose(PlatFindRecord* rec);
-// Opens the file `name` of an open folder for reading (a file handle),
-// giving what tells the file apart (a link's target for a link) when
-// `identity` is not null.
-int PlatFolderOpenFile(int folder, const char* name, int* handle, PlatFolderId* identity = nullptr);
-// Deletes the file `name` of an open folder with the refusals of
-// PlatDelete. With `expected`, only while the name still leads to that
-// file, compared just before the delete; another file there gives 2.
-int PlatFolderDelete(int folder, const char* name, const PlatFolderId* expected = nullptr);
 
 int PlatCurrentDrive();                 // 1 = A:
 void PlatSelectDrive(int drive);        // ignores a drive that does not exist

@@ -1,6 +1,8 @@
-// Platform services that only the host's own tools call: the compiler, the
-// self-extractor and the tests. They speak of host paths and host
-// executables, which a program built for another system never sees.
+// Platform services that only programs built for the host call: the
+// compiler, the remover, the self-extractor, the runtime's own command
+// interpreter and the tests. They speak of host paths and host executables
+// and of the remover's walk, which a program built for DOS never sees; the
+// DOS platform implements none of them.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -21,11 +23,65 @@ int PlatHostName(const char* name, char* out, size_t size);
 // exist.
 bool PlatSameFile(const char* a, const char* b);
 
+// For a tool whose file names are its parameters as the user typed them
+// (the compiler): a name whose bytes are no UTF-8 and come from a
+// parameter (itself, or a name made from it) keeps those bytes on the
+// host, where written as the glyphs of code page 437 it would name another
+// file. Without it such a name is written as UTF-8 like any text.
+void PlatKeepParameterBytesInNames();
+
 // Whether the first bytes of a host executable (`head`, at least its
 // header) fit a file of `fileSize` bytes: false when the header places
 // parts of the program past the end of the file, as in a file cut short.
 // Bytes that are no host executable cannot be judged and give true.
 bool PlatExecutableFits(const uint8_t* head, uint32_t headLength, uint32_t fileSize);
+
+// ---------------------------------------------------------------- folders held open
+
+// The remover's walk of a drive (the DOS model has no remover, so DOS has
+// none of these).
+// Folders held open for a walk of a whole drive. An entry is reached by its
+// own name as a search gave it, taken whole (on the host a name may hold
+// '\', which a DOS name cannot carry), and going one level down or back up
+// costs the same at any depth. A folder handle is no file handle.
+struct PlatFolderId {
+  uint64_t device;
+  uint64_t node;
+};
+// Opens the root folder of a drive (0 = the current drive). A drive on one
+// of the host kernel's own file systems (/proc, /sys and their kind) is
+// refused with 5.
+int PlatFolderOpenRoot(int drive, int* folder);
+// Opens the entry `name` of an open folder as a folder. Only a plain
+// folder on the drive's own file system is opened (attributes exactly
+// 10h); anything else gives 5, a missing entry 3. On the host, the host
+// root's /proc, /sys, /dev and /run are never opened (5).
+int PlatFolderOpenChild(int folder, const char* name, int* child);
+// Opens the folder that holds an open folder (never above the drive's
+// root: the root's parent is refused with 5).
+int PlatFolderOpenParent(int folder, int* parent);
+// What tells two folders apart: equal for two handles of one folder.
+int PlatFolderIdentity(int folder, PlatFolderId* id);
+void PlatFolderClose(int folder);
+// Find first / find next over every entry of an open folder but "." and
+// "..", with the attribute mask and byte order of PlatFindFirst; the
+// record's snapshot ends as with PlatFindClose. For speed the attributes
+// come from the directory read alone: 10h for a folder, 20h for a file,
+// 04h for anything else, with 02h for a hidden name and a link taken as its
+// target (04h added for a folder); read-only and a folder's file system
+// are not looked at (PlatFolderDelete and PlatFolderOpenChild check them),
+// and the size is 0.
+int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec);
+int PlatFolderFindNext(PlatFindRecord* rec);
+void PlatFolderFindClose(PlatFindRecord* rec);
+// Opens the file `name` of an open folder for reading (a file handle),
+// giving what tells the file apart (a link's target for a link) when
+// `identity` is not null.
+int PlatFolderOpenFile(int folder, const char* name, int* handle, PlatFolderId* identity = nullptr);
+// Deletes the file `name` of an open folder with the refusals of
+// PlatDelete. With `expected`, only while the name still leads to that
+// file, compared just before the delete; another file there gives 2.
+int PlatFolderDelete(int folder, const char* name, const PlatFolderId* expected = nullptr);
 
 // ---------------------------------------------------------------- command-line tools
 

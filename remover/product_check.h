@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 
 // `name` is an entry of the open folder `folder` and is on the product
 // file list. Gives what tells the file that was checked apart, so that

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
+#include "platform/platform_host.h"
 #include "remover/path_buffer.h"
 #include "remover/product_check.h"
 #include "remover/product_files.h"

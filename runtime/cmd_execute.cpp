@@ -10,7 +10,6 @@
 #include "runtime/shell/shell.h"
 #endif
 
-static const int kLineLimit = 255;
 // Host paths are often longer than DOS's 79 characters; a path cut short
 // would start another file or none, so a program path keeps all it has.
 static const int kProgramLimit = 255;
@@ -93,8 +92,8 @@ static void CommandAppendOperand(CommandText* c, int16_t id, const Text* value) 
   }
 }
 
-// Appends another command text, its data stretches moved along (and cut
-// with it where the text is cut).
+// Appends another command text, its data stretches moved along. (A text
+// cut by the append is a line too long to be run.)
 static void CommandAppend(CommandText* c, const CommandText* more) {
   int shift = c->text.len;
   TextAppendText(&c->text, &more->text);
@@ -103,7 +102,6 @@ static void CommandAppend(CommandText* c, const CommandText* more) {
     d.start = static_cast<uint16_t>(d.start + shift);
     c->data[c->dataCount++] = d;
   }
-  CommandCut(c, c->text.len);
 }
 
 // Starts the program with the tail and waits for it: 0 when the child ran,
@@ -249,10 +247,6 @@ void CmdExecute() {
 
   CommandText args;
   int argsLength = CollectArguments(&args);
-  // The name as it stands on the command line: data when a variable gave it.
-  CommandText nameText;
-  CommandClear(&nameText);
-  CommandAppendOperand(&nameText, Operand(1), &name);
 
 #ifndef VARNEL_DOS
   if (!found) {
@@ -275,7 +269,7 @@ void CmdExecute() {
     // COMSPEC as read at start-up, run with " /C NAME ARGS".
     program = g_rt.comspec;
     CommandAppendC(&tail, " /C ");
-    CommandAppend(&tail, &nameText);
+    TextAppendText(&tail.text, &name);
     CommandAppendC(&tail, " ");
     CommandAppend(&tail, &args);
   } else if (found) {
@@ -285,12 +279,10 @@ void CmdExecute() {
   } else {
     // Through the interpreter: COMSPEC as it stands now, "/C NAME ARGS".
     GetEnvironmentStringC("COMSPEC", &program);
-    CommandText line = nameText;
-    CommandAppendC(&line, " ");
-    CommandAppend(&line, &args);
-    CommandCut(&line, kLineLimit);
     CommandAppendC(&tail, "/C ");
-    CommandAppend(&tail, &line);
+    TextAppendText(&tail.text, &name);
+    CommandAppendC(&tail, " ");
+    CommandAppend(&tail, &args);
   }
   // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
   int tailLength = internal ? 5 + name.len + argsLength

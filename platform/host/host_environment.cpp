@@ -19,8 +19,12 @@ constexpr size_t kMinFree = 4096;
 constexpr size_t kLargestBlock = 65520;  // the largest multiple of 16 a word can size
 constexpr char kShell[] = "/bin/sh";
 
-HostBuffer g_own;
-HostBuffer g_master;
+// The two environment blocks: the program's own and the master block.
+struct EnvironmentState {
+  HostBuffer own;
+  HostBuffer master;
+};
+EnvironmentState g_environment;
 
 bool StartsWith(const char* s, const char* prefix) {
   return strncmp(s, prefix, strlen(prefix)) == 0;
@@ -201,29 +205,29 @@ size_t HostChildEnvironment(HostBuffer* out) {
 // never changes, and the drive mapping, fixed at start, so a block built
 // later is the block that a start would have built.
 void HostEnvironmentStart() {
-  HostBufferClear(&g_own);
-  HostBufferClear(&g_master);
+  HostBufferClear(&g_environment.own);
+  HostBufferClear(&g_environment.master);
 }
 
 uint8_t* PlatOwnEnvironment(uint16_t* size) {
-  if (g_own.length == 0) {
+  if (g_environment.own.length == 0) {
     HostBuffer strings;
     StartingStrings(&strings);
     const char* own = HostOwnPath();
     HostBuffer ownDos;
     if (own[0] != '\0') HostDosFormOfHostPath(own, strlen(own), &ownDos);
-    HostBuildEnvironmentBlock(strings, HostBufferText(&ownDos), kMinFree, &g_own);
+    HostBuildEnvironmentBlock(strings, HostBufferText(&ownDos), kMinFree, &g_environment.own);
   }
-  *size = static_cast<uint16_t>(g_own.length);
-  return reinterpret_cast<uint8_t*>(g_own.data);
+  *size = static_cast<uint16_t>(g_environment.own.length);
+  return reinterpret_cast<uint8_t*>(g_environment.own.data);
 }
 
 uint8_t* PlatMasterEnvironment(uint16_t* size) {
-  if (g_master.length == 0) {
+  if (g_environment.master.length == 0) {
     HostBuffer strings;
     StartingStrings(&strings);
-    HostBuildEnvironmentBlock(strings, nullptr, kMinFree, &g_master);
+    HostBuildEnvironmentBlock(strings, nullptr, kMinFree, &g_environment.master);
   }
-  *size = static_cast<uint16_t>(g_master.length);
-  return reinterpret_cast<uint8_t*>(g_master.data);
+  *size = static_cast<uint16_t>(g_environment.master.length);
+  return reinterpret_cast<uint8_t*>(g_environment.master.data);
 }

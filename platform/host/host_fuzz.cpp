@@ -11,10 +11,15 @@
 
 namespace {
 
-HostExitHookFn g_exitHook = nullptr;
-bool g_childrenBlocked = false;
-bool g_imageSet = false;
-int g_imageFd = -1;  // one memory file, refilled for every image
+// The test switches: the exit hook, children blocked, and the own file's
+// stand-in image.
+struct TestSwitches {
+  HostExitHookFn exitHook = nullptr;
+  bool childrenBlocked = false;
+  bool imageSet = false;
+  int imageFd = -1;  // one memory file, refilled for every image
+};
+TestSwitches g_switches;
 
 bool WriteAll(int fd, const uint8_t* bytes, uint32_t size) {
   uint32_t done = 0;
@@ -28,19 +33,19 @@ bool WriteAll(int fd, const uint8_t* bytes, uint32_t size) {
 
 }  // namespace
 
-void PlatSetExitHook(void (*hook)(int code)) { g_exitHook = hook; }
+void PlatSetExitHook(void (*hook)(int code)) { g_switches.exitHook = hook; }
 
 void PlatSetOwnFileImage(const uint8_t* bytes, uint32_t size) {
-  g_imageSet = bytes != nullptr;
-  if (!g_imageSet) return;
-  if (g_imageFd < 0) g_imageFd = memfd_create("own-file-image", MFD_CLOEXEC);
-  if (g_imageFd < 0) abort();
-  if (ftruncate(g_imageFd, 0) != 0 || lseek(g_imageFd, 0, SEEK_SET) != 0 ||
-      !WriteAll(g_imageFd, bytes, size))
+  g_switches.imageSet = bytes != nullptr;
+  if (!g_switches.imageSet) return;
+  if (g_switches.imageFd < 0) g_switches.imageFd = memfd_create("own-file-image", MFD_CLOEXEC);
+  if (g_switches.imageFd < 0) abort();
+  if (ftruncate(g_switches.imageFd, 0) != 0 || lseek(g_switches.imageFd, 0, SEEK_SET) != 0 ||
+      !WriteAll(g_switches.imageFd, bytes, size))
     abort();
 }
 
-void PlatSetChildrenBlocked(bool on) { g_childrenBlocked = on; }
+void PlatSetChildrenBlocked(bool on) { g_switches.childrenBlocked = on; }
 
 void PlatAreasRelease() {
   for (uint8_t*& base : g_platAreaBase) {
@@ -49,12 +54,12 @@ void PlatAreasRelease() {
   }
 }
 
-HostExitHookFn HostExitHook() { return g_exitHook; }
+HostExitHookFn HostExitHook() { return g_switches.exitHook; }
 
 int HostOwnFileImage() {
-  if (!g_imageSet || g_imageFd < 0) return -1;
-  if (lseek(g_imageFd, 0, SEEK_SET) != 0) return -1;
-  return g_imageFd;
+  if (!g_switches.imageSet || g_switches.imageFd < 0) return -1;
+  if (lseek(g_switches.imageFd, 0, SEEK_SET) != 0) return -1;
+  return g_switches.imageFd;
 }
 
-bool HostChildrenBlocked() { return g_childrenBlocked; }
+bool HostChildrenBlocked() { return g_switches.childrenBlocked; }

@@ -106,6 +106,10 @@ int HostResolve(const char* dosName, HostResolved* out);
 // Joins one component given in DOS form, written for the host (UTF-8), as
 // a new name is created. False when it does not fit.
 bool HostPathJoinDos(HostPath* p, const char* dosName, size_t n);
+// When set (PlatKeepParameterBytesInNames), tells a name component in DOS
+// form that is a host name's own bytes: it is then written and looked up
+// as those bytes only, never as the glyphs they stand for.
+extern bool (*g_hostNameBytes)(const char* name, size_t n);
 
 // The error for a resolved name that must exist: 0, 2 when only the last
 // component is missing, 3 when one before it is.

@@ -12,24 +12,26 @@ namespace {
 // taken as the Esc key.
 constexpr int kSequenceWaitMs = 60;
 
-KeyDecoder g_terminalDecoder(KeyMode::kTerminal);
-KeyDecoder g_streamDecoder(KeyMode::kStream);
+// What the key reads keep between calls.
+struct KeyboardState {
+  KeyDecoder terminalDecoder{KeyMode::kTerminal};
+  KeyDecoder streamDecoder{KeyMode::kStream};
+  DecodedKey queue[16];  // keys decoded but not yet taken
+  int queueHead = 0;
+  int queueLen = 0;
+  int pendingScan = -1;  // the second read of a key without a character
+  bool inputEnded = false;
+};
+KeyboardState g_keyboard;
 
-// Keys decoded but not yet taken.
-DecodedKey g_queue[16];
-int g_queueHead = 0;
-int g_queueLen = 0;
-
-int g_pendingScan = -1;  // the second read of a key without a character
-bool g_inputEnded = false;
-
-
-KeyDecoder& Decoder() { return HostInputIsTerminal() ? g_terminalDecoder : g_streamDecoder; }
+KeyDecoder& Decoder() {
+  return HostInputIsTerminal() ? g_keyboard.terminalDecoder : g_keyboard.streamDecoder;
+}
 
 void Enqueue(const DecodedKey* keys, int n) {
-  for (int i = 0; i < n && g_queueLen < 16; i++) {
-    g_queue[(g_queueHead + g_queueLen) % 16] = keys[i];
-    g_queueLen++;
+  for (int i = 0; i < n && g_keyboard.queueLen < 16; i++) {
+    g_keyboard.queue[(g_keyboard.queueHead + g_keyboard.queueLen) % 16] = keys[i];
+    g_keyboard.queueLen++;
   }
 }
 
@@ -39,8 +41,8 @@ void Enqueue(const DecodedKey* keys, int n) {
 
 // The next key; ends the program at the end of the input.
 DecodedKey NextKey() {
-  while (g_queueLen == 0) {
-    if (g_inputEnded) EndOfInput();
+  while (g_keyboard.queueLen == 0) {
+    if (g_keyboard.inputEnded) EndOfInput();
     HostBreakCheck();
     KeyDecoder& d = Decoder();
     int b = HostInputByte(d.Pending() ? kSequenceWaitMs : -1);
@@ -52,13 +54,13 @@ DecodedKey NextKey() {
       n = d.Flush(keys);
     } else if (b == kInputEnd) {
       n = d.Flush(keys);
-      g_inputEnded = true;
+      g_keyboard.inputEnded = true;
     }
     Enqueue(keys, n);
   }
-  DecodedKey k = g_queue[g_queueHead];
-  g_queueHead = (g_queueHead + 1) % 16;
-  g_queueLen--;
+  DecodedKey k = g_keyboard.queue[g_keyboard.queueHead];
+  g_keyboard.queueHead = (g_keyboard.queueHead + 1) % 16;
+  g_keyboard.queueLen--;
   // Ctrl-C typed at the keyboard is Ctrl-Break while break checking is on.
   if (k.ch == 3 && PlatBreakChecking()) HostBreakEnd();
   return k;
@@ -71,23 +73,23 @@ uint8_t LineKey() { return NextKey().ch; }
 
 void HostKeyboardDiscard() {
   HostInputDiscard();
-  g_queueLen = 0;
-  g_pendingScan = -1;
+  g_keyboard.queueLen = 0;
+  g_keyboard.pendingScan = -1;
 }
 
 uint8_t PlatReadKey() {
   HostBreakCheck();
-  if (g_pendingScan >= 0) {
-    uint8_t scan = static_cast<uint8_t>(g_pendingScan);
-    g_pendingScan = -1;
+  if (g_keyboard.pendingScan >= 0) {
+    uint8_t scan = static_cast<uint8_t>(g_keyboard.pendingScan);
+    g_keyboard.pendingScan = -1;
     return scan;
   }
   DecodedKey k = NextKey();
-  if (k.ch == 0) g_pendingScan = k.scan;
+  if (k.ch == 0) g_keyboard.pendingScan = k.scan;
   return k.ch;
 }
 
 int PlatReadLine(uint8_t* out, int limit, uint8_t attr) {
-  g_pendingScan = -1;
+  g_keyboard.pendingScan = -1;
   return EditLine(LineKey, out, limit, attr);
 }

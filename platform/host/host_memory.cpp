@@ -13,9 +13,14 @@
 
 namespace {
 
-HostPath g_ownPath;
-HostPath g_argv0;
-bool g_ownPathFound = false;
+// The program's own file: the host path it was found under (once looked
+// for), and the name it was started by.
+struct OwnFileState {
+  HostPath path;
+  HostPath argv0;
+  bool found = false;
+};
+OwnFileState g_ownFile;
 
 bool IsExecutableFile(const char* path) {
   struct stat st;
@@ -39,13 +44,13 @@ bool FindOwnPath(HostPath* out) {
       return true;
     }
   }
-  return HostProgramFromArgv0(g_argv0.text, out);
+  return HostProgramFromArgv0(g_ownFile.argv0.text, out);
 }
 
 void EnsureOwnPath() {
-  if (g_ownPathFound) return;
-  if (!FindOwnPath(&g_ownPath)) HostPathSetC(&g_ownPath, "");
-  g_ownPathFound = true;
+  if (g_ownFile.found) return;
+  if (!FindOwnPath(&g_ownFile.path)) HostPathSetC(&g_ownFile.path, "");
+  g_ownFile.found = true;
 }
 
 }  // namespace
@@ -75,14 +80,14 @@ bool HostProgramFromArgv0(const char* argv0, HostPath* out) {
 }
 
 void HostMemoryStart(int argc, char** argv) {
-  HostPathSetC(&g_argv0, argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "");
-  g_ownPathFound = false;
+  HostPathSetC(&g_ownFile.argv0, argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "");
+  g_ownFile.found = false;
   EnsureOwnPath();
 }
 
 const char* HostOwnPath() {
   EnsureOwnPath();
-  return g_ownPath.text;
+  return g_ownFile.path.text;
 }
 
 bool PlatOwnHostPath(char* out, size_t size) {

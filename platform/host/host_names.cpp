@@ -159,15 +159,16 @@ bool Exists(const HostPath& dir, const char* name, size_t n) {
 // whose DOS form, its own bytes or the form a parameter naming it has
 // equals it case-blind; of several the first in the byte order of the DOS
 // forms, as a search lists them, and of two with one DOS form the UTF-8
-// one, as for an exact name. got[i] tells whether extension i was found.
+// one, as for an exact name. got[i] tells whether extension i was found
+// (count at most kMaxEntriesAtOnce).
 void FindEntries(const HostPath& dir, const char* base, size_t n, const char* const* extensions,
                  int count, Entry* found, bool* got) {
   char wanted[kMaxEntriesAtOnce][NAME_MAX + 1];
   char best[kMaxEntriesAtOnce][NAME_MAX + 1];
   bool bestConverted[kMaxEntriesAtOnce] = {};
   bool looking[kMaxEntriesAtOnce] = {};
+  bool bytes[kMaxEntriesAtOnce] = {};  // a host name's own bytes: matched as bytes only
   bool missing = false;
-  if (count > kMaxEntriesAtOnce) count = kMaxEntriesAtOnce;
   for (int i = 0; i < count; ++i) {
     got[i] = false;
     size_t e = strlen(extensions[i]);
@@ -176,13 +177,14 @@ void FindEntries(const HostPath& dir, const char* base, size_t n, const char* co
     memcpy(wanted[i], base, n);
     memcpy(wanted[i] + n, extensions[i], e + 1);
     char host[NAME_MAX + 1];
-    size_t hostLength = HostTextFromDos(wanted[i], length, host, NAME_MAX);
-    if (hostLength <= NAME_MAX && Exists(dir, host, hostLength)) {
+    bytes[i] = g_hostNameBytes != nullptr && g_hostNameBytes(wanted[i], length);
+    size_t hostLength = bytes[i] ? 0 : HostTextFromDos(wanted[i], length, host, NAME_MAX);
+    if (!bytes[i] && hostLength <= NAME_MAX && Exists(dir, host, hostLength)) {
       SetEntry(&found[i], host, hostLength);
       got[i] = true;
       continue;
     }
-    bool same = hostLength == length && memcmp(host, wanted[i], length) == 0;
+    bool same = !bytes[i] && hostLength == length && memcmp(host, wanted[i], length) == 0;
     if (!same && Exists(dir, wanted[i], length)) {
       SetEntry(&found[i], wanted[i], length);
       got[i] = true;
@@ -207,8 +209,8 @@ void FindEntries(const HostPath& dir, const char* base, size_t n, const char* co
     bool converted = dosLength != length;
     for (int i = 0; i < count; ++i) {
       if (!looking[i]) continue;
-      if (!HostCaseBlindEqual(dos, wanted[i]) && !HostCaseBlindEqual(e->d_name, wanted[i]) &&
-          !HostCaseBlindEqual(loose, wanted[i]))
+      if (!HostCaseBlindEqual(e->d_name, wanted[i]) &&
+          (bytes[i] || (!HostCaseBlindEqual(dos, wanted[i]) && !HostCaseBlindEqual(loose, wanted[i]))))
         continue;
       int order = got[i] ? strcmp(dos, best[i]) : -1;
       if (order == 0 && converted != bestConverted[i]) order = converted ? -1 : 1;
@@ -303,6 +305,8 @@ void ClearDrive(Drive* d) {
 
 // ---------------------------------------------------------------- internal
 
+bool (*g_hostNameBytes)(const char* name, size_t n) = nullptr;
+
 bool HostCaseBlindEqual(const char* a, const char* b) {
   for (;; ++a, ++b) {
     if (FoldLetter(*a) != FoldLetter(*b)) return false;
@@ -357,6 +361,7 @@ const char* HostDriveRoot(int drive) {
 }
 
 bool HostPathJoinDos(HostPath* p, const char* dosName, size_t n) {
+  if (g_hostNameBytes != nullptr && g_hostNameBytes(dosName, n)) return HostPathJoin(p, dosName, n);
   char host[kHostPathRoom];
   size_t length = HostTextFromDos(dosName, n, host, sizeof host);
   return length <= sizeof host && HostPathJoin(p, host, length);

@@ -15,12 +15,21 @@
 
 namespace {
 
-int g_argc = 0;
-char** g_argv = nullptr;
-
-volatile sig_atomic_t g_breakChecking = 1;
-volatile sig_atomic_t g_breakPending = 0;
-volatile sig_atomic_t g_ending = 0;
+// The program's arguments, the break check's two flags, and what the
+// signal handlers and the ways out share.
+struct ProcessState {
+  int argc = 0;
+  char** argv = nullptr;
+  volatile sig_atomic_t breakChecking = 1;
+  volatile sig_atomic_t breakPending = 0;
+  volatile sig_atomic_t ending = 0;
+  // Which signals were ignored when the program started (recorded by the
+  // first InstallSignals).
+  bool ignoredAtStart[_NSIG];
+  bool signalsRead = false;
+  bool plain = false;  // started by PlatStartPlain: no screen, so no screen dump either
+};
+ProcessState g_process;
 
 // What the program does on a signal it handles itself.
 enum class SignalRole : uint8_t {
@@ -73,11 +82,6 @@ bool RoleOf(int sig, SignalRole* role) {
   return false;
 }
 
-// Which signals were ignored when the program started (recorded by the
-// first InstallSignals).
-bool g_ignoredAtStart[_NSIG];
-bool g_signalsRead = false;
-
 bool HasSignalRole(int sig) {
   SignalRole role;
   return RoleOf(sig, &role);
@@ -100,7 +104,7 @@ void OpenMissingStandardFiles() {
 }
 
 void OnInterrupt(int) {
-  if (g_breakChecking) g_breakPending = 1;
+  if (g_process.breakChecking) g_process.breakPending = 1;
 }
 
 // Ending and fatal signals: the child tree ended (for a signal from
@@ -129,7 +133,7 @@ void OnStop(int) {
   sa.sa_handler = OnStop;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
-  if (raw && !g_ending) {
+  if (raw && !g_process.ending) {
     HostTerminalEnterRaw();
     HostScreenTerminalReset(0, 0);
   }
@@ -139,7 +143,8 @@ void OnStop(int) {
 void OnContinue(int) {
   int saved = errno;
   // Stopped by a signal we could not catch: take the terminal again.
-  if (!g_ending && !HostTerminalHandedOver() && !HostTerminalRawWanted() && HostInputIsTerminal()) {
+  if (!g_process.ending && !HostTerminalHandedOver() && !HostTerminalRawWanted() &&
+      HostInputIsTerminal()) {
     HostTerminalEnterRaw();
     HostScreenTerminalReset(0, 0);
   }
@@ -154,15 +159,15 @@ void OnContinue(int) {
 // many programs in one process, and the later starts find the program's
 // own handlers).
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
-  if (g_signalsRead && g_ignoredAtStart[sig]) return;
+  if (g_process.signalsRead && g_process.ignoredAtStart[sig]) return;
   struct sigaction sa = {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a key read wakes up for Ctrl-Break
   struct sigaction old = {};
   if (sigaction(sig, &sa, &old) != 0) return;
-  if (!g_signalsRead) g_ignoredAtStart[sig] = old.sa_handler == SIG_IGN;
-  if (g_ignoredAtStart[sig] || (onlyIfDefault && old.sa_handler != SIG_DFL))
+  if (!g_process.signalsRead) g_process.ignoredAtStart[sig] = old.sa_handler == SIG_IGN;
+  if (g_process.ignoredAtStart[sig] || (onlyIfDefault && old.sa_handler != SIG_DFL))
     sigaction(sig, &old, nullptr);
 }
 
@@ -187,7 +192,7 @@ void InstallSignals() {
         // file.
         {
           void (*was)(int) = signal(sig, SIG_IGN);
-          if (!g_signalsRead) g_ignoredAtStart[sig] = was == SIG_IGN;
+          if (!g_process.signalsRead) g_process.ignoredAtStart[sig] = was == SIG_IGN;
         }
         break;
       case SignalRole::kStop:
@@ -198,7 +203,7 @@ void InstallSignals() {
         break;
     }
   }
-  g_signalsRead = true;
+  g_process.signalsRead = true;
 }
 
 void RestoreAtExit() { HostTerminalRestore(); }
@@ -208,13 +213,10 @@ struct TerminalGuard {
   ~TerminalGuard() { HostTerminalRestore(); }
 } g_guard;
 
-// Started by PlatStartPlain: no screen, so no screen dump either.
-bool g_plain = false;
-
 void Finish() {
   HostScreenFinish();
   const char* dump = getenv("VARNEL_SCREEN_DUMP");
-  if (!g_plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
+  if (!g_process.plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
   HostTerminalRestore();
 }
 
@@ -224,8 +226,8 @@ void Finish() {
 // ignored, the arguments and the system half of the layer.
 static void StartSystem(int argc, char** argv) {
   OpenMissingStandardFiles();
-  g_argc = argc;
-  g_argv = argv;
+  g_process.argc = argc;
+  g_process.argv = argv;
   HostSystemStart(argc, argv);
 }
 
@@ -241,30 +243,31 @@ void PlatStart(int argc, char** argv) {
 }
 
 void PlatStartPlain(int argc, char** argv) {
-  g_plain = true;
+  g_process.plain = true;
   StartSystem(argc, argv);
   InstallSignals();
   Install(SIGINT, OnDeadly, false);
-  g_breakChecking = 0;
+  g_process.breakChecking = 0;
 }
 
 [[noreturn]] void PlatExit(int code) {
-  g_ending = 1;
+  g_process.ending = 1;
   Finish();
 #ifdef VARNEL_TEST_SWITCHES
   if (HostExitHookFn hook = HostExitHook()) {
-    g_ending = 0;
+    g_process.ending = 0;
     hook(code);
   }
 #endif
   exit(code);
 }
 
-int PlatArgCount() { return g_argc > 1 ? g_argc - 1 : 0; }
+int PlatArgCount() { return g_process.argc > 1 ? g_process.argc - 1 : 0; }
 
 const char* PlatArg(int i) {
-  if (i < 1 || i >= g_argc || g_argv == nullptr || g_argv[i] == nullptr) return "";
-  return g_argv[i];
+  if (i < 1 || i >= g_process.argc || g_process.argv == nullptr || g_process.argv[i] == nullptr)
+    return "";
+  return g_process.argv[i];
 }
 
 int PlatArgText(int i, uint8_t* out, int room) {
@@ -278,7 +281,7 @@ void HostChildDefaultSignals(sigset_t* set) {
   // sigfillset leaves them out, and its spawn would then ignore them).
   memset(set, 0xFF, sizeof *set);
   for (int sig = 1; sig < _NSIG; ++sig)
-    if (HasSignalRole(sig) ? g_ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
+    if (HasSignalRole(sig) ? g_process.ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
 }
 
 void HostEndingSignals(sigset_t* set) {
@@ -290,22 +293,24 @@ void HostEndingSignals(sigset_t* set) {
 }
 
 void PlatSetBreakChecking(bool on) {
-  g_breakChecking = on ? 1 : 0;
-  if (!on) g_breakPending = 0;
+  g_process.breakChecking = on ? 1 : 0;
+  if (!on) g_process.breakPending = 0;
 }
 
-bool PlatBreakChecking() { return g_breakChecking != 0; }
+bool PlatBreakChecking() { return g_process.breakChecking != 0; }
 
-bool HostBreakPending() { return g_breakPending && g_breakChecking && !g_ending; }
+bool HostBreakPending() {
+  return g_process.breakPending && g_process.breakChecking && !g_process.ending;
+}
 
 void HostBreakCheck() {
   if (HostBreakPending()) HostBreakEnd();
 }
 
 [[noreturn]] void HostBreakEnd() {
-  if (!g_ending) {
-    g_ending = 1;
-    g_breakPending = 0;
+  if (!g_process.ending) {
+    g_process.ending = 1;
+    g_process.breakPending = 0;
     HostKeyboardDiscard();
     static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};
     PlatConsoleWrite(kCaretC, 4, HostScreenLastAttribute());

@@ -39,8 +39,11 @@ struct SnapshotBeingTaken {
 
 // The searches, each behind a pointer so that a record keeps its place
 // while the table grows.
-Search** g_searches = nullptr;
-size_t g_searchCount = 0;
+struct SearchState {
+  Search** searches = nullptr;
+  size_t count = 0;
+};
+SearchState g_search;
 
 char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -204,25 +207,25 @@ void Reset(Search* s) {
 
 // A free slot of the table (grown when all are taken); nullptr without memory.
 Search* FreeSlot(size_t* slot) {
-  for (size_t k = 0; k < g_searchCount; ++k) {
-    if (!g_searches[k]->active) {
+  for (size_t k = 0; k < g_search.count; ++k) {
+    if (!g_search.searches[k]->active) {
       *slot = k;
-      return g_searches[k];
+      return g_search.searches[k];
     }
   }
-  void* grown = realloc(g_searches, (g_searchCount + 1) * sizeof(Search*));
+  void* grown = realloc(g_search.searches, (g_search.count + 1) * sizeof(Search*));
   if (grown == nullptr) return nullptr;
-  g_searches = static_cast<Search**>(grown);
+  g_search.searches = static_cast<Search**>(grown);
   Search* s = static_cast<Search*>(calloc(1, sizeof(Search)));
   if (s == nullptr) return nullptr;
-  g_searches[g_searchCount] = s;
-  *slot = g_searchCount++;
+  g_search.searches[g_search.count] = s;
+  *slot = g_search.count++;
   return s;
 }
 
 Search* Active(const PlatFindRecord* rec) {
-  if (rec->search < 0 || static_cast<size_t>(rec->search) >= g_searchCount) return nullptr;
-  Search* s = g_searches[rec->search];
+  if (rec->search < 0 || static_cast<size_t>(rec->search) >= g_search.count) return nullptr;
+  Search* s = g_search.searches[rec->search];
   return s->active ? s : nullptr;
 }
 

@@ -14,12 +14,17 @@ namespace {
 constexpr int kSlots = 4;
 constexpr size_t kPathMax = 4096;
 
-char g_paths[kSlots][kPathMax];
-volatile sig_atomic_t g_used[kSlots];
+// The files to delete on a signal: their host paths, and which slots hold
+// one (read by the signal handlers).
+struct UnfinishedFiles {
+  char paths[kSlots][kPathMax];
+  volatile sig_atomic_t used[kSlots];
+};
+UnfinishedFiles g_unfinished;
 
 int SlotOf(const char* hostPath) {
   for (int i = 0; i < kSlots; i++)
-    if (g_used[i] && strcmp(g_paths[i], hostPath) == 0) return i;
+    if (g_unfinished.used[i] && strcmp(g_unfinished.paths[i], hostPath) == 0) return i;
   return -1;
 }
 
@@ -30,9 +35,9 @@ bool PlatDeleteIfInterrupted(const char* name) {
   if (PlatHostName(name, host, sizeof host) != 0) return false;
   if (SlotOf(host) >= 0) return true;
   for (int i = 0; i < kSlots; i++) {
-    if (g_used[i]) continue;
-    memcpy(g_paths[i], host, strlen(host) + 1);
-    g_used[i] = 1;
+    if (g_unfinished.used[i]) continue;
+    memcpy(g_unfinished.paths[i], host, strlen(host) + 1);
+    g_unfinished.used[i] = 1;
     return true;
   }
   return false;
@@ -42,13 +47,13 @@ void PlatForgetIfInterrupted(const char* name) {
   char host[kPathMax];
   if (PlatHostName(name, host, sizeof host) != 0) return;
   int slot = SlotOf(host);
-  if (slot >= 0) g_used[slot] = 0;
+  if (slot >= 0) g_unfinished.used[slot] = 0;
 }
 
 void HostDeleteUnfinishedFiles() {
   for (int i = 0; i < kSlots; i++) {
-    if (!g_used[i]) continue;
-    g_used[i] = 0;
-    unlink(g_paths[i]);
+    if (!g_unfinished.used[i]) continue;
+    g_unfinished.used[i] = 0;
+    unlink(g_unfinished.paths[i]);
   }
 }

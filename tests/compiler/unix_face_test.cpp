@@ -735,6 +735,35 @@ TEST(UnixFace, NamesBeyondAsciiAreShownAsGiven) {
   EXPECT_NE(r.out.find("Cannot find n\xC3\xB6.mdl.\n"), std::string::npos) << r.out;
 }
 
+// A name given to dravok that is no UTF-8 (Latin-1 caf E9h) keeps its
+// bytes: the output is written under them, never as the glyphs they stand
+// for in code page 437 (cafΘ), which may be another file of the user's.
+TEST(UnixFace, NamesThatAreNoUtf8KeepTheirBytes) {
+  const struct {
+    const char* name;
+    bool unixFace;
+    std::vector<std::string> args;
+    std::string written;  // the output's host name
+    std::string other;    // the name of its glyphs, the user's own file
+  } cases[] = {
+      {"Unix face, output from the source", true, {"caf\xE9.vrl"}, "caf\xE9", "caf\xCE\x98"},
+      {"Unix face, -o", true, {"-o", "o3\xFF", "caf\xE9.vrl"}, "o3\xFF", "o3\xC2\xA0"},
+      {"DOS face", false, {"caf\xE9.vrl"}, "CAF\xE9.EXE", "CAF\xCE\x98.EXE"},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    d.write("ZORVIK.MDL", StandInModel());
+    d.write("caf\xE9.vrl", kHello);
+    d.write(c.other, "the user's own");
+    ProcessResult r = c.unixFace ? RunUnix(d, c.args) : RunDravok(d, c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.name << r.err << r.out;
+    EXPECT_EQ(d.read(c.other), "the user's own") << c.name;
+    EXPECT_TRUE(d.exists(c.written)) << c.name;
+    if (d.exists(c.written))
+      EXPECT_EQ(d.read(c.written).substr(0, StandInModel().size()), StandInModel()) << c.name;
+  }
+}
+
 // A working folder that must not be written: dravok puts nothing there.
 TEST(UnixFace, CompileFromAReadOnlyFolder) {
   TempDir d;
