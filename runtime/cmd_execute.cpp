@@ -4,6 +4,7 @@
 #include "common/dos_helpers.h"
 #include "platform/platform.h"
 #include "runtime/commands.h"
+#include "runtime/environment_block.h"
 #include "runtime/interpreter.h"
 #ifndef VARNEL_DOS
 #include "platform/platform_host.h"
@@ -252,7 +253,7 @@ void CmdExecute() {
   if (!found) {
     Text interpreter;
     if (internal) {
-      interpreter = g_rt.comspec;
+      interpreter = *StartComspec();
     } else {
       GetEnvironmentStringC("COMSPEC", &interpreter);
     }
@@ -267,7 +268,7 @@ void CmdExecute() {
   CommandClear(&tail);
   if (internal) {
     // COMSPEC as read at start-up, run with " /C NAME ARGS".
-    program = g_rt.comspec;
+    program = *StartComspec();
     CommandAppendC(&tail, " /C ");
     TextAppendText(&tail.text, &name);
     CommandAppendC(&tail, " ");

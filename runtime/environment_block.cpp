@@ -1,7 +1,9 @@
 #include "runtime/environment_block.h"
 
 #include "common/cp437.h"
+#include "common/dos_helpers.h"
 #include "platform/platform.h"
+#include "runtime/runtime_state.h"
 
 EnvironmentBlock FindMasterEnvironment() {
   EnvironmentBlock b;
@@ -11,7 +13,17 @@ EnvironmentBlock FindMasterEnvironment() {
   return b;
 }
 
+const Text* StartComspec() {
+  if (!g_rt.comspecTaken) {
+    g_rt.comspecTaken = true;
+    GetEnvironmentStringC("COMSPEC", &g_rt.comspec);
+    TextCut(&g_rt.comspec, kDosNameMax);
+  }
+  return &g_rt.comspec;
+}
+
 EnvironmentBlock FindOwnEnvironment() {
+  StartComspec();
   EnvironmentBlock b;
   b.size = 0;
   b.bytes = PlatOwnEnvironment(&b.size);

@@ -13,7 +13,14 @@ struct EnvironmentBlock {
 };
 
 EnvironmentBlock FindMasterEnvironment();
+// The own block, for reading or changing it. Every change of it comes
+// through here, so the first call takes COMSPEC as it stood at start.
 EnvironmentBlock FindOwnEnvironment();
+
+// COMSPEC as the own block held it at start, cut to 79 characters. Taken
+// when first needed rather than at start-up, since building the block is
+// most of what a start costs; nothing has changed the block before then.
+const Text* StartComspec();
 
 // Sets, replaces or removes (empty value) one variable in the bytes of a
 // block. The name is upper-cased in code page 437 and gets a '=' unless it

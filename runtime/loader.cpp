@@ -311,8 +311,6 @@ void LoadRuntime(int argc, char** argv) {
   PlatStart(argc, argv);
   g_rt.currentAttr = static_cast<uint8_t>(PlatStartAttribute() & 0x7F);
   g_rt.savedAttr = g_rt.currentAttr;
-  GetEnvironmentStringC("COMSPEC", &g_rt.comspec);
-  TextCut(&g_rt.comspec, kDosNameMax);
 
   OwnFileReader reader;
   FindProgram(&reader);

@@ -61,8 +61,11 @@ struct RuntimeState {
   uint8_t currentAttr;
   uint8_t savedAttr;
 
-  // COMSPEC as read at start-up, at most 79 characters.
+  // COMSPEC as the program's own environment held it at start, at most 79
+  // characters; taken from the block when it is first needed (see
+  // StartComspec), which is before anything can change the block.
   Text comspec;
+  bool comspecTaken;
 };
 
 extern RuntimeState g_rt;

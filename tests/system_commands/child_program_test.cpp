@@ -156,6 +156,19 @@ TEST_F(SystemCommandTest, HandsInternalCommandsBatchFilesAndUnknownNamesToTheInt
             "0\n");
 }
 
+// An internal command goes to COMSPEC as it stood when the program
+// started, whatever SETENV made of it since; other lines go to COMSPEC as
+// it stands.
+TEST_F(SystemCommandTest, InternalCommandsKeepTheStartingInterpreter) {
+  std::string cmd = Script("interp", "cmd", kShowArgs);
+  ProcessSpec spec;
+  spec.env["COMSPEC"] = Dos(cmd);
+  ProcessResult r = Run(Compile("T", {"SETENV 'COMSPEC' 'Q:\\NONE'", "DIR '/W'", "WRITELIN DOSERROR",
+                                      "NOSUCHPROG", "WRITELIN DOSERROR"}),
+                        spec);
+  EXPECT_EQ(r.out, "[/C][DIR][/W]\n0\nInvalid drive specified NOSUCHPROG\n15\n");
+}
+
 TEST_F(SystemCommandTest, RedirectsOnlyThroughTheInterpreter) {
   Script("bin", "showargs.com", kShowArgs);
   path = dir.file("bin") + ":/usr/bin:/bin";
