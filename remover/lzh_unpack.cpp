@@ -25,7 +25,7 @@ struct Code {
 };
 
 struct Unpacker {
-  LzhSource in;
+  UnpackSource in;
   uint32_t packedLeft;  // packed bytes not yet taken from the source
   uint8_t input[kInputBlock];
   uint32_t inputAt;
@@ -38,7 +38,7 @@ struct Unpacker {
   uint32_t windowMask;
   uint32_t at;       // where the next byte goes in the window
   uint32_t flushed;  // window bytes up to here have gone to the sink
-  LzhSink out;
+  UnpackSink out;
 
   Code lengthCode, literalCode, distanceCode;
 };
@@ -267,8 +267,8 @@ int LzhMethodWindowBits(const char* method) {
   }
 }
 
-bool LzhUnpack(const char* method, LzhSource in, uint32_t packedSize, uint32_t originalSize,
-               LzhSink out) {
+bool LzhUnpack(const char* method, UnpackSource in, uint32_t packedSize, uint32_t originalSize,
+               UnpackSink out) {
   const int windowBits = LzhMethodWindowBits(method);
   if (windowBits < 0) return false;
   Unpacker* u = &g_u;

@@ -8,13 +8,13 @@
 
 // Where the packed bytes come from: up to `want` bytes into `buffer`, how
 // many in *got (0 at the end). False on a read error.
-struct LzhSource {
+struct UnpackSource {
   bool (*read)(void* context, uint8_t* buffer, uint32_t want, uint32_t* got);
   void* context;
 };
 
 // Where the unpacked bytes go, a run at a time, in order.
-struct LzhSink {
+struct UnpackSink {
   void (*write)(void* context, const uint8_t* bytes, uint32_t n);
   void* context;
 };
@@ -28,5 +28,5 @@ int LzhMethodWindowBits(const char* method);
 // `originalSize` bytes to `out`. False when the member is damaged (a code
 // that no tree holds, a match reaching before the start or past the end,
 // packed bits missing), for an unknown method, or when `in` fails.
-bool LzhUnpack(const char* method, LzhSource in, uint32_t packedSize, uint32_t originalSize,
-               LzhSink out);
+bool LzhUnpack(const char* method, UnpackSource in, uint32_t packedSize, uint32_t originalSize,
+               UnpackSink out);

@@ -129,8 +129,8 @@ bool MemberIs(int handle, const LzhMemberHeader& m, const FileDigest& expected) 
     return false;
   }
   FileDigest found;
-  const LzhSource in{ReadOn, &handle};
-  const LzhSink out{TakeIntoDigest, &found};
+  const UnpackSource in{ReadOn, &handle};
+  const UnpackSink out{TakeIntoDigest, &found};
   return LzhUnpack(m.method, in, m.packedSize, m.originalSize, out) && DigestsEqual(found, expected);
 }
 

@@ -2,7 +2,7 @@
 # Builds the seed corpora of the fuzz targets from the examples, the
 # distribution sources, the benchmark sources and the seeds kept here.
 #   make_corpus.sh <build dir with bin/DRAVOK.EXE> <corpus dir>
-# Gives <corpus dir>/compiler, runtime, key_decoder and environment.
+# Gives <corpus dir>/compiler, runtime, key_decoder, environment and archive.
 set -eu
 # Both folders as absolute paths: the programs are compiled from inside a
 # scratch folder, where a relative name would point elsewhere.
@@ -11,7 +11,7 @@ mkdir -p "$2"
 out=$(cd "$2" && pwd)
 src=$(cd "$(dirname "$0")/../.." && pwd)
 dravok=$build/bin/DRAVOK.EXE
-mkdir -p "$out/compiler" "$out/runtime" "$out/key_decoder" "$out/environment"
+mkdir -p "$out/compiler" "$out/runtime" "$out/key_decoder" "$out/environment" "$out/archive"
 
 # Sources: every source of the tree.
 for f in "$src"/examples/*.VRL "$src"/dist/*.VRL "$src"/bench/*/*.vrl "$src"/tests/fuzz/seeds/*.VRL; do
@@ -50,4 +50,17 @@ printf '\004\003\100\000PATHC:\\PATH=A:\\\000COMSPEC=C:\\SH\000\000' > "$e/repla
 printf '\003\000\040\000abcX=1\000ABC=2\000ABC=3\000\000' > "$e/remove_first"
 printf '\001\005\020\000Zvalue0123456789ABCDEF' > "$e/no_closing_string"
 printf '\002\004\014\000X=pathQ=1\000\000' > "$e/just_room"
+# Archives: a short text packed by another LZH tool with each header level
+# and method, where one is at hand; else one stored member of level 0 made
+# here (header size, checksum, method, sizes, time, attribute, level, name,
+# CRC, the bytes, the end mark).
+a=$out/archive
+printf 'WRITELIN "one line"\r\nWRITELIN "and one more line, one more line"\r\n' > "$work/TEXT.VRL"
+if command -v lha >/dev/null 2>&1; then
+  for options in a0o5q a1o6q a2o7q a2zq; do
+    (cd "$work" && lha "$options" "$options.lzh" TEXT.VRL >/dev/null 2>&1) && cp "$work/$options.lzh" "$a/$options"
+  done
+fi
+printf '\027\270-lh0-\002\000\000\000\002\000\000\000\000\000\000\000\040\000\001X\357\356hi\000' > "$a/stored_level0"
+
 echo "corpus in $out: $(ls "$out/compiler" | wc -l) sources, $(ls "$out/runtime" | wc -l) programs"

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$here/make_corpus.sh" "$build" "$work/corpus" >/dev/null
 status=0
-for target in runtime compiler key_decoder environment; do
+for target in runtime compiler key_decoder environment archive; do
   mkdir -p "$work/run_$target"
   if (cd "$work/run_$target" &&
       "$build/bin/fuzz_$target" -max_total_time="$seconds" -artifact_prefix="$work/run_$target/" \

@@ -50,8 +50,8 @@ bool Unpack(const std::string& method, const std::string& packed, uint32_t origi
             std::string* out) {
   MemoryFile f{packed};
   out->clear();
-  return LzhUnpack(method.c_str(), LzhSource{MemoryFile::ReadOn, &f},
-                   static_cast<uint32_t>(packed.size()), originalSize, LzhSink{Append, out});
+  return LzhUnpack(method.c_str(), UnpackSource{MemoryFile::ReadOn, &f},
+                   static_cast<uint32_t>(packed.size()), originalSize, UnpackSink{Append, out});
 }
 
 // An extension header: type, data, and the size of the next one.
