@@ -128,6 +128,34 @@ TEST_F(DosModelTest, WithoutA386TheProgramSaysSoAndEnds) {
   EXPECT_EQ(RecordedErrorLevel(dir, "NO386.RC"), 1);
 }
 
+// The console writes of the host's screen tests, by PROBE.EXE on the PC's
+// screen: the same rows and the same cursor.
+TEST_F(DosModelTest, ConsoleWritesWrapAndScrollAsOnLinux) {
+  dir.write("PROBE.EXE", ReadFileBytes(VARNEL_DOS_PROBE), 0755);
+  const std::vector<ScreenConsoleCase> cases = ScreenConsoleCases();
+  std::vector<std::string> commands;
+  for (size_t i = 0; i < cases.size(); i++) {
+    std::string line = "PROBE cls";
+    for (const std::string& a : cases[i].actions) line += " " + a;
+    ASSERT_LE(line.size(), 126u) << cases[i].name;
+    const std::string n = std::to_string(i);
+    commands.push_back("SET VARNEL_SCREEN_DUMP=C:\\CON" + n + ".TXT");
+    commands.push_back(line + " pos");
+    commands.push_back("REN POS.TXT POS" + n + ".TXT");
+  }
+  RunDosBox(dir, commands);
+  for (size_t i = 0; i < cases.size(); i++) {
+    const ScreenConsoleCase& c = cases[i];
+    const std::string n = std::to_string(i);
+    ASSERT_TRUE(dir.exists("CON" + n + ".TXT")) << c.name;
+    ScreenDump dump = ParseScreenDump(DosScreenDumpToHost(dir.read("CON" + n + ".TXT")));
+    ASSERT_TRUE(dump.complete && dump.rows.size() == 25) << c.name;
+    EXPECT_EQ(dir.read("POS" + n + ".TXT"), c.cursor) << c.name;
+    for (const auto& [row, text] : c.rows)
+      EXPECT_EQ(dump.rows[static_cast<size_t>(row - 1)], text) << c.name << ", row " << row;
+  }
+}
+
 // A program keeps its own file open while it runs, but its children do not
 // inherit that handle: a child two Varnel levels down has as many free
 // handles as one started by the shell.
