@@ -55,8 +55,8 @@ struct Snapshot {
 // (a folder or search handle is an index into these), and the names of the
 // snapshot being sorted, for the comparison.
 struct WalkState {
-  Folder folders[64];
-  Snapshot snapshots[16];
+  Folder folders[64]{};
+  Snapshot snapshots[16]{};
   const char* sortNames = nullptr;
 };
 WalkState g_walk;
