@@ -128,6 +128,34 @@ TEST_F(DosModelTest, WithoutA386TheProgramSaysSoAndEnds) {
   EXPECT_EQ(RecordedErrorLevel(dir, "NO386.RC"), 1);
 }
 
+// The console writes of the host's screen tests, by PROBE.EXE on the PC's
+// screen: the same rows and the same cursor.
+TEST_F(DosModelTest, ConsoleWritesWrapAndScrollAsOnLinux) {
+  dir.write("PROBE.EXE", ReadFileBytes(VARNEL_DOS_PROBE), 0755);
+  const std::vector<ScreenConsoleCase> cases = ScreenConsoleCases();
+  std::vector<std::string> commands;
+  for (size_t i = 0; i < cases.size(); i++) {
+    std::string line = "PROBE cls";
+    for (const std::string& a : cases[i].actions) line += " " + a;
+    ASSERT_LE(line.size(), 126u) << cases[i].name;
+    const std::string n = std::to_string(i);
+    commands.push_back("SET VARNEL_SCREEN_DUMP=C:\\CON" + n + ".TXT");
+    commands.push_back(line + " pos");
+    commands.push_back("REN POS.TXT POS" + n + ".TXT");
+  }
+  RunDosBox(dir, commands);
+  for (size_t i = 0; i < cases.size(); i++) {
+    const ScreenConsoleCase& c = cases[i];
+    const std::string n = std::to_string(i);
+    ASSERT_TRUE(dir.exists("CON" + n + ".TXT")) << c.name;
+    ScreenDump dump = ParseScreenDump(DosScreenDumpToHost(dir.read("CON" + n + ".TXT")));
+    ASSERT_TRUE(dump.complete && dump.rows.size() == 25) << c.name;
+    EXPECT_EQ(dir.read("POS" + n + ".TXT"), c.cursor) << c.name;
+    for (const auto& [row, text] : c.rows)
+      EXPECT_EQ(dump.rows[static_cast<size_t>(row - 1)], text) << c.name << ", row " << row;
+  }
+}
+
 // A program keeps its own file open while it runs, but its children do not
 // inherit that handle: a child two Varnel levels down has as many free
 // handles as one started by the shell.
@@ -225,7 +253,8 @@ TEST_F(DosModelTest, ScreenMatchesTheLinuxScreen) {
 
 // EXECUTE of compiled DOS programs (found by name, with parameters, and
 // seeing the parent's SETENV in the environment they inherit), of a batch
-// file and of a command of the shell, which run through COMSPEC.
+// file and of a command of the shell, which run through COMSPEC; a line
+// too long for the command tail is never run.
 TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
   ASSERT_FALSE(CompileForDos(dir, "CHILD", {"WRITELIN 'child ran'", "HALT 42"}).empty());
   ASSERT_FALSE(
@@ -240,7 +269,9 @@ TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
           {"EXECUTE 'CHILD'", "WRITELIN ERRORLEVEL", "WRITELIN DOSERROR", "EXECUTE 'C:\\CHILD.EXE'",
            "WRITELIN ERRORLEVEL", "SETENV 'FORKID' 'inherited'", "EXECUTE 'ARGS' 'one' 'two'",
            "WRITELIN ERRORLEVEL", "EXECUTE 'BATCH'", "EXECUTE 'ECHO' 'through' 'the shell'",
-           "EXECUTE 'NOSUCH.EXE'", "WRITELIN DOSERROR", "HALT 9"})
+           "EXECUTE 'NOSUCH.EXE'", "WRITELIN DOSERROR",
+           "EXECUTE 'CHILD' '" + std::string(125, 'a') + "'", "WRITE DOSERROR", "WRITE ' '",
+           "WRITELIN ERRORLEVEL", "HALT 9"})
           .empty());
   RunDosBox(dir, {"PARENT > OUT.TXT", RecordErrorLevel("PARENT.RC")});
   ASSERT_TRUE(dir.exists("OUT.TXT"));
@@ -248,7 +279,8 @@ TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
             "child ran\r\n42\r\n0\r\nchild ran\r\n42\r\n"
             "one\r\ntwo\r\ninherited\r\n0\r\n"
             "from the batch file\r\nthrough the shell\r\n"
-            "Illegal command: NOSUCH.EXE.\r\n0\r\n");
+            "Illegal command: NOSUCH.EXE.\r\n0\r\n"
+            "Command line over 126 characters, not run: CHILD\r\n24 255\r\n");
   EXPECT_EQ(RecordedErrorLevel(dir, "PARENT.RC"), 9);
 }
 

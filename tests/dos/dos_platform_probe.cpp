@@ -4,7 +4,9 @@
 // standard output, where the test reads them. With arguments it carries out
 // screen actions in the form of the host's screen probe, so that one table
 // of cases serves both screen models:
-//   cls, a:HH (attribute), g:COL,ROW, d:ROW,COL,TEXT, f:ROW,COL,COUNT,CHAR
+//   cls, a:HH (attribute), g:COL,ROW, d:ROW,COL,TEXT, f:ROW,COL,COUNT,CHAR,
+//   w:TEXT (console write; \r \n \b \a and \xHH are decoded), lines:N,
+//   win:L,T,R,B, pos (writes "@row,col" into POS.TXT)
 // and "handles", which writes "handles N": how many more files it can
 // open (what its parents left free of its 20 handles).
 #include <string.h>
@@ -63,6 +65,41 @@ uint8_t g_attr = 0x07;
 
 bool Is(const char* a, const char* what) { return memcmp(a, what, strlen(what)) == 0; }
 
+int HexDigit(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// The text of a w: action with its escapes decoded; its length.
+int Decode(const char* s, uint8_t* out) {
+  int n = 0;
+  for (; *s != 0; s++) {
+    if (*s != '\\' || s[1] == 0) {
+      out[n++] = static_cast<uint8_t>(*s);
+      continue;
+    }
+    char c = *++s;
+    if (c == 'r') out[n++] = 13;
+    else if (c == 'n') out[n++] = 10;
+    else if (c == 'b') out[n++] = 8;
+    else if (c == 'a') out[n++] = 7;
+    else if (c == 'x' && s[1] != 0 && s[2] != 0) {
+      out[n++] = static_cast<uint8_t>(HexDigit(s[1]) * 16 + HexDigit(s[2]));
+      s += 2;
+    } else out[n++] = static_cast<uint8_t>(c);
+  }
+  return n;
+}
+
+// The decimal digits of v (at most 9999) at out; their count.
+int Digits(int v, char* out) {
+  char d[5];
+  int n = 0;
+  do {
+    d[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (int i = 0; i < n; i++) out[i] = d[n - 1 - i];
+  return n;
+}
+
 void Action(const char* a) {
   const char* p = a + 2;
   if (Is(a, "handles")) {
@@ -70,6 +107,36 @@ void Action(const char* a) {
     int h = -1;
     while (n < 100 && PlatOpen("C:\\PROBE.EXE", kOpenRead, &h) == 0) n++;
     Line("handles", n);
+  } else if (Is(a, "w:")) {
+    uint8_t text[128];
+    PlatConsoleWrite(text, Decode(p, text), g_attr);
+  } else if (Is(a, "lines:")) {
+    p = a + 6;
+    int count = NextNumber(&p);
+    for (int i = 1; i <= count; i++) {
+      char line[8];
+      int n = Digits(i, line);
+      line[n++] = '\r';
+      line[n++] = '\n';
+      PlatConsoleWrite(reinterpret_cast<const uint8_t*>(line), n, g_attr);
+    }
+  } else if (Is(a, "win:")) {
+    p = a + 4;
+    int l = NextNumber(&p), t = NextNumber(&p), r = NextNumber(&p);
+    PlatSetWindow(l, t, r, NextNumber(&p));
+  } else if (Is(a, "pos")) {
+    char at[16];
+    int n = 0;
+    at[n++] = '@';
+    n += Digits(PlatCursorRow(), at + n);
+    at[n++] = ',';
+    n += Digits(PlatCursorCol(), at + n);
+    int h = -1;
+    uint32_t wrote = 0;
+    if (PlatCreate("POS.TXT", &h) == 0) {
+      PlatWrite(h, at, static_cast<uint32_t>(n), &wrote);
+      PlatClose(h);
+    }
   } else if (Is(a, "cls")) {
     PlatClearScreen(g_attr);
   } else if (Is(a, "a:")) {

@@ -150,7 +150,9 @@ std::string ToHost(const std::string& dos, uint8_t firstGlyph) {
   for (size_t i = 0; i < dos.size(); i++) {
     uint8_t c = static_cast<uint8_t>(dos[i]);
     if (c == '\r' && i + 1 < dos.size() && dos[i + 1] == '\n') continue;
-    if ((c >= firstGlyph && c < 0x80) || c == '\n') {
+    // A dump shows 7Fh as its glyph too; text keeps it as it is.
+    const uint8_t lastPlain = firstGlyph == 0 ? 0x7F : 0x7E;
+    if ((c >= firstGlyph && c <= lastPlain) || c == '\n') {
       out.push_back(static_cast<char>(c));
     } else {
       char utf[4];

@@ -1,6 +1,7 @@
 // A tiny program on the platform layer for the screen and keyboard tests.
 // Each argument is one action, done in order:
 //   w:TEXT        console write of TEXT (\r \n \b \a and \xHH are decoded)
+//   lines:N       N console writes of "i\r\n", i from 1 to N
 //   a:HH          the attribute of the next writes and reads (hex)
 //   d:ROW,COL,TEXT  direct write
 //   f:ROW,COL,COUNT,CHAR  cell fill (CHAR one byte)
@@ -53,6 +54,8 @@ void Act(const char* arg) {
   char text[512] = {};
   if (strncmp(arg, "w:", 2) == 0) {
     Say(Decode(arg + 2));
+  } else if (sscanf(arg, "lines:%d", &a) == 1) {
+    for (int i = 1; i <= a; i++) Say(std::to_string(i) + "\r\n");
   } else if (strncmp(arg, "a:", 2) == 0) {
     g_attr = static_cast<uint8_t>(strtol(arg + 2, nullptr, 16));
   } else if (sscanf(arg, "d:%d,%d,%511[^\n]", &a, &b, text) == 3) {

@@ -23,51 +23,10 @@ std::string Attr(const Dump& d, int row, int col) {
 }
 
 TEST(ConsoleWrite, ControlCodesWrapAndScroll) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> actions;
-    std::vector<std::pair<int, std::string>> rows;  // row number, expected text
-    std::string cursor;
-  };
-  const std::string eighty(80, 'x');
-  std::string thirtyLines;
-  for (int i = 1; i <= 30; i++) thirtyLines += std::to_string(i) + "\\r\\n";
-  const Case cases[] = {
-      {"carriage return goes to column 1", {"w:abc\\rX", "pos"}, {{1, "Xbc"}}, "@1,2"},
-      {"line feed keeps the column", {"w:ab\\ncd", "pos"}, {{1, "ab"}, {2, "  cd"}}, "@2,5"},
-      {"backspace erases nothing", {"w:abc\\b\\bX", "pos"}, {{1, "aXc"}}, "@1,3"},
-      {"backspace stops at column 1", {"w:\\b\\bX", "pos"}, {{1, "X"}}, "@1,2"},
-      {"bell takes no cell", {"w:a\\ab", "pos"}, {{1, "ab"}}, "@1,3"},
-      {"other codes are glyphs",
-       {"w:\\x01\\x00\\x1b\\x7f|", "g:1,2", "pos"},
-       {{1, "☺ ←⌂|"}},
-       "@2,1"},
-      {"the last column wraps at once", {"w:" + eighty, "pos"}, {{1, eighty}, {2, ""}}, "@2,1"},
-      {"a line feed on the last row scrolls",
-       {"w:top", "g:1,25", "w:bottom\\r\\nnext", "pos"},
-       {{1, ""}, {24, "bottom"}, {25, "next"}},
-       "@25,5"},
-      {"the window scrolls alone",
-       {"w:above", "win:1,3,80,5", "w:one\\r\\ntwo\\r\\nthree\\r\\nfour", "pos"},
-       {{1, "above"}, {2, ""}, {3, "two"}, {4, "three"}, {5, "four"}, {6, ""}},
-       "@5,5"},
-      {"a narrow window wraps inside its columns",
-       {"win:11,2,15,3", "w:abcdefgh", "pos"},
-       {{2, "          abcde"}, {3, "          fgh"}},
-       "@3,14"},
-      {"a cursor left of a window writes up to it, then wraps inside it",
-       {"win:11,2,15,3", "g:8,2", "w:abcdefghij", "pos"},
-       {{2, "       abcdefgh"}, {3, "          ij"}},
-       "@3,13"},
-      // The whole screen scrolls by moving its first row: every row, and a
-      // window's own scrolling, must still land where it belongs.
-      {"a window scrolls its rows after the whole screen has scrolled",
-       {"w:" + thirtyLines, "win:1,10,80,12", "w:a\\r\\nb\\r\\nc\\r\\nd", "pos"},
-       {{1, "7"}, {9, "15"}, {10, "b7"}, {11, "c8"}, {12, "d"}, {13, "19"}, {24, "30"}, {25, ""}},
-       "@12,2"},
-  };
-  for (const Case& c : cases) {
-    ProbeRun r = Probe(c.actions);
+  for (const ScreenConsoleCase& c : ScreenConsoleCases()) {
+    std::vector<std::string> actions = c.actions;
+    actions.push_back("pos");
+    ProbeRun r = Probe(actions);
     ASSERT_TRUE(r.dump.ok) << c.name;
     EXPECT_EQ(CursorOf(r), c.cursor) << c.name;
     for (const auto& [row, text] : c.rows)
