@@ -248,6 +248,15 @@ void CmdExecute() {
 
   CommandText args;
   int argsLength = CollectArguments(&args);
+  // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
+  // A line the program carries out itself keeps the same limit.
+  int tailLength = internal ? 5 + name.len + argsLength
+                   : found  ? 1 + argsLength
+                            : 4 + name.len + argsLength;
+  if (tailLength > kDosTailMax) {
+    RefuseTooLong("Command line over 126 characters, not run: ", &name);
+    return;
+  }
 
 #ifndef VARNEL_DOS
   if (!found) {
@@ -284,14 +293,6 @@ void CmdExecute() {
     TextAppendText(&tail.text, &name);
     CommandAppendC(&tail, " ");
     CommandAppend(&tail, &args);
-  }
-  // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
-  int tailLength = internal ? 5 + name.len + argsLength
-                   : found  ? 1 + argsLength
-                            : 4 + name.len + argsLength;
-  if (tailLength > kDosTailMax) {
-    RefuseTooLong("Command line over 126 characters, not run: ", &name);
-    return;
   }
 
   int result = RunProgram(&program, &tail);
