@@ -248,27 +248,6 @@ void CmdExecute() {
 
   CommandText args;
   int argsLength = CollectArguments(&args);
-  // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
-  // A line the program carries out itself keeps the same limit.
-  int tailLength = internal ? 5 + name.len + argsLength
-                   : found  ? 1 + argsLength
-                            : 4 + name.len + argsLength;
-  if (tailLength > kDosTailMax) {
-    RefuseTooLong("Command line over 126 characters, not run: ", &name);
-    return;
-  }
-
-#ifndef VARNEL_DOS
-  if (!found) {
-    Text interpreter;
-    if (internal) {
-      interpreter = *StartComspec();
-    } else {
-      GetEnvironmentStringC("COMSPEC", &interpreter);
-    }
-    if (CarriedOutHere(&name, &interpreter, batch, &args.text)) return;
-  }
-#endif
 
   // The tail of a program keeps its own limit whatever the program path's
   // length, since the host keeps program and tail apart.
@@ -294,6 +273,26 @@ void CmdExecute() {
     CommandAppendC(&tail, " ");
     CommandAppend(&tail, &args);
   }
+  // The tail as it would be whole: " ARGS", " /C NAME ARGS" or "/C NAME ARGS".
+  int tailLength = internal ? 5 + name.len + argsLength
+                   : found  ? 1 + argsLength
+                            : 4 + name.len + argsLength;
+  if (tailLength > kDosTailMax) {
+    RefuseTooLong("Command line over 126 characters, not run: ", &name);
+    return;
+  }
+#ifndef VARNEL_DOS
+  // A line that COMMAND.COM could not be given is not carried out here either.
+  if (!found) {
+    Text interpreter;
+    if (internal) {
+      interpreter = *StartComspec();
+    } else {
+      GetEnvironmentStringC("COMSPEC", &interpreter);
+    }
+    if (CarriedOutHere(&name, &interpreter, batch, &args.text)) return;
+  }
+#endif
 
   int result = RunProgram(&program, &tail);
   if (result != 0) ReportFailure(result, &name);
