@@ -372,6 +372,7 @@ uint16_t ShellRunLine(const Text* line) {
   TextToC(line, text, sizeof text);
   ShellExecute(text);
   ShellRunBatches(0);
+  while (g_shell.depth > 0) ShellEndBatch();
   if (block != nullptr) memcpy(block, g_savedEnvironment, size);
   return 0;
 }
