@@ -269,6 +269,7 @@ TEST_F(SystemCommandTest, NeverRunsACommandLineThatDoesNotFit) {
     const char* name;
     std::vector<std::string> lines;
     std::string out;
+    bool defaultInterpreter = false;  // COMSPEC unset: DOS commands are carried out here
   } cases[] = {
       {"program, tail of 126", {"SHOWARGS '" + std::string(124, 'a') + "'"},
        "[" + std::string(124, 'a') + "]\n"},
@@ -292,13 +293,18 @@ TEST_F(SystemCommandTest, NeverRunsACommandLineThatDoesNotFit) {
        "[/C][" + std::string(79, 'n') + "]\n"},
       {"name of 80", {"EXECUTE '" + std::string(80, 'n') + "'"},
        "Program name over 79 characters, not run: " + std::string(79, 'n') + "\n"},
+      {"a DOS command carried out by the program, tail of 126",
+       {"ECHO '" + std::string(116, 'e') + "'"}, std::string(116, 'e') + " \n", true},
+      {"a DOS command carried out by the program, tail of 127",
+       {"VARIABLE V 200", "SETVAR V '" + std::string(180, 'e') + "'", "ECHO V V"},
+       tooLong + "ECHO\n", true},
   };
   int number = 0;
   for (const auto& c : cases) {
     std::vector<std::string> lines = c.lines;
     lines.insert(lines.end(), {"WRITE DOSERROR", "WRITE ' '", "WRITELIN ERRORLEVEL"});
     ProcessSpec spec;
-    spec.env["COMSPEC"] = Dos(cmd);
+    if (!c.defaultInterpreter) spec.env["COMSPEC"] = Dos(cmd);
     ProcessResult r = Run(Compile("T" + std::to_string(++number), lines), spec);
     bool ran = c.out.find("not run") == std::string::npos;
     EXPECT_EQ(r.out, c.out + (ran ? "0 0\n" : "24 255\n")) << c.name;
