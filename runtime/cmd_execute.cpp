@@ -207,14 +207,14 @@ static bool LocateAsProgram(const Text* name, Text* found) {
 // program itself, with DOS's meaning (runtime/shell/); a first word in
 // small letters was written for the host's shell and goes there.
 static bool CarriedOutHere(const Text* name, const Text* interpreter, bool batch,
-                           const Text* args) {
+                           const Text* args, const Text* missing) {
   char c[256];
   TextToC(interpreter, c, sizeof c);
   if (!PlatInterpreterIsDefault(c) || (!batch && HasSmallLetter(name))) return false;
   Text line = *name;
   TextAppendChar(&line, ' ');
   TextAppendText(&line, args);
-  uint16_t code = ShellRunLine(&line);
+  uint16_t code = ShellRunLine(&line, missing);
   PlatLastReturnCode();
   StoreNumber(kDosErrorId, 0);
   StoreNumber(kErrorLevelId, code);
@@ -239,6 +239,10 @@ void CmdExecute() {
   } else {
     found = LocateProgram(&name, &located);
   }
+#ifndef VARNEL_DOS
+  // Looked for along the whole search list and found nowhere.
+  bool nowhere = !internal && !found;
+#endif
   bool batch = false;
   if (found) {
     found = FullPath(&located, &path);
@@ -248,18 +252,6 @@ void CmdExecute() {
 
   CommandText args;
   int argsLength = CollectArguments(&args);
-
-#ifndef VARNEL_DOS
-  if (!found) {
-    Text interpreter;
-    if (internal) {
-      interpreter = *StartComspec();
-    } else {
-      GetEnvironmentStringC("COMSPEC", &interpreter);
-    }
-    if (CarriedOutHere(&name, &interpreter, batch, &args.text)) return;
-  }
-#endif
 
   // The tail of a program keeps its own limit whatever the program path's
   // length, since the host keeps program and tail apart.
@@ -293,6 +285,18 @@ void CmdExecute() {
     RefuseTooLong("Command line over 126 characters, not run: ", &name);
     return;
   }
+#ifndef VARNEL_DOS
+  // A line that COMMAND.COM could not be given is not carried out here either.
+  if (!found) {
+    Text interpreter;
+    if (internal) {
+      interpreter = *StartComspec();
+    } else {
+      GetEnvironmentStringC("COMSPEC", &interpreter);
+    }
+    if (CarriedOutHere(&name, &interpreter, batch, &args.text, nowhere ? &name : nullptr)) return;
+  }
+#endif
 
   int result = RunProgram(&program, &tail);
   if (result != 0) ReportFailure(result, &name);
