@@ -249,18 +249,6 @@ void CmdExecute() {
   CommandText args;
   int argsLength = CollectArguments(&args);
 
-#ifndef VARNEL_DOS
-  if (!found) {
-    Text interpreter;
-    if (internal) {
-      interpreter = *StartComspec();
-    } else {
-      GetEnvironmentStringC("COMSPEC", &interpreter);
-    }
-    if (CarriedOutHere(&name, &interpreter, batch, &args.text)) return;
-  }
-#endif
-
   // The tail of a program keeps its own limit whatever the program path's
   // length, since the host keeps program and tail apart.
   Text program;
@@ -293,6 +281,18 @@ void CmdExecute() {
     RefuseTooLong("Command line over 126 characters, not run: ", &name);
     return;
   }
+#ifndef VARNEL_DOS
+  // A line that COMMAND.COM could not be given is not carried out here either.
+  if (!found) {
+    Text interpreter;
+    if (internal) {
+      interpreter = *StartComspec();
+    } else {
+      GetEnvironmentStringC("COMSPEC", &interpreter);
+    }
+    if (CarriedOutHere(&name, &interpreter, batch, &args.text)) return;
+  }
+#endif
 
   int result = RunProgram(&program, &tail);
   if (result != 0) ReportFailure(result, &name);

@@ -39,12 +39,18 @@ static bool HoldsZero(const Text* t) {
 
 // Offset of the empty string that closes the list, or -1 when the block
 // ends before one.
+// The strings are measured with strnlen, which the C library does a word
+// at a time: a batch file's loop of SETs goes through the block at every
+// turn.
+static uint32_t StringLength(const uint8_t* block, uint32_t from, uint32_t used) {
+  return static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(block + from), used - from));
+}
+
 static int32_t EndOfList(const uint8_t* block, uint32_t size) {
   uint32_t pos = 0;
   while (pos < size) {
     if (block[pos] == 0) return static_cast<int32_t>(pos);
-    while (pos < size && block[pos] != 0) pos++;
-    pos++;  // the string's zero byte
+    pos += StringLength(block, pos, size) + 1;  // and the string's zero byte
   }
   return -1;
 }
@@ -60,16 +66,10 @@ static int32_t FindString(const uint8_t* block, uint32_t used, const uint8_t* ke
       i++;
     }
     if (i == keyLen) return static_cast<int32_t>(start);
-    while (pos < used && block[pos] != 0) pos++;
+    if (pos < used) pos += StringLength(block, pos, used);
     pos++;
   }
   return -1;
-}
-
-static uint32_t StringLength(const uint8_t* block, uint32_t from, uint32_t used) {
-  uint32_t pos = from;
-  while (pos < used && block[pos] != 0) pos++;
-  return pos - from;
 }
 
 bool SetEnvironmentString(uint8_t* block, uint32_t size, const Text* name, const Text* value) {
@@ -95,15 +95,15 @@ bool SetEnvironmentString(uint8_t* block, uint32_t size, const Text* name, const
 
   if (found >= 0) {
     uint32_t from = static_cast<uint32_t>(found) + old + 1;
-    uint32_t to = static_cast<uint32_t>(found);
-    while (from < used) block[to++] = block[from++];
+    if (from < used) memmove(block + found, block + from, used - from);
     used -= old + 1;
   }
   if (value->len > 0) {
     for (int i = 0; i < keyLen; i++) block[used++] = key[i];
     for (int i = 0; i < value->len; i++) block[used++] = value->ch[i];
   }
-  for (uint32_t i = used; i < size; i++) block[i] = 0;
+  // A loop of SETs in a batch file changes the block at every turn.
+  memset(block + used, 0, size - used);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "remover/lzh_unpack.h"
+
 namespace {
 
 // ---- The level-2 header -------------------------------------------------
@@ -64,193 +66,45 @@ LzhFault ReadExtensions(const uint8_t* h, size_t headerSize, LzhEntry* e) {
   return LzhFault::kNone;
 }
 
-// ---- -lh5- ----------------------------------------------------------------
+// ---- Unpacking --------------------------------------------------------
 
-constexpr uint32_t kWindow = 8192;  // the farthest distance, and the window
-constexpr int kMinMatch = 3;
-constexpr int kNC = 256 + 256 - kMinMatch + 1;  // literals and match lengths
-constexpr int kNT = 19;                         // the code of the first code's lengths
-constexpr int kNP = 14;                         // distance classes: bit lengths 0 to 13
-constexpr int kCBits = 9;
-constexpr int kTBits = 5;
-constexpr int kPBits = 4;
-constexpr int kMaxCodeLength = 16;
-
-// Bits, most significant first. Past the end it gives 0 bits and counts
-// them, so that a cut is seen once the symbol is decoded.
-class BitReader {
- public:
-  BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) { Fill(); }
-  // The next `count` (at most 16) bits, without taking them.
-  uint32_t Peek(int count) const {
-    return count == 0 ? 0 : static_cast<uint32_t>(buffer_ >> (64 - count));
-  }
-  void Skip(int count) {
-    buffer_ <<= count;
-    held_ -= count;
-    consumed_ += static_cast<uint64_t>(count);
-    if (held_ < 32) Fill();
-  }
-  uint32_t Take(int count) {
-    const uint32_t v = Peek(count);
-    Skip(count);
-    return v;
-  }
-  uint32_t Bit() { return Take(1); }
-  // True while no bit beyond the packed data has been taken.
-  bool Whole() const { return consumed_ <= static_cast<uint64_t>(size_) * 8; }
-
- private:
-  void Fill() {
-    while (held_ <= 56) {
-      const uint64_t byte = at_ < size_ ? data_[at_] : 0;
-      ++at_;
-      buffer_ |= byte << (56 - held_);
-      held_ += 8;
-    }
-  }
-  const uint8_t* data_;
-  size_t size_;
-  size_t at_ = 0;
-  uint64_t buffer_ = 0;
-  int held_ = 0;
-  uint64_t consumed_ = 0;
+// The packed bytes, read from memory by the unpacker the remover uses too.
+struct MemorySource {
+  const uint8_t* at;
+  size_t left;
 };
 
-// A canonical prefix code (shorter codes first, equal lengths in symbol
-// order), decoded a bit at a time: for each length, how many codes have it,
-// and the symbols in code order.
-struct Code {
-  int single;  // the one symbol of a code without bits, or -1
-  uint16_t count[kMaxCodeLength + 1];
-  uint16_t symbol[kNC];
-};
-
-// False when the lengths are no prefix code (over-full); an incomplete code
-// is taken, its missing codes being damage when they are met.
-bool BuildCode(const uint8_t* lengths, int n, Code* c) {
-  c->single = -1;
-  memset(c->count, 0, sizeof c->count);
-  for (int i = 0; i < n; ++i) {
-    if (lengths[i] > kMaxCodeLength) return false;
-    c->count[lengths[i]]++;
-  }
-  c->count[0] = 0;
-  int32_t left = 1;
-  uint16_t offset[kMaxCodeLength + 2] = {};
-  for (int l = 1; l <= kMaxCodeLength; ++l) {
-    left = (left << 1) - c->count[l];
-    if (left < 0) return false;
-    offset[l + 1] = static_cast<uint16_t>(offset[l] + c->count[l]);
-  }
-  for (int i = 0; i < n; ++i) {
-    if (lengths[i] != 0) c->symbol[offset[lengths[i]]++] = static_cast<uint16_t>(i);
-  }
+bool ReadMemory(void* context, uint8_t* buffer, uint32_t want, uint32_t* got) {
+  MemorySource* m = static_cast<MemorySource*>(context);
+  const uint32_t n = m->left < want ? static_cast<uint32_t>(m->left) : want;
+  memcpy(buffer, m->at, n);
+  m->at += n;
+  m->left -= n;
+  *got = n;
   return true;
 }
 
-void SingleCode(int symbol, Code* c) { c->single = symbol; }
-
-// The next symbol, or -1 for bits that no code begins with.
-int Decode(BitReader* in, const Code& c) {
-  if (c.single >= 0) return c.single;
-  int32_t code = 0, first = 0, index = 0;
-  for (int l = 1; l <= kMaxCodeLength; ++l) {
-    code |= static_cast<int32_t>(in->Bit());
-    const int32_t count = c.count[l];
-    if (code - first < count) return c.symbol[index + code - first];
-    index += count;
-    first = (first + count) << 1;
-    code <<= 1;
-  }
-  return -1;
-}
-
-// The short form of a code's lengths: the count, then each length in 3
-// bits (7 and up as 7 followed by a run of 1 bits), with a 2-bit run of
-// zeros after the `special`-th length.
-bool ReadShortLengths(BitReader* in, int n, int nbits, int special, Code* c) {
-  const int count = static_cast<int>(in->Take(nbits));
-  if (count == 0) {
-    const int symbol = static_cast<int>(in->Take(nbits));
-    if (symbol >= n) return false;
-    SingleCode(symbol, c);
-    return true;
-  }
-  if (count > n) return false;
-  uint8_t lengths[kNT] = {};
-  for (int i = 0; i < count;) {
-    int k = static_cast<int>(in->Peek(3));
-    if (k == 7) {
-      uint32_t mask = 1u << 12;
-      const uint32_t look = in->Peek(16);
-      while ((look & mask) != 0) {
-        mask >>= 1;
-        ++k;
-        if (mask == 0) return false;
-      }
-      in->Skip(k - 3);
-    } else {
-      in->Skip(3);
-    }
-    lengths[i++] = static_cast<uint8_t>(k);
-    if (i == special) {
-      int zeros = static_cast<int>(in->Take(2));
-      while (zeros-- > 0 && i < count) lengths[i++] = 0;
-    }
-  }
-  return BuildCode(lengths, n, c);
-}
-
-// The literal and length code's lengths, coded with the length code.
-bool ReadCodeLengths(BitReader* in, const Code& lengthCode, Code* c) {
-  const int count = static_cast<int>(in->Take(kCBits));
-  if (count == 0) {
-    const int symbol = static_cast<int>(in->Take(kCBits));
-    if (symbol >= kNC) return false;
-    SingleCode(symbol, c);
-    return true;
-  }
-  if (count > kNC) return false;
-  uint8_t lengths[kNC] = {};
-  for (int i = 0; i < count;) {
-    const int s = Decode(in, lengthCode);
-    if (s < 0) return false;
-    if (s > 2) {
-      lengths[i++] = static_cast<uint8_t>(s - 2);
-      continue;
-    }
-    const int run = s == 0   ? 1
-                    : s == 1 ? static_cast<int>(in->Take(4)) + 3
-                             : static_cast<int>(in->Take(kCBits)) + 20;
-    if (i + run > count) return false;
-    i += run;  // the lengths are 0 already
-  }
-  return BuildCode(lengths, kNC, c);
-}
-
-// The last 8 KiB unpacked: what matches copy from, and what waits to be
-// handed out.
-struct Window {
-  uint8_t bytes[kWindow];
-  uint64_t produced = 0;
-  uint64_t handed = 0;  // always a multiple of kWindow until the end
+// A sink that may say stop; once it has, the rest is not handed to it.
+struct StoppableSink {
   LzhSink sink;
   void* context;
-
-  bool Put(uint8_t b) {
-    bytes[produced % kWindow] = b;
-    ++produced;
-    if (produced - handed < kWindow) return true;
-    handed = produced;
-    return sink(context, bytes, kWindow);
-  }
-  bool Finish() {
-    const size_t rest = static_cast<size_t>(produced - handed);
-    handed = produced;
-    return rest == 0 || sink(context, bytes, rest);
-  }
+  bool stopped;
 };
+
+void HandOn(void* context, const uint8_t* bytes, uint32_t count) {
+  StoppableSink* s = static_cast<StoppableSink*>(context);
+  if (!s->stopped && !s->sink(s->context, bytes, count)) s->stopped = true;
+}
+
+bool Unpack(const char* method, const uint8_t* packed, size_t packedSize, uint64_t originalSize,
+            LzhSink sink, void* context) {
+  if (packedSize > UINT32_MAX || originalSize > UINT32_MAX) return false;
+  MemorySource from = {packed, packedSize};
+  StoppableSink to = {sink, context, false};
+  return LzhUnpack(method, UnpackSource{ReadMemory, &from}, static_cast<uint32_t>(packedSize),
+                   static_cast<uint32_t>(originalSize), UnpackSink{HandOn, &to}) &&
+         !to.stopped;
+}
 
 struct CrcSink {
   LzhSink sink;
@@ -359,54 +213,13 @@ LzhStep LzhNextEntry(const uint8_t* archive, size_t size, size_t* at, LzhEntry* 
 
 bool Lh5DecodeTo(const uint8_t* packed, size_t packedSize, uint64_t originalSize, LzhSink sink,
                  void* context) {
-  BitReader in(packed, packedSize);
-  Code lengthCode, cCode, pCode;
-  Window out;
-  out.sink = sink;
-  out.context = context;
-  uint32_t remaining = 0;
-  while (out.produced < originalSize) {
-    if (remaining == 0) {
-      remaining = in.Take(16);
-      if (remaining == 0) remaining = 65536;
-      if (!ReadShortLengths(&in, kNT, kTBits, 3, &lengthCode) ||
-          !ReadCodeLengths(&in, lengthCode, &cCode) ||
-          !ReadShortLengths(&in, kNP, kPBits, -1, &pCode)) {
-        return false;
-      }
-    }
-    --remaining;
-    const int c = Decode(&in, cCode);
-    if (c < 0) return false;
-    if (c < 256) {
-      if (!out.Put(static_cast<uint8_t>(c))) return false;
-    } else {
-      const uint64_t length = static_cast<uint64_t>(c) - 256 + kMinMatch;
-      const int pc = Decode(&in, pCode);
-      if (pc < 0) return false;
-      const uint64_t distance =
-          pc <= 1 ? static_cast<uint64_t>(pc) + 1 : (uint64_t{1} << (pc - 1)) + in.Take(pc - 1) + 1;
-      if (distance > out.produced || length > originalSize - out.produced) return false;
-      for (uint64_t k = 0; k < length; ++k) {
-        if (!out.Put(out.bytes[(out.produced - distance) % kWindow])) return false;
-      }
-    }
-    if (!in.Whole()) return false;
-  }
-  // The last block ends with the last byte: a block that claims more codes
-  // is damaged.
-  return remaining == 0 && out.Finish();
+  return Unpack("-lh5-", packed, packedSize, originalSize, sink, context);
 }
 
 LzhFault LzhUnpackEntry(const LzhEntry& entry, LzhSink sink, void* context) {
   CrcSink sum = {sink, context, 0};
-  if (entry.stored) {
-    for (uint32_t done = 0; done < entry.originalSize;) {
-      const uint32_t n = entry.originalSize - done < kWindow ? entry.originalSize - done : kWindow;
-      if (!SumAndPass(&sum, entry.packed + done, n)) return LzhFault::kMemberDamaged;
-      done += n;
-    }
-  } else if (!Lh5DecodeTo(entry.packed, entry.packedSize, entry.originalSize, SumAndPass, &sum)) {
+  if (!Unpack(entry.stored ? "-lh0-" : "-lh5-", entry.packed, entry.packedSize, entry.originalSize,
+              SumAndPass, &sum)) {
     return LzhFault::kMemberDamaged;
   }
   return sum.crc == entry.crc ? LzhFault::kNone : LzhFault::kMemberCrc;

@@ -1,9 +1,9 @@
-// Reading LZH archives without ever holding a member whole: a member's
-// header is read where it stands in the archive, and its bytes are
-// unpacked through the 8 KiB window of the -lh5- method and handed out in
-// runs as they come, to be written to a file or summed. No allocation, no
-// C++ library and no exceptions, so that the small shipped programs (the
-// self-extractor, the remover) can use it as well as the build tools.
+// Reading LZH archives held in memory without ever holding a member whole:
+// a member's header is read where it stands in the archive, and its bytes
+// are unpacked through the method's window (by the remover's unpacker,
+// remover/lzh_unpack.h) and handed out in runs as they come, to be written
+// to a file or summed. No C++ library and no exceptions, so that the small
+// shipped programs can use it as well as the build tools.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -60,15 +60,14 @@ enum class LzhStep : uint8_t { kMember, kEnd, kDamaged };
 LzhStep LzhNextEntry(const uint8_t* archive, size_t size, size_t* at, LzhEntry* entry,
                      LzhFault* fault);
 
-// Receives the unpacked bytes, in order, in runs of at most 8 KiB. False
-// stops the unpacking.
+// Receives the unpacked bytes, in order, in runs of at most the window's
+// size. False: nothing more is handed to it, and the unpacking fails.
 typedef bool (*LzhSink)(void* context, const uint8_t* bytes, size_t count);
 
 // Unpacks `packedSize` bytes of -lh5- into exactly `originalSize` bytes,
 // handed to the sink. False when the packed bytes are damaged (a code that
 // no tree holds, a match reaching before the start or past the end, bits
-// missing, a block claiming more codes than the member has) or the sink
-// said stop.
+// missing) or the sink said stop.
 bool Lh5DecodeTo(const uint8_t* packed, size_t packedSize, uint64_t originalSize, LzhSink sink,
                  void* context);
 

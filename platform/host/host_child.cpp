@@ -20,15 +20,14 @@
 
 namespace {
 
-// The return code word of the last child, read once by PlatLastReturnCode.
-uint16_t g_lastReturnCode = 0;
-
-// The child being waited for (0: none), for the termination signals.
-volatile sig_atomic_t g_runningChild = 0;
-
-// The standard input and output that the next child gets (-1: our own).
-int g_childInput = -1;
-int g_childOutput = -1;
+// What the launcher keeps between children.
+struct ChildState {
+  uint16_t lastReturnCode = 0;        // of the last child, read once by PlatLastReturnCode
+  volatile sig_atomic_t running = 0;  // the child being waited for (0: none), for the signals
+  int input = -1;                     // the standard input and output that the next child
+  int output = -1;                    // gets (-1: our own)
+};
+ChildState g_child;
 
 // The stretches of data in a tail, as PlatRunProgram was given them, for a
 // text that begins `skipped` bytes into the tail.
@@ -296,9 +295,9 @@ int Spawn(const HostPath& hostPath, const char* tail, const TailData& data, uint
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (haveCwd) posix_spawn_file_actions_addchdir_np(&actions, cwd.host.text);
-  if (g_childInput >= 0) posix_spawn_file_actions_adddup2(&actions, g_childInput, 0);
-  if (g_childOutput >= 0) posix_spawn_file_actions_adddup2(&actions, g_childOutput, 1);
-  if (g_childOutput == kChildNul)
+  if (g_child.input >= 0) posix_spawn_file_actions_adddup2(&actions, g_child.input, 0);
+  if (g_child.output >= 0) posix_spawn_file_actions_adddup2(&actions, g_child.output, 1);
+  if (g_child.output == kChildNul)
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -311,7 +310,7 @@ int Spawn(const HostPath& hostPath, const char* tail, const TailData& data, uint
   sigprocmask(SIG_BLOCK, &deadly, &saved);
   pid_t pid = 0;
   int err = posix_spawn(&pid, hostPath.text, &actions, &attr, argv, envp);
-  if (err == 0) g_runningChild = pid;
+  if (err == 0) g_child.running = pid;
   sigprocmask(SIG_SETMASK, &saved, nullptr);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
@@ -321,7 +320,7 @@ int Spawn(const HostPath& hostPath, const char* tail, const TailData& data, uint
 
   int status = 0;
   int waitErr = WaitFor(pid, &status);
-  g_runningChild = 0;
+  g_child.running = 0;
   if (waitErr != 0) return waitErr;
   *returnCode = ReturnCodeWord(status);
   return 0;
@@ -395,7 +394,7 @@ size_t ProcessTree(pid_t root, pid_t* pids, size_t room) {
 }  // namespace
 
 void HostEndChild(int sig) {
-  pid_t pid = static_cast<pid_t>(g_runningChild);
+  pid_t pid = static_cast<pid_t>(g_child.running);
   if (pid <= 0) return;
   // The whole tree, as a hang-up of the terminal would reach it: a command
   // run through the shell is the shell's child, not ours.
@@ -405,12 +404,12 @@ void HostEndChild(int sig) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  g_runningChild = 0;
+  g_child.running = 0;
 }
 
 void PlatSetChildHandles(int input, int output) {
-  g_childInput = input;
-  g_childOutput = output;
+  g_child.input = input;
+  g_child.output = output;
 }
 
 int PlatRunProgram(const char* program, const char* tail, const PlatTailData* data, int dataCount,
@@ -418,7 +417,7 @@ int PlatRunProgram(const char* program, const char* tail, const PlatTailData* da
   *returnCode = 0;
   // The handles serve this one start, whatever becomes of it.
   struct Forget {
-    ~Forget() { g_childInput = g_childOutput = -1; }
+    ~Forget() { g_child.input = g_child.output = -1; }
   } forget;
 #ifdef VARNEL_TEST_SWITCHES
   if (HostChildrenBlocked()) return kDosAccessDenied;
@@ -442,13 +441,13 @@ int PlatRunProgram(const char* program, const char* tail, const PlatTailData* da
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   HostTerminalResume();
-  if (err == 0) g_lastReturnCode = *returnCode;
+  if (err == 0) g_child.lastReturnCode = *returnCode;
   return err;
 }
 
 uint16_t PlatLastReturnCode() {
-  uint16_t code = g_lastReturnCode;
-  g_lastReturnCode = 0;
+  uint16_t code = g_child.lastReturnCode;
+  g_child.lastReturnCode = 0;
   return code;
 }
 

@@ -16,7 +16,11 @@
 
 namespace {
 
+// A handle is checked by the call that uses it: a closed one fails there
+// with EBADF, which is DOS's invalid handle. Only a call that would not
+// reach the host (nothing to read or write) asks about the handle itself.
 bool ValidHandle(int handle) { return handle >= 0 && fcntl(handle, F_GETFD) != -1; }
+int HandleError(int err) { return err == EBADF ? kDosInvalidHandle : DosErrorFromErrno(err, true); }
 
 bool ReadOnlyMode(mode_t mode) { return (mode & S_IWUSR) == 0; }
 
@@ -201,29 +205,35 @@ int PlatCreateNewExecutable(const char* name, int* handle) {
 
 int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got) {
   *got = 0;
-  if (!ValidHandle(handle)) return kDosInvalidHandle;
-  struct stat st;
-  bool regular = fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+  if (handle < 0 || (count == 0 && !ValidHandle(handle))) return kDosInvalidHandle;
+  // Whether the handle is a regular file matters only after a short read:
+  // a file is read on to its end, a pipe or terminal gives what it has.
+  bool known = false, regular = false;
   uint8_t* p = static_cast<uint8_t*>(buf);
   while (*got < count) {
     ssize_t n = read(handle, p + *got, count - *got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno, true);
+    if (n < 0) return HandleError(errno);
     if (n == 0) break;
     *got += static_cast<uint32_t>(n);
-    if (!regular) break;  // a pipe or terminal gives what it has
+    if (*got < count && !known) {
+      struct stat st;
+      regular = fstat(handle, &st) == 0 && S_ISREG(st.st_mode);
+      known = true;
+    }
+    if (!regular) break;
   }
   return 0;
 }
 
 int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote) {
   *wrote = 0;
-  if (!ValidHandle(handle)) return kDosInvalidHandle;
+  if (handle < 0 || (count == 0 && !ValidHandle(handle))) return kDosInvalidHandle;
   const uint8_t* p = static_cast<const uint8_t*>(buf);
   while (*wrote < count) {
     ssize_t n = write(handle, p + *wrote, count - *wrote);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return DosErrorFromErrno(errno, true);
+    if (n < 0) return HandleError(errno);
     if (n == 0) return kDosWriteFault;  // write fault: the host took nothing
     *wrote += static_cast<uint32_t>(n);
   }
@@ -231,19 +241,19 @@ int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote) {
 }
 
 int PlatSeek(int handle, int32_t offset, PlatSeekFrom from, uint32_t* position) {
-  if (!ValidHandle(handle)) return kDosInvalidHandle;
+  if (handle < 0) return kDosInvalidHandle;
   int whence = from == kSeekStart ? SEEK_SET : from == kSeekCurrent ? SEEK_CUR : SEEK_END;
   off_t at = lseek(handle, offset, whence);
-  if (at < 0) return DosErrorFromErrno(errno, true);
+  if (at < 0) return HandleError(errno);
   if (at > static_cast<off_t>(UINT32_MAX)) return kDosGeneralFailure;
   *position = static_cast<uint32_t>(at);
   return 0;
 }
 
 int PlatFileSize(int handle, uint32_t* size) {
-  if (!ValidHandle(handle)) return kDosInvalidHandle;
+  if (handle < 0) return kDosInvalidHandle;
   struct stat st;
-  if (fstat(handle, &st) != 0) return DosErrorFromErrno(errno, true);
+  if (fstat(handle, &st) != 0) return HandleError(errno);
   *size =
       st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
   return 0;
@@ -252,8 +262,8 @@ int PlatFileSize(int handle, uint32_t* size) {
 bool PlatHandleIsTerminal(int handle) { return handle >= 0 && isatty(handle) == 1; }
 
 int PlatClose(int handle) {
-  if (!ValidHandle(handle)) return kDosInvalidHandle;
-  if (close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno, true);
+  if (handle < 0) return kDosInvalidHandle;
+  if (close(handle) != 0 && errno != EINTR) return HandleError(errno);
   return 0;
 }
 

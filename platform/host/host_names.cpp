@@ -30,19 +30,24 @@ struct Drive {
   int cwdCount;
 };
 
-// A drive takes a few pages; only those of the mapped drives are ever
-// touched, so the flags that say which are mapped lie apart from them.
-Drive g_drives[kDriveCount];
-bool g_mapped[kDriveCount];
-int g_current = kDriveC;
-bool g_namesStarted = false;
+// The drives: each one's root and current directory, which are mapped,
+// the current drive, and whether the map has been read.
+struct DriveTable {
+  // A drive takes a few pages; only those of the mapped drives are ever
+  // touched, so the flags that say which are mapped lie apart from them.
+  Drive drives[kDriveCount]{};
+  bool mapped[kDriveCount]{};
+  int current = 0;  // C: or the drive of the working directory once the map is read
+  bool started = false;
+};
+DriveTable g_driveTable;
 
 void EnsureStarted() {
-  if (!g_namesStarted) HostNamesStart();
+  if (!g_driveTable.started) HostNamesStart();
 }
 
 bool ValidDrive(int drive) {
-  return drive >= 1 && drive <= kDriveCount && g_mapped[drive - 1];
+  return drive >= 1 && drive <= kDriveCount && g_driveTable.mapped[drive - 1];
 }
 
 char FoldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -117,8 +122,8 @@ int DriveOfHostPath(const char* path, size_t n, const char** rest) {
   int best = 0;
   size_t bestLength = 0;
   for (int d = 1; d <= kDriveCount; ++d) {
-    if (!g_mapped[d - 1]) continue;
-    const Drive& drive = g_drives[d - 1];
+    if (!g_driveTable.mapped[d - 1]) continue;
+    const Drive& drive = g_driveTable.drives[d - 1];
     const char* r = nullptr;
     if (!UnderRoot(drive.root, path, n, &r)) continue;
     if (best == 0 || drive.root.length > bestLength) {
@@ -252,7 +257,7 @@ bool IsDirectory(const char* hostPath) {
 // Moves the host working directory to the current directory of the current
 // drive; when that directory has gone, to the drive's root.
 void FollowCurrentDirectory() {
-  Drive& drive = g_drives[g_current - 1];
+  Drive& drive = g_driveTable.drives[g_driveTable.current - 1];
   HostPath path;
   if (HostPathOf(drive.root, drive.cwd, &path) && chdir(path.text) == 0) return;
   drive.cwd.length = 0;
@@ -318,11 +323,11 @@ void HostNamesStart() {
   // Only a mapped drive's paths are ever set, so only those need clearing
   // (a start after the first, in tests).
   for (int d = 0; d < kDriveCount; ++d) {
-    if (g_mapped[d]) ClearDrive(&g_drives[d]);
-    g_mapped[d] = false;
+    if (g_driveTable.mapped[d]) ClearDrive(&g_driveTable.drives[d]);
+    g_driveTable.mapped[d] = false;
   }
-  g_mapped[kDriveC - 1] = true;
-  HostPathSetC(&g_drives[kDriveC - 1].root, "/");
+  g_driveTable.mapped[kDriveC - 1] = true;
+  HostPathSetC(&g_driveTable.drives[kDriveC - 1].root, "/");
   // The mappings in one pass over the environment; of two strings for one
   // letter the first counts, as getenv would find it.
   static const char kPrefix[] = "VARNEL_DRIVE_";
@@ -336,18 +341,18 @@ void HostNamesStart() {
     int d = letter - 'A' + 1;
     if (seen[d - 1]) continue;
     seen[d - 1] = true;
-    if (d != kDriveC && MappedRoot(s + kPrefixLength + 2, &g_drives[d - 1].root))
-      g_mapped[d - 1] = true;
+    if (d != kDriveC && MappedRoot(s + kPrefixLength + 2, &g_driveTable.drives[d - 1].root))
+      g_driveTable.mapped[d - 1] = true;
   }
-  g_current = kDriveC;
-  g_namesStarted = true;
+  g_driveTable.current = kDriveC;
+  g_driveTable.started = true;
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return;
   const char* rest = nullptr;
   int drive = DriveOfHostPath(cwd, strlen(cwd), &rest);
   if (drive == 0) return;
-  g_current = drive;
-  Drive& d = g_drives[drive - 1];
+  g_driveTable.current = drive;
+  Drive& d = g_driveTable.drives[drive - 1];
   if (!AddHostComponents(&d.cwd, &d.cwdCount, rest, strlen(rest))) {
     d.cwd.length = 0;
     d.cwd.text[0] = '\0';
@@ -357,7 +362,7 @@ void HostNamesStart() {
 
 const char* HostDriveRoot(int drive) {
   EnsureStarted();
-  return ValidDrive(drive) ? g_drives[drive - 1].root.text : "";
+  return ValidDrive(drive) ? g_driveTable.drives[drive - 1].root.text : "";
 }
 
 bool HostPathJoinDos(HostPath* p, const char* dosName, size_t n) {
@@ -371,7 +376,7 @@ int HostResolve(const char* dosName, HostResolved* out) {
   EnsureStarted();
   if (dosName == nullptr || dosName[0] == '\0') return kDosPathNotFound;
   const char* p = dosName;
-  int drive = g_current;
+  int drive = g_driveTable.current;
   if (p[1] == ':') {
     char letter = FoldLetter(p[0]);
     if (letter < 'A' || letter > 'Z') return kDosInvalidDrive;
@@ -379,7 +384,7 @@ int HostResolve(const char* dosName, HostResolved* out) {
     if (!ValidDrive(drive)) return kDosInvalidDrive;
     p += 2;
   }
-  const Drive& d = g_drives[drive - 1];
+  const Drive& d = g_driveTable.drives[drive - 1];
   // The components from the drive's root: the first `fromCwd` are the
   // current directory's, in host form; the rest come from the name, in
   // DOS form.
@@ -488,13 +493,13 @@ bool HostDosFormOfHostPath(const char* hostPath, size_t length, HostBuffer* out)
 
 int PlatCurrentDrive() {
   EnsureStarted();
-  return g_current;
+  return g_driveTable.current;
 }
 
 void PlatSelectDrive(int drive) {
   EnsureStarted();
   if (!ValidDrive(drive)) return;
-  g_current = drive;
+  g_driveTable.current = drive;
   FollowCurrentDirectory();
 }
 
@@ -505,9 +510,9 @@ bool PlatDriveMapped(int drive) {
 
 int PlatGetCurrentDirectory(int drive, char* out, size_t size) {
   EnsureStarted();
-  if (drive == 0) drive = g_current;
+  if (drive == 0) drive = g_driveTable.current;
   if (!ValidDrive(drive)) return kDosInvalidDrive;
-  return CopyOutDos(g_drives[drive - 1].cwd, "", out, size);
+  return CopyOutDos(g_driveTable.drives[drive - 1].cwd, "", out, size);
 }
 
 int PlatChangeDirectory(const char* name) {
@@ -515,9 +520,10 @@ int PlatChangeDirectory(const char* name) {
   int err = HostResolve(name, &r);
   if (err != 0) return err;
   if (r.missingFrom < r.count || !IsDirectory(r.host.text)) return kDosPathNotFound;
-  if (r.drive == g_current && chdir(r.host.text) != 0) return DosErrorFromErrno(errno, false);
-  g_drives[r.drive - 1].cwd = r.parts;
-  g_drives[r.drive - 1].cwdCount = r.count;
+  if (r.drive == g_driveTable.current && chdir(r.host.text) != 0)
+    return DosErrorFromErrno(errno, false);
+  g_driveTable.drives[r.drive - 1].cwd = r.parts;
+  g_driveTable.drives[r.drive - 1].cwdCount = r.count;
   return 0;
 }
 

@@ -16,38 +16,41 @@ const char* SkipSeparators(const char* p) {
   return p;
 }
 
+// The byte of the batch file at `at`, or -1 past its end.
+int ByteAt(BatchFile* b, uint32_t at) {
+  if (at < b->blockAt || at >= b->blockAt + b->blockLength) {
+    if (b->handle < 0 && PlatOpen(b->path, kOpenRead, &b->handle) != 0) {
+      b->handle = -1;
+      return -1;
+    }
+    uint32_t pos = 0;
+    b->blockAt = at;
+    b->blockLength = 0;
+    if (PlatSeek(b->handle, static_cast<int32_t>(at), kSeekStart, &pos) != 0 ||
+        PlatRead(b->handle, b->block, sizeof b->block, &b->blockLength) != 0 ||
+        b->blockLength == 0) {
+      b->blockLength = 0;
+      return -1;
+    }
+  }
+  return b->block[at - b->blockAt];
+}
+
 // Reads the line of the file that begins at `at`, without its end, into
 // `out`; gives the offset of the line after it, or false at the end of
 // the file (or at a Ctrl-Z).
-bool ReadLine(const char* path, uint32_t at, char* out, int room, uint32_t* next) {
-  int handle = -1;
-  if (PlatOpen(path, kOpenRead, &handle) != 0) return false;
-  uint32_t pos = 0;
-  uint8_t buf[512];
-  uint32_t got = 0;
-  bool any = false;
+bool ReadLine(BatchFile* b, uint32_t at, char* out, int room, uint32_t* next) {
   int n = 0;
+  bool any = false;
   *next = at;
-  if (PlatSeek(handle, static_cast<int32_t>(at), kSeekStart, &pos) == 0) {
-    bool done = false;
-    while (!done && PlatRead(handle, buf, sizeof buf, &got) == 0 && got > 0) {
-      for (uint32_t i = 0; i < got; ++i) {
-        uint8_t c = buf[i];
-        if (c == 0x1A) {
-          done = true;
-          break;
-        }
-        any = true;
-        ++*next;
-        if (c == '\n') {
-          done = true;
-          break;
-        }
-        if (c != '\r' && n < room - 1) out[n++] = static_cast<char>(c);
-      }
-    }
+  for (;;) {
+    int c = ByteAt(b, *next);
+    if (c < 0 || c == 0x1A) break;
+    any = true;
+    ++*next;
+    if (c == '\n') break;
+    if (c != '\r' && n < room - 1) out[n++] = static_cast<char>(c);
   }
-  PlatClose(handle);
   out[n] = '\0';
   return any;
 }
@@ -145,6 +148,9 @@ void ShellStartBatch(const char* path, const char* line, bool call) {
     return;
   }
   BatchFile* b = &g_shell.batch[above ? g_shell.depth : g_shell.depth - 1];
+  if (!above && b->handle >= 0) PlatClose(b->handle);
+  b->handle = -1;
+  b->blockAt = b->blockLength = 0;
   ShellCopyName(b->path, sizeof b->path, path);
   b->next = 0;
   b->shift = 0;
@@ -169,8 +175,8 @@ void ShellRunBatches(int floor) {
     BatchFile* b = Current();
     char line[kShellLine];
     uint32_t next = 0;
-    if (!ReadLine(b->path, b->next, line, sizeof line, &next)) {
-      --g_shell.depth;
+    if (!ReadLine(b, b->next, line, sizeof line, &next)) {
+      ShellEndBatch();
       continue;
     }
     b->next = next;
@@ -188,7 +194,7 @@ void ShellGoto(const char* args) {
   Word(p, label, sizeof label);
   uint32_t at = 0, next = 0;
   char line[kShellLine];
-  while (ReadLine(b->path, at, line, sizeof line, &next)) {
+  while (ReadLine(b, at, line, sizeof line, &next)) {
     const char* q = line;
     while (ShellIsSeparator(*q)) ++q;
     if (*q == ':') {
@@ -202,6 +208,14 @@ void ShellGoto(const char* args) {
     at = next;
   }
   ShellConsoleMessage("Label not found");
+  ShellEndBatch();
+}
+
+void ShellEndBatch() {
+  BatchFile* b = Current();
+  if (b == nullptr) return;
+  if (b->handle >= 0) PlatClose(b->handle);
+  b->handle = -1;
   --g_shell.depth;
 }
 

@@ -22,6 +22,12 @@ inline constexpr int kBatchWords = 64;
 struct BatchFile {
   char path[kShellName];  // full DOS name of the file
   uint32_t next;          // offset of the next line
+  // The file stays open while it runs, and its bytes are read a block at a
+  // time: GOTO reads from the top, and a loop's lines come again and again.
+  int handle;             // -1 until the first line is read
+  uint32_t blockAt;       // offset of the block's first byte
+  uint32_t blockLength;
+  uint8_t block[1024];
   char words[kShellLine];
   uint16_t wordAt[kBatchWords];
   int wordCount;
@@ -152,6 +158,8 @@ void ShellCall(const char* args);
 void ShellStartBatch(const char* path, const char* line, bool call);
 // Runs batch files until the one at depth `floor` has ended.
 void ShellRunBatches(int floor);
+// Ends the batch file that runs (the one at the top).
+void ShellEndBatch();
 
 // The prompt as PROMPT describes it ($N$G when it is not set), as a batch
 // file's lines are shown while ECHO is on.

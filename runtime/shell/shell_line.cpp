@@ -201,17 +201,25 @@ bool Locate(const char* word, char* found, int room, bool* batch) {
     }
     return false;
   }
-  static const char* const kExtensions[] = {".COM", ".EXE", ".BAT"};
+  // Each folder is read once for all four names; the bare name counts only
+  // when no folder holds one of the three.
+  static const char* const kExtensions[] = {".COM", ".EXE", ".BAT", ""};
+  uint32_t bare = 0;  // the folders that hold the bare name
   for (int i = 0; i < count; ++i) {
+    char stem[kShellName];
+    ShellJoin(stem, sizeof stem, folders[i], base);
+    uint8_t present = PlatFilesAmong(stem, kExtensions, 4);
     for (int e = 0; e < 3; ++e) {
-      if (Candidate(folders[i], base, kExtensions[e], false, found, room)) {
+      if ((present & (1u << e)) != 0 &&
+          Candidate(folders[i], base, kExtensions[e], false, found, room)) {
         *batch = e == 2;
         return true;
       }
     }
+    if ((present & 8u) != 0) bare |= 1u << i;
   }
   for (int i = 0; i < count; ++i)
-    if (Candidate(folders[i], base, "", true, found, room)) return true;
+    if ((bare & (1u << i)) != 0 && Candidate(folders[i], base, "", true, found, room)) return true;
   return false;
 }
 
@@ -372,6 +380,7 @@ uint16_t ShellRunLine(const Text* line) {
   TextToC(line, text, sizeof text);
   ShellExecute(text);
   ShellRunBatches(0);
+  while (g_shell.depth > 0) ShellEndBatch();
   if (block != nullptr) memcpy(block, g_savedEnvironment, size);
   return 0;
 }

@@ -253,7 +253,8 @@ TEST_F(DosModelTest, ScreenMatchesTheLinuxScreen) {
 
 // EXECUTE of compiled DOS programs (found by name, with parameters, and
 // seeing the parent's SETENV in the environment they inherit), of a batch
-// file and of a command of the shell, which run through COMSPEC.
+// file and of a command of the shell, which run through COMSPEC; a line
+// too long for the command tail is never run.
 TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
   ASSERT_FALSE(CompileForDos(dir, "CHILD", {"WRITELIN 'child ran'", "HALT 42"}).empty());
   ASSERT_FALSE(
@@ -268,7 +269,9 @@ TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
           {"EXECUTE 'CHILD'", "WRITELIN ERRORLEVEL", "WRITELIN DOSERROR", "EXECUTE 'C:\\CHILD.EXE'",
            "WRITELIN ERRORLEVEL", "SETENV 'FORKID' 'inherited'", "EXECUTE 'ARGS' 'one' 'two'",
            "WRITELIN ERRORLEVEL", "EXECUTE 'BATCH'", "EXECUTE 'ECHO' 'through' 'the shell'",
-           "EXECUTE 'NOSUCH.EXE'", "WRITELIN DOSERROR", "HALT 9"})
+           "EXECUTE 'NOSUCH.EXE'", "WRITELIN DOSERROR",
+           "EXECUTE 'CHILD' '" + std::string(125, 'a') + "'", "WRITE DOSERROR", "WRITE ' '",
+           "WRITELIN ERRORLEVEL", "HALT 9"})
           .empty());
   RunDosBox(dir, {"PARENT > OUT.TXT", RecordErrorLevel("PARENT.RC")});
   ASSERT_TRUE(dir.exists("OUT.TXT"));
@@ -276,7 +279,8 @@ TEST_F(DosModelTest, ExecuteRunsDosProgramsBatchFilesAndShellCommands) {
             "child ran\r\n42\r\n0\r\nchild ran\r\n42\r\n"
             "one\r\ntwo\r\ninherited\r\n0\r\n"
             "from the batch file\r\nthrough the shell\r\n"
-            "Illegal command: NOSUCH.EXE.\r\n0\r\n");
+            "Illegal command: NOSUCH.EXE.\r\n0\r\n"
+            "Command line over 126 characters, not run: CHILD\r\n24 255\r\n");
   EXPECT_EQ(RecordedErrorLevel(dir, "PARENT.RC"), 9);
 }
 

@@ -196,3 +196,19 @@ TEST(DosCommandsPipe, OutputOfOnePartIsTheInputOfTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line too long for COMMAND.COM's command tail is not carried out here
+// either: the same program does the same on both systems.
+TEST(DosCommandsRouting, ALineTooLongForDosIsNeverCarriedOut) {
+  TempDir dir;
+  std::string exe = CompileProgram(dir, "L", {"VARIABLE V 200", "SETVAR V '" + std::string(130, 'x') + "'",
+                                              "ECHO V '>' 'OUT.TXT'", "WRITELIN ERRORLEVEL"});
+  ASSERT_FALSE(exe.empty());
+  ProcessResult r = RunOnD(dir, exe);
+  EXPECT_EQ(r.out, "Command line over 126 characters, not run: ECHO\n255\n");
+  EXPECT_FALSE(dir.exists("OUT.TXT"));
+}
+
+}  // namespace
