@@ -55,7 +55,8 @@ bool ReadExtensions(LzhArchive* b, uint32_t from, uint32_t size, uint64_t limit,
     if (!Get(b, here, &type, 1) || !Get(b, here + size - 2, next, 2)) return false;
     const uint32_t dataSize = size - 3;
     if (type == kExtensionName) {
-      if (dataSize == 0 || dataSize >= sizeof m->name || !Get(b, here + 1, reinterpret_cast<uint8_t*>(m->name), dataSize)) {
+      if (dataSize == 0 || dataSize >= sizeof m->name ||
+          !Get(b, here + 1, reinterpret_cast<uint8_t*>(m->name), dataSize)) {
         return false;
       }
       m->name[dataSize] = '\0';
@@ -110,9 +111,11 @@ LzhHeaderResult LzhReadHeader(LzhArchive* b, uint32_t at, LzhMemberHeader* m) {
     if (level == 1) {
       // The skip size counts the extension headers and the packed bytes.
       uint64_t limit = uint64_t{m->dataAt} + m->packedSize;
-      if (limit > uint64_t{m->dataAt} + kLevel1ExtensionsLimit) limit = uint64_t{m->dataAt} + kLevel1ExtensionsLimit;
+      if (limit > uint64_t{m->dataAt} + kLevel1ExtensionsLimit)
+        limit = uint64_t{m->dataAt} + kLevel1ExtensionsLimit;
       uint32_t ended = 0;
-      if (!ReadExtensions(b, m->dataAt, GetU16(base + length - 2), limit, m, &ended)) return kLzhDamaged;
+      if (!ReadExtensions(b, m->dataAt, GetU16(base + length - 2), limit, m, &ended))
+        return kLzhDamaged;
       m->packedSize -= ended - m->dataAt;
       m->dataAt = ended;
     }
@@ -122,8 +125,8 @@ LzhHeaderResult LzhReadHeader(LzhArchive* b, uint32_t at, LzhMemberHeader* m) {
     m->crc = GetU16(base + kAtLevel2Crc);
     uint32_t ended = 0;
     if (length < kLevel2Base ||
-        !ReadExtensions(b, at + kLevel2Base, GetU16(base + kAtLevel2FirstExtension), uint64_t{at} + length, m,
-                        &ended)) {
+        !ReadExtensions(b, at + kLevel2Base, GetU16(base + kAtLevel2FirstExtension),
+                        uint64_t{at} + length, m, &ended)) {
       return kLzhDamaged;
     }
     m->dataAt = at + length;

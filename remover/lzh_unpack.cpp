@@ -92,7 +92,8 @@ bool BuildCode(const uint8_t* lengths, int n, Code* c) {
   }
   uint16_t start[kLongestCode + 2];
   start[1] = 0;
-  for (int l = 1; l <= kLongestCode; ++l) start[l + 1] = static_cast<uint16_t>(start[l] + c->count[l]);
+  for (int l = 1; l <= kLongestCode; ++l)
+    start[l + 1] = static_cast<uint16_t>(start[l] + c->count[l]);
   for (int i = 0; i < n; ++i) {
     if (lengths[i] != 0) c->symbol[start[lengths[i]]++] = static_cast<uint16_t>(i);
   }
@@ -171,7 +172,9 @@ bool ReadLiteralLengths(Unpacker* u) {
       lengths[i++] = static_cast<uint8_t>(s - 2);
       continue;
     }
-    const int run = s == 0 ? 1 : s == 1 ? static_cast<int>(Take(u, 4)) + 3 : static_cast<int>(Take(u, 9)) + 20;
+    const int run = s == 0   ? 1
+                    : s == 1 ? static_cast<int>(Take(u, 4)) + 3
+                             : static_cast<int>(Take(u, 9)) + 20;
     if (i + run > count) return false;
     i += run;  // the lengths are 0 already
   }
@@ -258,12 +261,18 @@ bool Unpack(Unpacker* u, int windowBits, uint32_t originalSize) {
 int LzhMethodWindowBits(const char* method) {
   if (memcmp(method, "-lh", 3) != 0 || method[4] != '-') return -1;
   switch (method[3]) {
-    case '0': return 0;
-    case '4': return 12;
-    case '5': return 13;
-    case '6': return 15;
-    case '7': return 16;
-    default: return -1;
+    case '0':
+      return 0;
+    case '4':
+      return 12;
+    case '5':
+      return 13;
+    case '6':
+      return 15;
+    case '7':
+      return 16;
+    default:
+      return -1;
   }
 }
 

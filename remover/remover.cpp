@@ -23,7 +23,8 @@ constexpr char kUsage[] =
     "and whether to confirm each deletion, then searches the whole drive from its\r\n"
     "root and erases each file that is one of Varnel's own: a file with the name\r\n"
     "of a product file and its content as delivered. Files of other products and\r\n"
-    "the user's own files stay, whatever their names.\r\n";
+    "the user's own files stay, whatever their names. Folders under version\r\n"
+    "control (holding .git, .hg or .svn) are left alone with all below them.\r\n";
 
 // One folder on the way down from the root: what tells it apart, the
 // length of its path, how many of its subfolders still wait (their names

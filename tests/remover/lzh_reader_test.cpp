@@ -77,7 +77,8 @@ std::string RandomBytes(size_t n, unsigned seed) {
 
 std::string Text(size_t n) {
   std::string s;
-  for (int line = 0; s.size() < n; ++line) s += "WRITELIN \"line " + std::to_string(line % 977) + "\"\r\n";
+  for (int line = 0; s.size() < n; ++line)
+    s += "WRITELIN \"line " + std::to_string(line % 977) + "\"\r\n";
   return s.substr(0, n);
 }
 
@@ -199,7 +200,8 @@ TEST(LzhMembers, RefusesHeadersThatDoNotAddUp) {
     cases.push_back({tag + "cut in the data", good.substr(0, good.size() - 3)});
     lzh_craft::Member longer = member(level);
     longer.packedSizeDelta = 1000;
-    cases.push_back({tag + "packed size past the end", lzh_craft::Bytes(longer) + std::string(1, '\0')});
+    cases.push_back(
+        {tag + "packed size past the end", lzh_craft::Bytes(longer) + std::string(1, '\0')});
   }
   for (int level : {0, 1}) {
     std::string bad = lzh_craft::Bytes(member(level)) + std::string(1, '\0');
@@ -216,11 +218,13 @@ TEST(LzhMembers, RefusesHeadersThatDoNotAddUp) {
   // header's own size ends before it.
   lzh_craft::Member chained = member(2);
   chained.firstExtension = 5;
-  cases.push_back({"level 2: chain past the header", lzh_craft::Bytes(chained) + std::string(40, '\0')});
+  cases.push_back(
+      {"level 2: chain past the header", lzh_craft::Bytes(chained) + std::string(40, '\0')});
   lzh_craft::Member chained1 = member(1);
   chained1.firstExtension = 200;
   chained1.extensions = Extension(0x7F, "", 0);
-  cases.push_back({"level 1: chain past the skip size", lzh_craft::Bytes(chained1) + std::string(1, '\0')});
+  cases.push_back(
+      {"level 1: chain past the skip size", lzh_craft::Bytes(chained1) + std::string(1, '\0')});
   for (const auto& [what, bytes] : cases) {
     MemoryFile f{bytes};
     LzhArchive archive;
@@ -266,7 +270,10 @@ TEST(LzhMembers, ReadsWhatAnotherToolPacked) {
   };
   for (const Case& c : {Case{"a0o5q", "-lh5-"}, Case{"a1o6q", "-lh6-"}, Case{"a2o7q", "-lh7-"},
                         Case{"a2zq", "-lh0-"}}) {
-    ASSERT_EQ(system(("cd '" + dir.path() + "' && lha " + c.options + " " + c.options + ".lzh DATA.TXT").c_str()), 0)
+    ASSERT_EQ(
+        system(("cd '" + dir.path() + "' && lha " + c.options + " " + c.options + ".lzh DATA.TXT")
+                   .c_str()),
+        0)
         << c.options;
     MemoryFile f{dir.read(std::string(c.options) + ".lzh")};
     LzhArchive archive;
