@@ -45,13 +45,17 @@ TEST_F(SystemCommandTest, ReadsEveryPathFolderOnceInASearch) {
   }
   path += "/usr/bin:/bin";
   Script("p5", "lastone.com", "exit 0");
-  // A line of a batch file is looked for by the program's own DOS command
-  // interpreter (the default COMSPEC), which reads the folders too.
+  // With the default COMSPEC a name found nowhere goes to the program's own
+  // DOS command interpreter, which does not look for it again; a line of a
+  // batch file is looked for by that interpreter alone.
   dir.write("ONE.BAT", "NOSUCH\r\n");
   const struct {
     const char* line;
     bool ownInterpreter;  // an interpreter of its own, which searches nothing
-  } cases[] = {{"NOSUCH", true}, {"LASTONE", true}, {"EXECUTE 'ONE.BAT'", false}};
+  } cases[] = {{"NOSUCH", true},
+               {"LASTONE", true},
+               {"NOSUCH", false},
+               {"EXECUTE 'ONE.BAT'", false}};
   int program = 0;
   for (const auto& c : cases) {
     std::string exe = Compile("T" + std::to_string(program++), {c.line, "WRITELIN DOSERROR"});
