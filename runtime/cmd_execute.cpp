@@ -207,14 +207,14 @@ static bool LocateAsProgram(const Text* name, Text* found) {
 // program itself, with DOS's meaning (runtime/shell/); a first word in
 // small letters was written for the host's shell and goes there.
 static bool CarriedOutHere(const Text* name, const Text* interpreter, bool batch,
-                           const Text* args) {
+                           const Text* args, const Text* missing) {
   char c[256];
   TextToC(interpreter, c, sizeof c);
   if (!PlatInterpreterIsDefault(c) || (!batch && HasSmallLetter(name))) return false;
   Text line = *name;
   TextAppendChar(&line, ' ');
   TextAppendText(&line, args);
-  uint16_t code = ShellRunLine(&line);
+  uint16_t code = ShellRunLine(&line, missing);
   PlatLastReturnCode();
   StoreNumber(kDosErrorId, 0);
   StoreNumber(kErrorLevelId, code);
@@ -239,6 +239,10 @@ void CmdExecute() {
   } else {
     found = LocateProgram(&name, &located);
   }
+#ifndef VARNEL_DOS
+  // Looked for along the whole search list and found nowhere.
+  bool nowhere = !internal && !found;
+#endif
   bool batch = false;
   if (found) {
     found = FullPath(&located, &path);
@@ -290,7 +294,7 @@ void CmdExecute() {
     } else {
       GetEnvironmentStringC("COMSPEC", &interpreter);
     }
-    if (CarriedOutHere(&name, &interpreter, batch, &args.text)) return;
+    if (CarriedOutHere(&name, &interpreter, batch, &args.text, nowhere ? &name : nullptr)) return;
   }
 #endif
 

@@ -97,10 +97,24 @@ void CmdConcat() {
 
 void CmdLength() {
   int n = 0;
-  bool cut = SlotValueCut(2, SlotValueAt(2, &n));
-  StoreSlotNumber(1, n);
+  uint16_t at = SlotValueAt(2, &n);
   // The length of a cut value is not the length of the whole one.
-  if (cut) SetEntryCut(SlotTarget(1), true);
+  bool cut = SlotValueCut(2, at);
+  uint16_t e = SlotTarget(1);
+  // The digits of 0 to 255 written where the target's characters lie, as
+  // many as its room takes: the last digit first, from the right.
+  uint32_t v = static_cast<uint32_t>(n);
+  uint32_t count = v >= 100 ? 3 : (v >= 10 ? 2 : 1);
+  uint32_t room = EntryMaxLength(e);
+  uint16_t chars = EntryChars(e);
+  for (uint32_t i = count; i-- > 0; v /= 10)
+    if (i < room) PlatAreaPut8(kAreaVariables, chars + i, static_cast<uint8_t>('0' + v % 10));
+  if (count > room) {
+    count = room;
+    cut = true;
+  }
+  SetEntryLength(e, static_cast<int>(count));
+  SetEntryCut(e, cut);
 }
 
 void CmdMidString() {

@@ -16,7 +16,7 @@ constexpr int kSequenceWaitMs = 60;
 struct KeyboardState {
   KeyDecoder terminalDecoder{KeyMode::kTerminal};
   KeyDecoder streamDecoder{KeyMode::kStream};
-  DecodedKey queue[16];  // keys decoded but not yet taken
+  DecodedKey queue[16]{};  // keys decoded but not yet taken
   int queueHead = 0;
   int queueLen = 0;
   int pendingScan = -1;  // the second read of a key without a character

@@ -16,8 +16,8 @@ namespace {
 // The program's own file: the host path it was found under (once looked
 // for), and the name it was started by.
 struct OwnFileState {
-  HostPath path;
-  HostPath argv0;
+  HostPath path{};
+  HostPath argv0{};
   bool found = false;
 };
 OwnFileState g_ownFile;

@@ -35,8 +35,8 @@ struct Drive {
 struct DriveTable {
   // A drive takes a few pages; only those of the mapped drives are ever
   // touched, so the flags that say which are mapped lie apart from them.
-  Drive drives[kDriveCount];
-  bool mapped[kDriveCount];
+  Drive drives[kDriveCount]{};
+  bool mapped[kDriveCount]{};
   int current = 0;  // C: or the drive of the working directory once the map is read
   bool started = false;
 };

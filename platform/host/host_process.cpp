@@ -20,12 +20,14 @@ namespace {
 struct ProcessState {
   int argc = 0;
   char** argv = nullptr;
-  volatile sig_atomic_t breakChecking = 1;
+  // Break checking is on at start; kept as "off" so that the record starts
+  // all zero and takes no room in the program file.
+  volatile sig_atomic_t breakOff = 0;
   volatile sig_atomic_t breakPending = 0;
   volatile sig_atomic_t ending = 0;
   // Which signals were ignored when the program started (recorded by the
   // first InstallSignals).
-  bool ignoredAtStart[_NSIG];
+  bool ignoredAtStart[_NSIG]{};
   bool signalsRead = false;
   bool plain = false;  // started by PlatStartPlain: no screen, so no screen dump either
 };
@@ -104,7 +106,7 @@ void OpenMissingStandardFiles() {
 }
 
 void OnInterrupt(int) {
-  if (g_process.breakChecking) g_process.breakPending = 1;
+  if (!g_process.breakOff) g_process.breakPending = 1;
 }
 
 // Ending and fatal signals: the child tree ended (for a signal from
@@ -247,7 +249,7 @@ void PlatStartPlain(int argc, char** argv) {
   StartSystem(argc, argv);
   InstallSignals();
   Install(SIGINT, OnDeadly, false);
-  g_process.breakChecking = 0;
+  g_process.breakOff = 1;
 }
 
 [[noreturn]] void PlatExit(int code) {
@@ -293,14 +295,14 @@ void HostEndingSignals(sigset_t* set) {
 }
 
 void PlatSetBreakChecking(bool on) {
-  g_process.breakChecking = on ? 1 : 0;
+  g_process.breakOff = on ? 0 : 1;
   if (!on) g_process.breakPending = 0;
 }
 
-bool PlatBreakChecking() { return g_process.breakChecking != 0; }
+bool PlatBreakChecking() { return g_process.breakOff == 0; }
 
 bool HostBreakPending() {
-  return g_process.breakPending && g_process.breakChecking && !g_process.ending;
+  return g_process.breakPending && !g_process.breakOff && !g_process.ending;
 }
 
 void HostBreakCheck() {

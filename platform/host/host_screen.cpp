@@ -35,66 +35,75 @@ struct Cell {
 using Area = ScreenArea;
 
 Cell g_cells[kMaxRows][kMaxCols];
-// The screen's size, the cursor and the window.
-ScreenCursor g_cur;
-// The cells of row r are g_cells[(g_firstRow + r - 1) mod rows]: scrolling
-// the whole screen up moves g_firstRow on instead of copying the rows.
-int g_firstRow = 0;
-uint8_t g_lastAttr = kStartAttr;
+// The model apart from its cells: the screen's size, the cursor and the
+// window, where its first row lies, and the attribute of the last console
+// write. The cells (g_cells, all zero at start) are kept apart so that they
+// take no room in the program file.
+struct ScreenModel {
+  ScreenCursor cur;
+  // The cells of row r are g_cells[(firstRow + r - 1) mod rows]: scrolling
+  // the whole screen up moves firstRow on instead of copying the rows.
+  int firstRow = 0;
+  uint8_t lastAttr = kStartAttr;
+  bool pendingCr = false;  // stream mode: a CR waits to see whether LF follows
+};
+ScreenModel g_screen;
 
-bool g_terminal = false;  // standard output is a terminal
-bool g_noColor = false;
-bool g_pendingCr = false;  // stream mode: a CR waits to see whether LF follows
-
-// The terminal's size, and the terminal rows above the screen's first.
-int g_termRows = 25;
-int g_termCols = 80;
-int g_top = 0;
-
-// What the terminal shows right now, so that nothing is sent twice. The
-// cursor and region in terminal rows; 0 (or -1 for the attribute) means
-// unknown.
-int g_termRow = 0;
-int g_termCol = 0;
-int g_termAttr = -1;
-int g_regionTop = 0;
-int g_regionBottom = 0;
+// The terminal the model is drawn on.
+struct TerminalView {
+  bool terminal = false;  // standard output is a terminal
+  bool noColor = false;
+  // The terminal's size, and the terminal rows above the screen's first.
+  int rows = 25;
+  int cols = 80;
+  int top = 0;
+  // What the terminal shows right now, so that nothing is sent twice. The
+  // cursor and region in terminal rows; 0 (or -1 for the attribute) means
+  // unknown.
+  int row = 0;
+  int col = 0;
+  int attr = -1;
+  int regionTop = 0;
+  int regionBottom = 0;
+};
+TerminalView g_view;
 
 Cell& At(int row, int col) {
-  int i = g_firstRow + row - 1;
-  if (i >= g_cur.rows) i -= g_cur.rows;
+  int i = g_screen.firstRow + row - 1;
+  if (i >= g_screen.cur.rows) i -= g_screen.cur.rows;
   return g_cells[i][col - 1];
 }
 
-bool OnScreen(int row, int col) { return CellOnScreen(g_cur.cols, g_cur.rows, row, col); }
-
+bool OnScreen(int row, int col) {
+  return CellOnScreen(g_screen.cur.cols, g_screen.cur.rows, row, col);
+}
 
 // ---------------------------------------------------------------- terminal drawing
 
 // Terminal rows and columns are the terminal's own; model row r is shown on
-// terminal row g_top + r. Cells past the terminal's edges are not drawn.
-// g_top is below 0 when a shorter terminal shows the screen's lower rows.
+// terminal row g_view.top + r. Cells past the terminal's edges are not drawn.
+// g_view.top is below 0 when a shorter terminal shows the screen's lower rows.
 bool Visible(int row, int col) {
-  int termRow = g_top + row;
-  return termRow >= 1 && termRow <= g_termRows && row >= 1 && col >= 1 && col <= g_termCols;
+  int termRow = g_view.top + row;
+  return termRow >= 1 && termRow <= g_view.rows && row >= 1 && col >= 1 && col <= g_view.cols;
 }
 
 void TermMoveTo(int termRow, int col) {
-  if (g_termRow == termRow && g_termCol == col) return;
+  if (g_view.row == termRow && g_view.col == col) return;
   HostOutSeq(Seq::kCursorTo, termRow, col);
-  g_termRow = termRow;
-  g_termCol = col;
+  g_view.row = termRow;
+  g_view.col = col;
 }
 
-void TermMove(int row, int col) { TermMoveTo(g_top + row, col); }
+void TermMove(int row, int col) { TermMoveTo(g_view.top + row, col); }
 
 // PC colour numbers run blue, green, cyan, red...; ANSI ones red, green,
 // yellow, blue...
 const int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void TermAttr(uint8_t attr) {
-  if (g_noColor || g_termAttr == attr) return;
-  g_termAttr = attr;
+  if (g_view.noColor || g_view.attr == attr) return;
+  g_view.attr = attr;
   if (attr == kStartAttr) {
     HostOutSeq(Seq::kDefaultColours);
     return;
@@ -111,13 +120,14 @@ void TermPut(int row, int col, const Cell& cell) {
   TermAttr(cell.attr);
   char utf[4];
   HostOutWrite(utf, static_cast<size_t>(GlyphUtf8(cell.ch, utf)));
-  if (++g_termCol > g_termCols) g_termRow = g_termCol = 0;  // the terminal's own wrap is pending
+  if (++g_view.col > g_view.cols)
+    g_view.row = g_view.col = 0;  // the terminal's own wrap is pending
 }
 
 // Shows the cursor where the model has it and sends everything.
 void TermDone() {
-  if (!g_terminal) return;
-  if (Visible(g_cur.row, g_cur.col)) TermMove(g_cur.row, g_cur.col);
+  if (!g_view.terminal) return;
+  if (Visible(g_screen.cur.row, g_screen.cur.col)) TermMove(g_screen.cur.row, g_screen.cur.col);
   HostOutFlush();
 }
 
@@ -131,7 +141,7 @@ void TermErase(int row, int col, int count, uint8_t attr) {
   if (!Visible(row, col)) return;
   TermMove(row, col);
   TermAttr(attr);
-  if (col + count - 1 >= g_termCols) {
+  if (col + count - 1 >= g_view.cols) {
     HostOutSeq(Seq::kEraseToLineEnd);
   } else {
     HostOutSeq(Seq::kEraseChars, count);
@@ -140,15 +150,15 @@ void TermErase(int row, int col, int count, uint8_t attr) {
 
 // The scrolling region, in terminal rows.
 void TermRegion(int top, int bottom) {
-  if (g_regionTop == top && g_regionBottom == bottom) return;
-  if (top == 1 && bottom == g_termRows) {
+  if (g_view.regionTop == top && g_view.regionBottom == bottom) return;
+  if (top == 1 && bottom == g_view.rows) {
     HostOutSeq(Seq::kRegionOff);
   } else {
     HostOutSeq(Seq::kScrollRegion, top, bottom);
   }
-  g_regionTop = top;
-  g_regionBottom = bottom;
-  g_termRow = g_termCol = 0;  // setting the region homes the cursor
+  g_view.regionTop = top;
+  g_view.regionBottom = bottom;
+  g_view.row = g_view.col = 0;  // setting the region homes the cursor
 }
 
 // A line feed on the bottom row of the terminal region top..bottom.
@@ -160,22 +170,22 @@ void TermLineFeed(int top, int bottom) {
 
 // The terminal side of scrolling the whole screen up one row.
 void TermScrollScreen(uint8_t attr) {
-  if (g_top + g_cur.rows < g_termRows) {
+  if (g_view.top + g_screen.cur.rows < g_view.rows) {
     // Room below the screen: the screen moves down one terminal row, which
     // shows every row where it now belongs; only the new bottom row is new.
-    g_top++;
-    TermErase(g_cur.rows, 1, g_cur.cols, attr);
+    g_view.top++;
+    TermErase(g_screen.cur.rows, 1, g_screen.cur.cols, attr);
     return;
   }
   // The screen reaches the terminal's bottom: the whole terminal scrolls,
   // so what leaves it, the output above the screen too, goes to the
   // terminal's history.
-  TermLineFeed(1, g_termRows);
-  int shown = g_termRows - g_top;  // the model row now on the bottom terminal row
-  if (shown == g_cur.rows) {
-    TermErase(g_cur.rows, 1, g_cur.cols, attr);
-  } else if (shown >= 1 && shown < g_cur.rows) {
-    TermRedrawRows(Area{1, shown, g_cur.cols, shown});
+  TermLineFeed(1, g_view.rows);
+  int shown = g_view.rows - g_view.top;  // the model row now on the bottom terminal row
+  if (shown == g_screen.cur.rows) {
+    TermErase(g_screen.cur.rows, 1, g_screen.cur.cols, attr);
+  } else if (shown >= 1 && shown < g_screen.cur.rows) {
+    TermRedrawRows(Area{1, shown, g_screen.cur.cols, shown});
   }
 }
 
@@ -187,7 +197,10 @@ void BlankCells(int row, int col, int count, uint8_t attr) {
   Cell* cell = &At(row, col);
   const uint64_t four = 0x0001000100010001ull * (' ' | static_cast<uint64_t>(attr) << 8);
   int i = 0;
-  for (; i + 4 <= count; i += 4) memcpy(cell + i, &four, sizeof four);
+  for (; i + 8 <= count; i += 8) {
+    memcpy(cell + i, &four, sizeof four);
+    memcpy(cell + i + 4, &four, sizeof four);
+  }
   for (; i < count; i++) cell[i] = Cell{' ', attr};
 }
 
@@ -195,21 +208,21 @@ void BlankCells(int row, int col, int count, uint8_t attr) {
 // whole screen scrolls by moving its first row on.
 void ScrollAreaUp(const Area& a, uint8_t attr) {
   int width = a.right - a.left + 1;
-  if (a.left == 1 && a.right == g_cur.cols && a.top == 1 && a.bottom == g_cur.rows) {
-    if (++g_firstRow == g_cur.rows) g_firstRow = 0;
+  if (a.left == 1 && a.right == g_screen.cur.cols && a.top == 1 && a.bottom == g_screen.cur.rows) {
+    if (++g_screen.firstRow == g_screen.cur.rows) g_screen.firstRow = 0;
   } else {
     for (int r = a.top; r < a.bottom; r++)
       memmove(&At(r, a.left), &At(r + 1, a.left), static_cast<size_t>(width) * sizeof(Cell));
   }
   BlankCells(a.bottom, a.left, width, attr);
-  if (!g_terminal) return;
-  bool fullWidth = a.left == 1 && a.right == g_cur.cols && g_cur.cols >= g_termCols;
-  if (fullWidth && a.top == 1 && a.bottom == g_cur.rows) {
+  if (!g_view.terminal) return;
+  bool fullWidth = a.left == 1 && a.right == g_screen.cur.cols && g_screen.cur.cols >= g_view.cols;
+  if (fullWidth && a.top == 1 && a.bottom == g_screen.cur.rows) {
     TermScrollScreen(attr);
-  } else if (fullWidth && g_top + a.bottom <= g_termRows) {
+  } else if (fullWidth && g_view.top + a.bottom <= g_view.rows) {
     // A full-width window is a scrolling region of the terminal.
-    TermLineFeed(g_top + a.top, g_top + a.bottom);
-    TermErase(a.bottom, 1, g_cur.cols, attr);
+    TermLineFeed(g_view.top + a.top, g_view.top + a.bottom);
+    TermErase(a.bottom, 1, g_screen.cur.cols, attr);
   } else {
     TermRedrawRows(a);
   }
@@ -223,8 +236,8 @@ void StreamGlyph(uint8_t c) {
 
 // Stream mode: a CR waiting for an LF that did not come is written as it is.
 void StreamPendingCr() {
-  if (!g_pendingCr) return;
-  g_pendingCr = false;
+  if (!g_screen.pendingCr) return;
+  g_screen.pendingCr = false;
   HostOutText("\r");
 }
 
@@ -252,8 +265,8 @@ void StreamGlyphs(const uint8_t* s, int n, bool nulAsByte) {
 // Stream mode: a code that acts. A CR and the LF after it become one "\n",
 // even across two writes.
 void StreamCode(uint8_t c) {
-  if (g_pendingCr) {
-    g_pendingCr = false;
+  if (g_screen.pendingCr) {
+    g_screen.pendingCr = false;
     if (c == 10) {
       HostOutText("\n");
       return;
@@ -262,7 +275,7 @@ void StreamCode(uint8_t c) {
   }
   switch (c) {
     case 13:
-      g_pendingCr = true;
+      g_screen.pendingCr = true;
       return;
     case 10:
       HostOutText("\n");
@@ -304,7 +317,7 @@ struct HostModel {
       cell[i] = Cell{c, attr};
       if (c < 0x20 || c >= 0x7F) notAscii = 1;
     }
-    if (g_terminal) {
+    if (g_view.terminal) {
       for (int k = 0; k < n; k++) TermPut(row, col + k, cell[k]);
     } else if (notAscii == 0) {
       // ASCII is its own UTF-8.
@@ -315,7 +328,7 @@ struct HostModel {
     }
   }
   void Code(uint8_t c) {
-    if (!g_terminal) {
+    if (!g_view.terminal) {
       StreamCode(c);
     } else if (c == 7) {
       HostOutSeq(Seq::kBell);
@@ -323,13 +336,13 @@ struct HostModel {
   }
   void ScrollUp(const Area& a, uint8_t attr) { ScrollAreaUp(a, attr); }
   void MovedDown() {
-    if (g_terminal && g_top + g_cur.row == g_termRows + 1) {
+    if (g_view.terminal && g_view.top + g_screen.cur.row == g_view.rows + 1) {
       // A terminal shorter than the screen: the cursor went below its
       // bottom row. The terminal scrolls to show the cursor's row, as it
       // would for text of its own, and that row is drawn from the model.
-      TermLineFeed(1, g_termRows);
-      g_top--;
-      TermRedrawRows(Area{1, g_cur.row, g_cur.cols, g_cur.row});
+      TermLineFeed(1, g_view.rows);
+      g_view.top--;
+      TermRedrawRows(Area{1, g_screen.cur.row, g_screen.cur.cols, g_screen.cur.row});
     }
   }
 };
@@ -337,12 +350,12 @@ struct HostModel {
 // Direct write and fill: the cells that CellsFromStart gives, from (row,
 // col) on, row after row.
 void PutRun(const uint8_t* s, uint8_t repeated, int n, int row, int col, uint8_t attr) {
-  int count = CellsFromStart(g_cur.cols, g_cur.rows, row, col, n);
+  int count = CellsFromStart(g_screen.cur.cols, g_screen.cur.rows, row, col, n);
   for (int i = 0; i < count; i++) {
     Cell& cell = At(row, col);
     cell = Cell{s != nullptr ? s[i] : repeated, attr};
-    if (g_terminal) TermPut(row, col, cell);
-    if (++col > g_cur.cols) {
+    if (g_view.terminal) TermPut(row, col, cell);
+    if (++col > g_screen.cur.cols) {
       col = 1;
       row++;
     }
@@ -355,14 +368,14 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 // The screen's size from VARNEL_SCREEN: "auto" (the terminal's size, in
 // terminal mode), "<cols>x<rows>" (each 1 to 255), else 80 x 25.
 void ChooseSize(int termRows, int termCols, bool haveTerm) {
-  g_cur.rows = 25;
-  g_cur.cols = 80;
+  g_screen.cur.rows = 25;
+  g_screen.cur.cols = 80;
   const char* v = getenv("VARNEL_SCREEN");
   if (v == nullptr) return;
   if (strcmp(v, "auto") == 0) {
     if (haveTerm) {
-      g_cur.rows = Clamp(termRows, 1, kMaxRows);
-      g_cur.cols = Clamp(termCols, 1, kMaxCols);
+      g_screen.cur.rows = Clamp(termRows, 1, kMaxRows);
+      g_screen.cur.cols = Clamp(termCols, 1, kMaxCols);
     }
     return;
   }
@@ -373,15 +386,15 @@ void ChooseSize(int termRows, int termCols, bool haveTerm) {
   const char* q = ++p;
   for (; *p >= '0' && *p <= '9' && rows <= kMaxRows; p++) rows = rows * 10 + (*p - '0');
   if (p == q || *p != '\0' || cols < 1 || cols > kMaxCols || rows < 1 || rows > kMaxRows) return;
-  g_cur.rows = rows;
-  g_cur.cols = cols;
+  g_screen.cur.rows = rows;
+  g_screen.cur.cols = cols;
 }
 
 // Where the screen sits for a terminal cursor on terminal row termRow: from
 // that row down, as far as the terminal's height allows.
 void PlaceScreen(int termRow) {
-  int lowest = g_termRows - g_cur.rows;
-  g_top = Clamp(termRow - 1, 0, lowest > 0 ? lowest : 0);
+  int lowest = g_view.rows - g_screen.cur.rows;
+  g_view.top = Clamp(termRow - 1, 0, lowest > 0 ? lowest : 0);
 }
 
 // Writes all of s to fd; false on an error.
@@ -416,8 +429,8 @@ struct DumpWriter {
 
 void DumpRows(DumpWriter* w) {
   static const char kHex[] = "0123456789ABCDEF";
-  for (int r = 1; r <= g_cur.rows; r++) {
-    int end = g_cur.cols;
+  for (int r = 1; r <= g_screen.cur.rows; r++) {
+    int end = g_screen.cur.cols;
     while (end > 0 && (At(r, end).ch == ' ' || At(r, end).ch == 0)) end--;
     for (int c = 1; c <= end; c++) {
       char utf[4];
@@ -426,8 +439,8 @@ void DumpRows(DumpWriter* w) {
     w->Put("\n", 1);
   }
   w->Put("--\n", 3);
-  for (int r = 1; r <= g_cur.rows; r++) {
-    for (int c = 1; c <= g_cur.cols; c++) {
+  for (int r = 1; r <= g_screen.cur.rows; r++) {
+    for (int c = 1; c <= g_screen.cur.cols; c++) {
       char hex[2] = {kHex[At(r, c).attr >> 4], kHex[At(r, c).attr & 0x0F]};
       w->Put(hex, 2);
     }
@@ -474,44 +487,44 @@ void DumpFailed(const char* path, const char* reason) {
 // ---------------------------------------------------------------- host side
 
 void HostScreenStart() {
-  g_terminal = HostOutputIsTerminal();
+  g_view.terminal = HostOutputIsTerminal();
   const char* noColor = getenv("NO_COLOR");
-  g_noColor = noColor != nullptr && noColor[0] != '\0';
+  g_view.noColor = noColor != nullptr && noColor[0] != '\0';
   int termRows = 0, termCols = 0;
-  bool haveTerm = g_terminal && HostTerminalSize(&termRows, &termCols);
+  bool haveTerm = g_view.terminal && HostTerminalSize(&termRows, &termCols);
   ChooseSize(termRows, termCols, haveTerm);
-  g_cur.Reset(g_cur.cols, g_cur.rows);
-  g_termRows = haveTerm ? termRows : g_cur.rows;
-  g_termCols = haveTerm ? termCols : g_cur.cols;
-  g_top = 0;
-  g_firstRow = 0;
-  for (int r = 1; r <= g_cur.rows; r++) BlankCells(r, 1, g_cur.cols, kStartAttr);
-  g_lastAttr = kStartAttr;
-  g_pendingCr = false;
-  g_termAttr = -1;
-  g_regionTop = 1;
-  g_regionBottom = g_termRows;
-  g_termRow = g_termCol = 0;
-  if (!g_terminal) return;
+  g_screen.cur.Reset(g_screen.cur.cols, g_screen.cur.rows);
+  g_view.rows = haveTerm ? termRows : g_screen.cur.rows;
+  g_view.cols = haveTerm ? termCols : g_screen.cur.cols;
+  g_view.top = 0;
+  g_screen.firstRow = 0;
+  for (int r = 1; r <= g_screen.cur.rows; r++) BlankCells(r, 1, g_screen.cur.cols, kStartAttr);
+  g_screen.lastAttr = kStartAttr;
+  g_screen.pendingCr = false;
+  g_view.attr = -1;
+  g_view.regionTop = 1;
+  g_view.regionBottom = g_view.rows;
+  g_view.row = g_view.col = 0;
+  if (!g_view.terminal) return;
   int row = 0, col = 0;
   if (HostTerminalQueryCursor(&row, &col)) {
-    g_termRow = row;
-    g_termCol = col;
+    g_view.row = row;
+    g_view.col = col;
   } else {
     // No answer: go on from the start of the terminal's bottom row, and
     // put the terminal's cursor there so that both agree.
-    row = g_termRows;
+    row = g_view.rows;
     col = 1;
   }
   PlaceScreen(row);
-  g_cur.row = Clamp(row - g_top, 1, g_cur.rows);
-  g_cur.col = Clamp(col, 1, g_cur.cols);
+  g_screen.cur.row = Clamp(row - g_view.top, 1, g_screen.cur.rows);
+  g_screen.cur.col = Clamp(col, 1, g_screen.cur.cols);
   TermDone();
 }
 
 void HostScreenFinish() {
-  if (g_pendingCr) {
-    g_pendingCr = false;
+  if (g_screen.pendingCr) {
+    g_screen.pendingCr = false;
     HostOutText("\r");
   }
   HostOutFlush();
@@ -564,41 +577,41 @@ bool HostScreenDump(const char* path) {
 }
 
 void HostScreenTerminalReset(int row, int col) {
-  g_termAttr = -1;
-  g_regionTop = 1;
-  g_regionBottom = g_termRows;
-  g_termRow = g_termCol = 0;
+  g_view.attr = -1;
+  g_view.regionTop = 1;
+  g_view.regionBottom = g_view.rows;
+  g_view.row = g_view.col = 0;
   if (row >= 1 && col >= 1) {
     // The screen stays where it was unless the cursor has left it.
-    if (row - g_top < 1 || row - g_top > g_cur.rows) PlaceScreen(row);
-    g_cur.row = Clamp(row - g_top, 1, g_cur.rows);
-    g_cur.col = Clamp(col, 1, g_cur.cols);
-    g_termRow = row;
-    g_termCol = col;
+    if (row - g_view.top < 1 || row - g_view.top > g_screen.cur.rows) PlaceScreen(row);
+    g_screen.cur.row = Clamp(row - g_view.top, 1, g_screen.cur.rows);
+    g_screen.cur.col = Clamp(col, 1, g_screen.cur.cols);
+    g_view.row = row;
+    g_view.col = col;
   }
 }
 
-uint8_t HostScreenLastAttribute() { return g_lastAttr; }
+uint8_t HostScreenLastAttribute() { return g_screen.lastAttr; }
 
 void HostScreenBell() {
-  if (!g_terminal) return;
+  if (!g_view.terminal) return;
   HostOutSeq(Seq::kBell);
   HostOutFlush();
 }
 
 // ---------------------------------------------------------------- the interface
 
-int PlatScreenWidth() { return g_cur.cols; }
-int PlatScreenHeight() { return g_cur.rows; }
+int PlatScreenWidth() { return g_screen.cur.cols; }
+int PlatScreenHeight() { return g_screen.cur.rows; }
 uint8_t PlatStartAttribute() { return kStartAttr; }
 
 uint8_t PlatCellAttribute(int row, int col) { return OnScreen(row, col) ? At(row, col).attr : 0; }
 uint8_t PlatCellChar(int row, int col) { return OnScreen(row, col) ? At(row, col).ch : 0; }
 
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
-  g_lastAttr = attr;
+  g_screen.lastAttr = attr;
   HostModel model{false};
-  if (s != nullptr) ConsoleWrite(g_cur, model, s, n, attr);
+  if (s != nullptr) ConsoleWrite(g_screen.cur, model, s, n, attr);
   TermDone();
   // A Ctrl-C typed meanwhile arrives as a byte, not as a signal: it is
   // looked for in the typed keys (every few milliseconds at most).
@@ -610,9 +623,9 @@ void PlatConsoleWriteC(const char* s, uint8_t attr) {
 }
 
 void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
-  g_lastAttr = attr;
+  g_screen.lastAttr = attr;
   HostModel model{true};
-  if (s != nullptr) ConsoleGlyphs(g_cur, model, s, n, attr);
+  if (s != nullptr) ConsoleGlyphs(g_screen.cur, model, s, n, attr);
   TermDone();
   HostTerminalPoll(false);
 }
@@ -627,12 +640,13 @@ void PlatFill(int count, uint8_t ch, int row, int col, uint8_t attr) {
 }
 
 void PlatClearScreen(uint8_t attr) {
-  const Area& w = g_cur.window;
+  const Area& w = g_screen.cur.window;
   int width = w.right - w.left + 1;
   for (int r = w.top; r <= w.bottom; r++) BlankCells(r, w.left, width, attr);
-  g_cur.Home();
-  if (g_terminal) {
-    if (width == g_cur.cols && g_cur.cols >= g_termCols && w.top == 1 && w.bottom == g_cur.rows) {
+  g_screen.cur.Home();
+  if (g_view.terminal) {
+    if (width == g_screen.cur.cols && g_screen.cur.cols >= g_view.cols && w.top == 1 &&
+        w.bottom == g_screen.cur.rows) {
       // Erasing from the screen's top left to the terminal's end leaves
       // the rows above the screen as they are.
       TermMove(1, 1);
@@ -646,20 +660,20 @@ void PlatClearScreen(uint8_t attr) {
 }
 
 void PlatSetWindow(int left, int top, int right, int bottom) {
-  if (g_cur.SetWindow(left, top, right, bottom)) TermDone();
+  if (g_screen.cur.SetWindow(left, top, right, bottom)) TermDone();
 }
 
 void PlatGotoXY(int col, int row) {
-  if (g_cur.Place(col, row)) TermDone();
+  if (g_screen.cur.Place(col, row)) TermDone();
 }
 
-int PlatCursorRow() { return g_cur.row; }
-int PlatCursorCol() { return g_cur.col; }
+int PlatCursorRow() { return g_screen.cur.row; }
+int PlatCursorCol() { return g_screen.cur.col; }
 
 void PlatClearToEndOfLine(uint8_t attr) {
-  int count = g_cur.ToEndOfLine();
+  int count = g_screen.cur.ToEndOfLine();
   if (count <= 0) return;
-  BlankCells(g_cur.row, g_cur.col, count, attr);
-  if (g_terminal) TermErase(g_cur.row, g_cur.col, count, attr);
+  BlankCells(g_screen.cur.row, g_screen.cur.col, count, attr);
+  if (g_view.terminal) TermErase(g_screen.cur.row, g_screen.cur.col, count, attr);
   TermDone();
 }

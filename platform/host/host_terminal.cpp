@@ -16,29 +16,59 @@
 
 namespace {
 
-bool g_outTerminal = false;  // terminal mode of the screen
-bool g_outTty = false;       // standard output is a terminal (also TERM=dumb)
-bool g_inTerminal = false;
-
-// Saved settings of standard input; written once, before raw mode.
-struct termios g_saved;
-volatile sig_atomic_t g_haveSaved = 0;
-volatile sig_atomic_t g_rawWanted = 0;
-volatile sig_atomic_t g_handedOver = 0;  // a child has the terminal
-// Something was drawn since the last reset: the reset is due at the end.
-volatile sig_atomic_t g_resetDue = 0;
+// The terminal's modes: which standard handles are terminals, the
+// settings to put back, who has the terminal, and whether it is gone.
+struct TerminalModes {
+  bool outTerminal = false;  // terminal mode of the screen
+  bool outTty = false;       // standard output is a terminal (also TERM=dumb)
+  bool inTerminal = false;
+  // Saved settings of standard input; written once, before raw mode.
+  struct termios saved {};
+  // The controlling terminal's settings while a cursor query on it is under
+  // way (CursorQuery), to put back also from a signal handler.
+  struct termios querySaved {};
+  volatile sig_atomic_t haveSaved = 0;
+  volatile sig_atomic_t rawWanted = 0;
+  volatile sig_atomic_t handedOver = 0;  // a child has the terminal
+  // Something was drawn since the last reset: the reset is due at the end.
+  volatile sig_atomic_t resetDue = 0;
+  // The terminal is gone: set by a hang-up seen on it or an error reading
+  // or writing it.
+  volatile sig_atomic_t gone = 0;
+  long lastPollMs = 0;  // when the terminal was last looked at
+};
+TerminalModes g_modes;
 
 // Output buffer; flushed by HostOutFlush and before it runs over. While
-// g_outBusy is set the buffer is being changed, and a signal handler leaves
-// it alone.
-char g_out[8192];
-volatile size_t g_outLen = 0;
-volatile sig_atomic_t g_outBusy = 0;
+// `busy` is set the buffer is being changed, and a signal handler leaves it
+// alone.
+struct OutputBuffer {
+  char bytes[8192]{};
+  volatile size_t length = 0;
+  volatile sig_atomic_t busy = 0;
+};
+OutputBuffer g_output;
 
 // Bytes read from standard input that are not yet taken (keys that came
-// while the cursor position was asked for), oldest first.
-uint8_t g_kept[512];
-int g_keptLen = 0;
+// while the cursor position was asked for), oldest first; the first
+// `released` of them were given up by a hold and are taken as they are.
+struct KeptInput {
+  uint8_t bytes[512]{};
+  int length = 0;
+  int released = 0;
+};
+KeptInput g_kept;
+
+// A cursor query: the controlling terminal while one is under way on it
+// (-1: none), and the answers still to come.
+struct CursorQuery {
+  volatile int fd = -1;
+  bool cprLate = false;  // the position answer of a query is still to come
+  bool daLate = false;   // the sentinel answer of a query is still to come
+  long lateUntil = 0;
+  long holdUntil = 0;  // 0: nothing is held back
+};
+CursorQuery g_query;
 
 // How long the terminal has to begin its answer to a cursor query before
 // the program goes on without it: long enough for a terminal on the same
@@ -56,28 +86,12 @@ constexpr long kLateAnswerMs = 10000;
 // while the rest of it is still to come.
 constexpr long kAnswerHoldMs = 500;
 
-// The terminal is gone: set by a hang-up seen on it or an error reading or
-// writing it.
-volatile sig_atomic_t g_gone = 0;
-long g_lastPollMs = 0;  // when the terminal was last looked at
-
-// The controlling terminal while a cursor query on it is under way, and
-// its settings to put back (also from a signal handler).
-volatile int g_queryFd = -1;
-struct termios g_querySaved;
-
-bool g_cprLate = false;  // the position answer of a query is still to come
-bool g_daLate = false;   // the sentinel answer of a query is still to come
-long g_lateUntil = 0;
-long g_holdUntil = 0;  // 0: nothing is held back
-int g_released = 0;    // kept bytes given up by the hold: taken as they are
-
 void WriteAll(int fd, const char* s, size_t n) {
   while (n > 0) {
     ssize_t w = write(fd, s, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      if (errno == EIO && g_outTty) g_gone = 1;  // a terminal that was hung up
+      if (errno == EIO && g_modes.outTty) g_modes.gone = 1;  // a terminal that was hung up
       return;
     }
     s += w;
@@ -113,8 +127,8 @@ int ReadWithin(int fd, uint8_t* buf, int size, int timeoutMs) {
 }
 
 void Keep(const uint8_t* s, int n) {
-  for (int i = 0; i < n && g_keptLen < static_cast<int>(sizeof(g_kept)); i++)
-    g_kept[g_keptLen++] = s[i];
+  for (int i = 0; i < n && g_kept.length < static_cast<int>(sizeof(g_kept.bytes)); i++)
+    g_kept.bytes[g_kept.length++] = s[i];
 }
 
 // Takes n bytes out of buf at `at`; the new length.
@@ -191,8 +205,9 @@ int ReadAnswers(int fd, uint8_t* buf, int size, int* daStart, bool lateFirst) {
 }
 
 bool LateAnswersAwaited() {
-  if ((g_cprLate || g_daLate) && NowMs() > g_lateUntil) g_cprLate = g_daLate = false;
-  return g_cprLate || g_daLate;
+  if ((g_query.cprLate || g_query.daLate) && NowMs() > g_query.lateUntil)
+    g_query.cprLate = g_query.daLate = false;
+  return g_query.cprLate || g_query.daLate;
 }
 
 // Takes the late answers of a query out of buf when the sentinel answer is
@@ -204,9 +219,9 @@ int TakeOutLateAnswers(uint8_t* buf, int len) {
   if (daStart < 0) return len;
   len = Cut(buf, len, daStart, daEnd - daStart);
   int cprEnd = 0, r = 0, c = 0;
-  int cprStart = g_cprLate ? FindPositionAnswer(buf, daStart, &cprEnd, &r, &c) : -1;
+  int cprStart = g_query.cprLate ? FindPositionAnswer(buf, daStart, &cprEnd, &r, &c) : -1;
   if (cprStart >= 0) len = Cut(buf, len, cprStart, cprEnd - cprStart);
-  g_cprLate = g_daLate = false;
+  g_query.cprLate = g_query.daLate = false;
   return len;
 }
 
@@ -222,7 +237,8 @@ int AnswerStart(const uint8_t* buf, int len) {
     while (j < len && ((buf[j] >= '0' && buf[j] <= '9') || buf[j] == ';' || buf[j] == '?')) j++;
     if (j >= len) return i;
     int end = 0, r = 0, c = 0;
-    if (g_cprLate && buf[j] == 'R' && FindPositionAnswer(buf + i, j + 1 - i, &end, &r, &c) == 0)
+    if (g_query.cprLate && buf[j] == 'R' &&
+        FindPositionAnswer(buf + i, j + 1 - i, &end, &r, &c) == 0)
       return i;
   }
   return len;
@@ -232,27 +248,27 @@ int AnswerStart(const uint8_t* buf, int len) {
 // late answer is awaited not the ones from where it may start, for a short
 // time.
 int ReadyKeptBytes() {
-  if (g_released > 0) return g_released;
-  if (LateAnswersAwaited()) g_keptLen = TakeOutLateAnswers(g_kept, g_keptLen);
-  int ready = LateAnswersAwaited() ? AnswerStart(g_kept, g_keptLen) : g_keptLen;
-  if (ready == g_keptLen) {
-    g_holdUntil = 0;
+  if (g_kept.released > 0) return g_kept.released;
+  if (LateAnswersAwaited()) g_kept.length = TakeOutLateAnswers(g_kept.bytes, g_kept.length);
+  int ready = LateAnswersAwaited() ? AnswerStart(g_kept.bytes, g_kept.length) : g_kept.length;
+  if (ready == g_kept.length) {
+    g_query.holdUntil = 0;
     return ready;
   }
   long now = NowMs();
-  if (g_holdUntil == 0) g_holdUntil = now + kAnswerHoldMs;
-  if (now >= g_holdUntil || g_keptLen == static_cast<int>(sizeof(g_kept))) {
-    g_holdUntil = 0;
-    g_released = g_keptLen;
-    return g_released;
+  if (g_query.holdUntil == 0) g_query.holdUntil = now + kAnswerHoldMs;
+  if (now >= g_query.holdUntil || g_kept.length == static_cast<int>(sizeof(g_kept.bytes))) {
+    g_query.holdUntil = 0;
+    g_kept.released = g_kept.length;
+    return g_kept.released;
   }
   return ready;
 }
 
 int TakeKept() {
-  uint8_t b = g_kept[0];
-  g_keptLen = Cut(g_kept, g_keptLen, 0, 1);
-  if (g_released > 0) g_released--;
+  uint8_t b = g_kept.bytes[0];
+  g_kept.length = Cut(g_kept.bytes, g_kept.length, 0, 1);
+  if (g_kept.released > 0) g_kept.released--;
   return b;
 }
 
@@ -285,9 +301,9 @@ int InputByteWatchingAnswers(int timeoutMs) {
     if (ReadyKeptBytes() > 0) return TakeKept();
     long now = NowMs();
     long wait = deadline >= 0 ? (deadline > now ? deadline - now : 0) : -1;
-    if (g_keptLen == 0 && !LateAnswersAwaited()) return ReadInputByte(static_cast<int>(wait));
-    if (g_holdUntil != 0) {
-      long holdLeft = g_holdUntil > now ? g_holdUntil - now : 0;
+    if (g_kept.length == 0 && !LateAnswersAwaited()) return ReadInputByte(static_cast<int>(wait));
+    if (g_query.holdUntil != 0) {
+      long holdLeft = g_query.holdUntil > now ? g_query.holdUntil - now : 0;
       if (wait < 0 || holdLeft < wait) wait = holdLeft;
     }
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
@@ -297,16 +313,16 @@ int InputByteWatchingAnswers(int timeoutMs) {
       if (deadline >= 0 && NowMs() >= deadline) return kInputTimeout;
       continue;  // the hold ran out: the held bytes are taken next
     }
-    ssize_t got =
-        read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
+    ssize_t got = read(STDIN_FILENO, g_kept.bytes + g_kept.length,
+                       sizeof(g_kept.bytes) - static_cast<size_t>(g_kept.length));
     if (got < 0 && errno == EINTR) return kInputInterrupted;
     if (got < 0 && errno == EAGAIN) return timeoutMs >= 0 ? kInputTimeout : kInputInterrupted;
     if (got <= 0) {
-      if (g_keptLen == 0) return kInputEnd;
-      g_released = g_keptLen;  // the end of the input: what is held is all there is
+      if (g_kept.length == 0) return kInputEnd;
+      g_kept.released = g_kept.length;  // the end of the input: what is held is all there is
       continue;
     }
-    g_keptLen += static_cast<int>(got);
+    g_kept.length += static_cast<int>(got);
   }
 }
 
@@ -318,28 +334,28 @@ int InputByteWatchingAnswers(int timeoutMs) {
 // the key reads take first); notes a terminal that is gone. True when a
 // Ctrl-C is among the kept bytes.
 bool PeekTyped() {
-  if (!g_inTerminal || !g_rawWanted || g_handedOver) return false;
-  if (g_keptLen < static_cast<int>(sizeof(g_kept))) {
+  if (!g_modes.inTerminal || !g_modes.rawWanted || g_modes.handedOver) return false;
+  if (g_kept.length < static_cast<int>(sizeof(g_kept.bytes))) {
     struct pollfd p = {STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, 0) > 0) {
       if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (p.revents & POLLIN) == 0) {
-        g_gone = 1;
+        g_modes.gone = 1;
         return false;
       }
-      ssize_t got =
-          read(STDIN_FILENO, g_kept + g_keptLen, sizeof(g_kept) - static_cast<size_t>(g_keptLen));
-      if (got > 0) g_keptLen += static_cast<int>(got);
-      if (got == 0 || (got < 0 && errno == EIO)) g_gone = 1;
+      ssize_t got = read(STDIN_FILENO, g_kept.bytes + g_kept.length,
+                         sizeof(g_kept.bytes) - static_cast<size_t>(g_kept.length));
+      if (got > 0) g_kept.length += static_cast<int>(got);
+      if (got == 0 || (got < 0 && errno == EIO)) g_modes.gone = 1;
     }
   }
-  return memchr(g_kept, 3, static_cast<size_t>(g_keptLen)) != nullptr;
+  return memchr(g_kept.bytes, 3, static_cast<size_t>(g_kept.length)) != nullptr;
 }
 
 // Whether standard output, a terminal, has been hung up.
 void CheckOutputHangUp() {
-  if (!g_outTty || g_inTerminal) return;  // standard input's poll sees it
+  if (!g_modes.outTty || g_modes.inTerminal) return;  // standard input's poll sees it
   struct pollfd p = {STDOUT_FILENO, 0, 0};
-  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0) g_gone = 1;
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0) g_modes.gone = 1;
 }
 
 // The cursor query on a terminal that is not standard input: the
@@ -354,15 +370,15 @@ bool QueryControllingTerminal(int* row, int* col) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct termios quiet;
-  if (tcgetattr(fd, &g_querySaved) != 0) {
+  if (tcgetattr(fd, &g_modes.querySaved) != 0) {
     close(fd);
     return false;
   }
-  quiet = g_querySaved;
+  quiet = g_modes.querySaved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   quiet.c_cc[VMIN] = 1;
   quiet.c_cc[VTIME] = 0;
-  g_queryFd = fd;
+  g_query.fd = fd;
   bool ok = false;
   if (tcsetattr(fd, TCSANOW, &quiet) == 0) {
     uint8_t buf[256];
@@ -376,9 +392,9 @@ bool QueryControllingTerminal(int* row, int* col) {
       *row = r;
       *col = c;
     }
-    tcsetattr(fd, TCSANOW, &g_querySaved);
+    tcsetattr(fd, TCSANOW, &g_modes.querySaved);
   }
-  g_queryFd = -1;
+  g_query.fd = -1;
   close(fd);
   return ok;
 }
@@ -386,74 +402,74 @@ bool QueryControllingTerminal(int* row, int* col) {
 }  // namespace
 
 void HostTerminalStart() {
-  g_outTty = isatty(STDOUT_FILENO) == 1;
+  g_modes.outTty = isatty(STDOUT_FILENO) == 1;
   // A terminal that knows no control sequences gets the plain text of
   // stream mode.
   const char* term = getenv("TERM");
-  g_outTerminal = g_outTty && !(term != nullptr && strcmp(term, "dumb") == 0);
-  g_inTerminal = isatty(STDIN_FILENO) == 1;
-  g_outLen = 0;
-  g_resetDue = 0;
-  g_gone = 0;
-  g_keptLen = 0;
-  g_released = 0;
-  g_cprLate = g_daLate = false;
-  g_lastPollMs = 0;
+  g_modes.outTerminal = g_modes.outTty && !(term != nullptr && strcmp(term, "dumb") == 0);
+  g_modes.inTerminal = isatty(STDIN_FILENO) == 1;
+  g_output.length = 0;
+  g_modes.resetDue = 0;
+  g_modes.gone = 0;
+  g_kept.length = 0;
+  g_kept.released = 0;
+  g_query.cprLate = g_query.daLate = false;
+  g_modes.lastPollMs = 0;
 }
 
-bool HostOutputIsTerminal() { return g_outTerminal; }
-bool HostInputIsTerminal() { return g_inTerminal; }
-bool HostTerminalRawWanted() { return g_rawWanted != 0; }
-bool HostTerminalHandedOver() { return g_handedOver != 0; }
+bool HostOutputIsTerminal() { return g_modes.outTerminal; }
+bool HostInputIsTerminal() { return g_modes.inTerminal; }
+bool HostTerminalRawWanted() { return g_modes.rawWanted != 0; }
+bool HostTerminalHandedOver() { return g_modes.handedOver != 0; }
 
 void HostTerminalEnterRaw() {
-  if (!g_inTerminal) return;
-  if (!g_haveSaved) {
-    if (tcgetattr(STDIN_FILENO, &g_saved) != 0) return;
-    g_haveSaved = 1;
+  if (!g_modes.inTerminal) return;
+  if (!g_modes.haveSaved) {
+    if (tcgetattr(STDIN_FILENO, &g_modes.saved) != 0) return;
+    g_modes.haveSaved = 1;
   }
-  struct termios raw = g_saved;
+  struct termios raw = g_modes.saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   // Plain text on a terminal (TERM=dumb) keeps the terminal's own line
   // ends; drawing moves the cursor itself.
-  if (g_outTerminal || !g_outTty) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  if (g_modes.outTerminal || !g_modes.outTty) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (SetAttr(&raw, TCSADRAIN) == 0) g_rawWanted = 1;
+  if (SetAttr(&raw, TCSADRAIN) == 0) g_modes.rawWanted = 1;
 }
 
 void HostTerminalRestore() {
   // Only async-signal-safe calls here: it runs from signal handlers too.
   // The output held back goes out first, unless a signal came while the
   // buffer was being changed.
-  if (!g_outBusy && g_outLen > 0) {
-    WriteAll(STDOUT_FILENO, g_out, g_outLen);
-    g_outLen = 0;
+  if (!g_output.busy && g_output.length > 0) {
+    WriteAll(STDOUT_FILENO, g_output.bytes, g_output.length);
+    g_output.length = 0;
   }
-  if (g_outTerminal && g_resetDue) {
+  if (g_modes.outTerminal && g_modes.resetDue) {
     char reset[kSeqResetLength];
     WriteAll(STDOUT_FILENO, reset, SeqFormatReset(reset));
-    g_resetDue = 0;
+    g_modes.resetDue = 0;
   }
-  if (g_queryFd >= 0) tcsetattr(g_queryFd, TCSANOW, &g_querySaved);
-  if (g_haveSaved) SetAttr(&g_saved, TCSADRAIN);
-  g_rawWanted = 0;
+  if (g_query.fd >= 0) tcsetattr(g_query.fd, TCSANOW, &g_modes.querySaved);
+  if (g_modes.haveSaved) SetAttr(&g_modes.saved, TCSADRAIN);
+  g_modes.rawWanted = 0;
 }
 
 void HostOutWrite(const char* s, size_t n) {
   if (n == 0) return;
-  if (g_outTerminal) g_resetDue = 1;
-  if (n >= sizeof(g_out)) {
+  if (g_modes.outTerminal) g_modes.resetDue = 1;
+  if (n >= sizeof(g_output.bytes)) {
     HostOutFlush();
     WriteAll(STDOUT_FILENO, s, n);
     return;
   }
-  if (g_outLen + n > sizeof(g_out)) HostOutFlush();
-  g_outBusy = 1;
-  memcpy(g_out + g_outLen, s, n);
-  g_outLen = g_outLen + n;
-  g_outBusy = 0;
+  if (g_output.length + n > sizeof(g_output.bytes)) HostOutFlush();
+  g_output.busy = 1;
+  memcpy(g_output.bytes + g_output.length, s, n);
+  g_output.length = g_output.length + n;
+  g_output.busy = 0;
 }
 
 void HostOutText(const char* s) { HostOutWrite(s, strlen(s)); }
@@ -470,11 +486,11 @@ void HostOutSeqList(Seq s, const int* numbers, int count) {
 }
 
 void HostOutFlush() {
-  if (g_outLen == 0) return;
-  g_outBusy = 1;
-  WriteAll(STDOUT_FILENO, g_out, g_outLen);
-  g_outLen = 0;
-  g_outBusy = 0;
+  if (g_output.length == 0) return;
+  g_output.busy = 1;
+  WriteAll(STDOUT_FILENO, g_output.bytes, g_output.length);
+  g_output.length = 0;
+  g_output.busy = 0;
 }
 
 bool HostTerminalSize(int* rows, int* cols) {
@@ -486,9 +502,9 @@ bool HostTerminalSize(int* rows, int* cols) {
 }
 
 bool HostTerminalQueryCursor(int* row, int* col) {
-  if (!g_outTerminal) return false;
-  if (!g_inTerminal) return QueryControllingTerminal(row, col);
-  if (!g_rawWanted) return false;
+  if (!g_modes.outTerminal) return false;
+  if (!g_modes.inTerminal) return QueryControllingTerminal(row, col);
+  if (!g_modes.rawWanted) return false;
   AskPosition();
   uint8_t buf[512];
   int daStart = -1;
@@ -508,9 +524,9 @@ bool HostTerminalQueryCursor(int* row, int* col) {
   if (daStart >= 0) Keep(buf + daEnd, len - daEnd);
   if (daStart < 0) {
     // No answer in time: it may still come, in front of the next keys.
-    g_daLate = true;
-    g_cprLate = cprStart < 0;
-    g_lateUntil = NowMs() + kLateAnswerMs;
+    g_query.daLate = true;
+    g_query.cprLate = cprStart < 0;
+    g_query.lateUntil = NowMs() + kLateAnswerMs;
   }
   if (cprStart < 0 || r < 1 || c < 1) return false;
   *row = r;
@@ -520,25 +536,25 @@ bool HostTerminalQueryCursor(int* row, int* col) {
 
 int HostInputByte(int timeoutMs) {
   HostOutFlush();
-  if (LateAnswersAwaited() || g_released > 0) return InputByteWatchingAnswers(timeoutMs);
-  if (g_keptLen > 0) return TakeKept();
+  if (LateAnswersAwaited() || g_kept.released > 0) return InputByteWatchingAnswers(timeoutMs);
+  if (g_kept.length > 0) return TakeKept();
   int b = ReadInputByte(timeoutMs);
-  if (b == kInputEnd && g_inTerminal) g_gone = 1;
+  if (b == kInputEnd && g_modes.inTerminal) g_modes.gone = 1;
   return b;
 }
 
 void HostInputDiscard() {
-  g_keptLen = 0;
-  g_released = 0;
-  g_holdUntil = 0;
+  g_kept.length = 0;
+  g_kept.released = 0;
+  g_query.holdUntil = 0;
 }
 
 namespace {
 
 // A Ctrl-C typed at the terminal is among the keys kept for later reads.
 bool KeptBreak() {
-  return g_inTerminal && g_rawWanted && !g_handedOver &&
-         memchr(g_kept, 3, static_cast<size_t>(g_keptLen)) != nullptr;
+  return g_modes.inTerminal && g_modes.rawWanted && !g_modes.handedOver &&
+         memchr(g_kept.bytes, 3, static_cast<size_t>(g_kept.length)) != nullptr;
 }
 
 // A Ctrl-Break, typed or by signal, that the next console write or key
@@ -547,25 +563,25 @@ bool BreakWaiting() { return PlatBreakChecking() && (KeptBreak() || HostBreakPen
 
 // Keeps the keys typed so far and ends a program whose terminal is gone.
 void LookAtTerminal() {
-  if (g_handedOver) return;
+  if (g_modes.handedOver) return;
   PeekTyped();
   CheckOutputHangUp();
-  if (g_gone) TerminalGone();
+  if (g_modes.gone) TerminalGone();
 }
 
 }  // namespace
 
 void HostTerminalPoll(bool now) {
-  if (g_handedOver) return;
+  if (g_modes.handedOver) return;
   // Looking at the terminal costs system calls, so it is done only every
   // few milliseconds; a break already seen is acted on at once.
   // Without a terminal on either side there is nothing to look at.
   if (now) {
     LookAtTerminal();
-  } else if (g_inTerminal || g_outTty) {
+  } else if (g_modes.inTerminal || g_modes.outTty) {
     long ms = NowMs();
-    if (ms - g_lastPollMs >= kPollEveryMs) {
-      g_lastPollMs = ms;
+    if (ms - g_modes.lastPollMs >= kPollEveryMs) {
+      g_modes.lastPollMs = ms;
       LookAtTerminal();
     }
   }
@@ -584,8 +600,8 @@ void HostTerminalPause(int milliseconds) {
     if (left <= 0) break;
     // Typed keys wake the wait so that a Ctrl-C is seen at once; they stay
     // for the key reads.
-    bool watch = g_inTerminal && g_rawWanted && PlatBreakChecking() &&
-                 g_keptLen < static_cast<int>(sizeof(g_kept));
+    bool watch = g_modes.inTerminal && g_modes.rawWanted && PlatBreakChecking() &&
+                 g_kept.length < static_cast<int>(sizeof(g_kept.bytes));
     if (watch) {
       struct pollfd p = {STDIN_FILENO, POLLIN, 0};
       int r = poll(&p, 1, static_cast<int>(left));
@@ -602,22 +618,22 @@ void HostTerminalPause(int milliseconds) {
 
 void HostTerminalSuspend() {
   HostScreenFinish();
-  if (g_outTerminal) {
+  if (g_modes.outTerminal) {
     // The child gets the terminal in its normal modes.
     char reset[kSeqResetLength];
     HostOutWrite(reset, SeqFormatReset(reset));
   }
   HostOutFlush();
-  g_resetDue = 0;
-  g_handedOver = 1;
-  if (g_haveSaved) SetAttr(&g_saved, TCSADRAIN);
-  g_rawWanted = 0;
+  g_modes.resetDue = 0;
+  g_modes.handedOver = 1;
+  if (g_modes.haveSaved) SetAttr(&g_modes.saved, TCSADRAIN);
+  g_modes.rawWanted = 0;
 }
 
 void HostTerminalResume() {
-  g_handedOver = 0;
+  g_modes.handedOver = 0;
   HostTerminalEnterRaw();
-  if (g_outTerminal) {
+  if (g_modes.outTerminal) {
     // Whatever modes the child left (hidden cursor, scrolling region,
     // insert mode, application keys) are undone before drawing goes on.
     char reset[kSeqResetLength];

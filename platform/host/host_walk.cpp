@@ -33,8 +33,6 @@ struct Folder {
   ino_t rootNode;    // the drive's root itself, above which nothing is opened
 };
 
-Folder g_folders[64];
-
 struct Entry {
   size_t nameAt;  // offset of the NUL-ended name in the names block
   uint8_t attributes;
@@ -53,21 +51,29 @@ struct Snapshot {
   size_t next;
 };
 
-Snapshot g_snapshots[16];
+// What the walk keeps: the folders held open and the searches over them
+// (a folder or search handle is an index into these), and the names of the
+// snapshot being sorted, for the comparison.
+struct WalkState {
+  Folder folders[64]{};
+  Snapshot snapshots[16]{};
+  const char* sortNames = nullptr;
+};
+WalkState g_walk;
 
 Folder* FolderAt(int handle) {
-  if (handle < 0 || handle >= static_cast<int>(sizeof g_folders / sizeof g_folders[0]))
+  if (handle < 0 || handle >= static_cast<int>(sizeof g_walk.folders / sizeof g_walk.folders[0]))
     return nullptr;
-  Folder* f = &g_folders[handle];
+  Folder* f = &g_walk.folders[handle];
   return f->used ? f : nullptr;
 }
 
 // Takes a free slot for an open folder whose status is `st`; closes it
 // when there is none.
 int Keep(int fd, const struct stat& st, dev_t rootDevice, ino_t rootNode, int* handle) {
-  for (int i = 0; i < static_cast<int>(sizeof g_folders / sizeof g_folders[0]); ++i) {
-    if (!g_folders[i].used) {
-      g_folders[i] = Folder{true, false, fd, st.st_dev, st.st_ino, rootDevice, rootNode};
+  for (int i = 0; i < static_cast<int>(sizeof g_walk.folders / sizeof g_walk.folders[0]); ++i) {
+    if (!g_walk.folders[i].used) {
+      g_walk.folders[i] = Folder{true, false, fd, st.st_dev, st.st_ino, rootDevice, rootNode};
       *handle = i;
       return 0;
     }
@@ -126,11 +132,9 @@ int AttributesAt(const Folder& f, const char* name, uint8_t* attributes, uint32_
   return 0;
 }
 
-// The names of a snapshot, for sorting in byte order.
-const char* g_sortNames = nullptr;
 int CompareEntries(const void* a, const void* b) {
-  return strcmp(g_sortNames + static_cast<const Entry*>(a)->nameAt,
-                g_sortNames + static_cast<const Entry*>(b)->nameAt);
+  return strcmp(g_walk.sortNames + static_cast<const Entry*>(a)->nameAt,
+                g_walk.sortNames + static_cast<const Entry*>(b)->nameAt);
 }
 
 // Ends a search; its blocks stay for the next one.
@@ -322,11 +326,12 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
   Folder* f = FolderAt(folder);
   if (f == nullptr) return kDosInvalidHandle;
   int slot = 0;
-  while (slot < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0]) &&
-         g_snapshots[slot].used)
+  while (slot < static_cast<int>(sizeof g_walk.snapshots / sizeof g_walk.snapshots[0]) &&
+         g_walk.snapshots[slot].used)
     ++slot;
-  if (slot == static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) return kDosTooManyOpen;
-  Snapshot* s = &g_snapshots[slot];
+  if (slot == static_cast<int>(sizeof g_walk.snapshots / sizeof g_walk.snapshots[0]))
+    return kDosTooManyOpen;
+  Snapshot* s = &g_walk.snapshots[slot];
   s->count = 0;
   int err = ReadNames(f, s);
   if (err != 0 || mask == kAttrVolume) {
@@ -347,7 +352,7 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
     FreeSnapshot(s);
     return kDosNoMoreFiles;
   }
-  g_sortNames = s->names;
+  g_walk.sortNames = s->names;
   qsort(s->entries, s->count, sizeof(Entry), CompareEntries);
   s->used = true;
   s->next = 1;
@@ -358,10 +363,10 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
 
 int PlatFolderFindNext(PlatFindRecord* rec) {
   if (rec->search < 0 ||
-      rec->search >= static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) {
+      rec->search >= static_cast<int>(sizeof g_walk.snapshots / sizeof g_walk.snapshots[0])) {
     return kDosNoMoreFiles;
   }
-  Snapshot* s = &g_snapshots[rec->search];
+  Snapshot* s = &g_walk.snapshots[rec->search];
   if (!s->used || s->next >= s->count) {
     PlatFolderFindClose(rec);
     return kDosNoMoreFiles;
@@ -372,8 +377,8 @@ int PlatFolderFindNext(PlatFindRecord* rec) {
 
 void PlatFolderFindClose(PlatFindRecord* rec) {
   if (rec->search >= 0 &&
-      rec->search < static_cast<int>(sizeof g_snapshots / sizeof g_snapshots[0])) {
-    FreeSnapshot(&g_snapshots[rec->search]);
+      rec->search < static_cast<int>(sizeof g_walk.snapshots / sizeof g_walk.snapshots[0])) {
+    FreeSnapshot(&g_walk.snapshots[rec->search]);
   }
   rec->search = -1;
 }

@@ -18,4 +18,7 @@ bool ShellIsCommandName(const Text* word);
 // in a batch file, and ends there). The program's folder and drive stay
 // as the line left them; the environment changes of SET, PATH and PROMPT
 // end with it.
-uint16_t ShellRunLine(const Text* line);
+// `missing`, when given, is the line's command word as the caller has
+// already looked for it along the whole search list and found nowhere: it
+// is not looked for again (each folder is read once for it).
+uint16_t ShellRunLine(const Text* line, const Text* missing = nullptr);

@@ -179,10 +179,18 @@ int SearchFolders(const char* word, char* buf, int room, const char** folders, i
   return count;
 }
 
+// A command word the caller found nowhere (ShellRunLine's `missing`), for
+// the first search of the line; empty otherwise.
+char g_missing[kShellName];
+
 // DOS's search for a command word: in each folder .COM, .EXE and .BAT;
 // on the host then the file of the word itself, when it runs. A word
 // with an extension is looked for as it is. `*batch` tells a .BAT.
 bool Locate(const char* word, char* found, int room, bool* batch) {
+  if (g_missing[0] != '\0' && ShellSameWord(word, g_missing)) {
+    g_missing[0] = '\0';  // looked for by the caller already
+    return false;
+  }
   char buf[kShellLine * 2];
   const char* folders[32];
   int count = SearchFolders(word, buf, sizeof buf, folders, 32);
@@ -201,17 +209,25 @@ bool Locate(const char* word, char* found, int room, bool* batch) {
     }
     return false;
   }
-  static const char* const kExtensions[] = {".COM", ".EXE", ".BAT"};
+  // Each folder is read once for all four names; the bare name counts only
+  // when no folder holds one of the three.
+  static const char* const kExtensions[] = {".COM", ".EXE", ".BAT", ""};
+  uint32_t bare = 0;  // the folders that hold the bare name
   for (int i = 0; i < count; ++i) {
+    char stem[kShellName];
+    ShellJoin(stem, sizeof stem, folders[i], base);
+    uint8_t present = PlatFilesAmong(stem, kExtensions, 4);
     for (int e = 0; e < 3; ++e) {
-      if (Candidate(folders[i], base, kExtensions[e], false, found, room)) {
+      if ((present & (1u << e)) != 0 &&
+          Candidate(folders[i], base, kExtensions[e], false, found, room)) {
         *batch = e == 2;
         return true;
       }
     }
+    if ((present & 8u) != 0) bare |= 1u << i;
   }
   for (int i = 0; i < count; ++i)
-    if (Candidate(folders[i], base, "", true, found, room)) return true;
+    if ((bare & (1u << i)) != 0 && Candidate(folders[i], base, "", true, found, room)) return true;
   return false;
 }
 
@@ -358,7 +374,7 @@ void ShellExecute(const char* line) {
   PlatDelete(names[1]);
 }
 
-uint16_t ShellRunLine(const Text* line) {
+uint16_t ShellRunLine(const Text* line, const Text* missing) {
   uint16_t size = 0;
   uint8_t* block = PlatOwnEnvironment(&size);
   if (block != nullptr) memcpy(g_savedEnvironment, block, size);
@@ -370,7 +386,10 @@ uint16_t ShellRunLine(const Text* line) {
   g_shell.depth = 0;
   char text[kShellLine];
   TextToC(line, text, sizeof text);
+  g_missing[0] = '\0';
+  if (missing != nullptr) TextToC(missing, g_missing, sizeof g_missing);
   ShellExecute(text);
+  g_missing[0] = '\0';
   ShellRunBatches(0);
   while (g_shell.depth > 0) ShellEndBatch();
   if (block != nullptr) memcpy(block, g_savedEnvironment, size);

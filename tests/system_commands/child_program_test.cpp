@@ -45,12 +45,20 @@ TEST_F(SystemCommandTest, ReadsEveryPathFolderOnceInASearch) {
   }
   path += "/usr/bin:/bin";
   Script("p5", "lastone.com", "exit 0");
+  // With the default COMSPEC a name found nowhere goes to the program's own
+  // DOS command interpreter, which does not look for it again; a line of a
+  // batch file is looked for by that interpreter alone.
+  dir.write("ONE.BAT", "NOSUCH\r\n");
   const struct {
     const char* line;
-    const char* dosError;
-  } cases[] = {{"NOSUCH", "0"}, {"LASTONE", "0"}};
+    bool ownInterpreter;  // an interpreter of its own, which searches nothing
+  } cases[] = {{"NOSUCH", true},
+               {"LASTONE", true},
+               {"NOSUCH", false},
+               {"EXECUTE 'ONE.BAT'", false}};
+  int program = 0;
   for (const auto& c : cases) {
-    std::string exe = Compile("T", {c.line, "WRITELIN DOSERROR"});
+    std::string exe = Compile("T" + std::to_string(program++), {c.line, "WRITELIN DOSERROR"});
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(fd, 0);
     std::map<int, int> opened;  // watch -> openings
@@ -60,15 +68,15 @@ TEST_F(SystemCommandTest, ReadsEveryPathFolderOnceInASearch) {
       opened[wd] = 0;
     }
     ProcessSpec spec;
-    spec.env["COMSPEC"] = Dos(cmd);  // an interpreter of its own, which searches nothing
+    if (c.ownInterpreter) spec.env["COMSPEC"] = Dos(cmd);
     ProcessResult r = Run(exe, spec);
-    EXPECT_EQ(r.out, std::string(c.dosError) + "\n") << c.line;
+    EXPECT_NE(r.out.find("0\n"), std::string::npos) << c.line << ": " << r.out;
     alignas(inotify_event) char events[16384];
     ssize_t got = 0;
     while ((got = read(fd, events, sizeof events)) > 0)
       for (char* p = events; p < events + got;) {
         auto* e = reinterpret_cast<inotify_event*>(p);
-        if (e->mask & IN_OPEN) opened[e->wd]++;
+        if ((e->mask & IN_OPEN) && e->len == 0) opened[e->wd]++;  // the folder itself
         p += sizeof(inotify_event) + e->len;
       }
     close(fd);
@@ -269,6 +277,7 @@ TEST_F(SystemCommandTest, NeverRunsACommandLineThatDoesNotFit) {
     const char* name;
     std::vector<std::string> lines;
     std::string out;
+    bool defaultInterpreter = false;  // COMSPEC unset: DOS commands are carried out here
   } cases[] = {
       {"program, tail of 126", {"SHOWARGS '" + std::string(124, 'a') + "'"},
        "[" + std::string(124, 'a') + "]\n"},
@@ -292,13 +301,18 @@ TEST_F(SystemCommandTest, NeverRunsACommandLineThatDoesNotFit) {
        "[/C][" + std::string(79, 'n') + "]\n"},
       {"name of 80", {"EXECUTE '" + std::string(80, 'n') + "'"},
        "Program name over 79 characters, not run: " + std::string(79, 'n') + "\n"},
+      {"a DOS command carried out by the program, tail of 126",
+       {"ECHO '" + std::string(116, 'e') + "'"}, std::string(116, 'e') + " \n", true},
+      {"a DOS command carried out by the program, tail of 127",
+       {"VARIABLE V 200", "SETVAR V '" + std::string(180, 'e') + "'", "ECHO V V"},
+       tooLong + "ECHO\n", true},
   };
   int number = 0;
   for (const auto& c : cases) {
     std::vector<std::string> lines = c.lines;
     lines.insert(lines.end(), {"WRITE DOSERROR", "WRITE ' '", "WRITELIN ERRORLEVEL"});
     ProcessSpec spec;
-    spec.env["COMSPEC"] = Dos(cmd);
+    if (!c.defaultInterpreter) spec.env["COMSPEC"] = Dos(cmd);
     ProcessResult r = Run(Compile("T" + std::to_string(++number), lines), spec);
     bool ran = c.out.find("not run") == std::string::npos;
     EXPECT_EQ(r.out, c.out + (ran ? "0 0\n" : "24 255\n")) << c.name;
