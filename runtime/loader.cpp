@@ -129,16 +129,17 @@ void FindProgram(OwnFileReader* r) {
   }
   // A trailer that points past the signature's room reads nothing.
   uint32_t limit = ok ? fileSize - kTrailerSize : 0;
+  // The signature is the reader's first bytes, so that it comes in the
+  // same read as the program behind it.
   if (ok && offset <= limit && limit - offset >= kSignatureSize &&
       PlatSeek(handle, static_cast<int32_t>(offset), kSeekStart, &got) == 0) {
-    got = 0;
-    if (PlatRead(handle, sig, kSignatureSize, &got) != 0) got = 0;
+    ReaderStart(r, handle, offset, limit);
+    got = ReaderRead(r, sig, kSignatureSize) ? kSignatureSize : 0;
   }
   if (got != kSignatureSize || memcmp(sig, kProgramSignature, kSignatureSize) != 0) {
     if (handle >= 0 && NothingAppended(handle, fileSize)) RefuseMissing();
     Refuse(sig + 1, got > 1 ? static_cast<int>(got - 1) : 0);
   }
-  ReaderStart(r, handle, offset + kSignatureSize, limit);
 }
 
 void LoadVariables(OwnFileReader* r) {

@@ -56,9 +56,9 @@ int PlatRemoveDirectory(const char* name) {
     if (PlatHostName(dos, full, sizeof full) == 0 && strcmp(full, r.host.text) == 0)
       return kDosAccessDenied;
   }
-  if (rmdir(r.host.text) != 0) return errno == ENOTEMPTY || errno == EEXIST
-                                         ? kDosAccessDenied
-                                         : DosErrorFromErrno(errno, true);
+  if (rmdir(r.host.text) != 0)
+    return errno == ENOTEMPTY || errno == EEXIST ? kDosAccessDenied
+                                                 : DosErrorFromErrno(errno, true);
   return 0;
 }
 

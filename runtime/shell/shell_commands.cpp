@@ -201,15 +201,15 @@ void LoadHigh(const char* args) { ShellCommandLine(SkipSeparators(args), false);
 
 // Sorted by name; looked up by a scan.
 const ShellCommand kCommands[] = {
-    {"BREAK", Break},     {"CALL", ShellCall},  {"CD", ShellCd},         {"CHDIR", ShellCd},
-    {"CLS", Cls},         {"COPY", ShellCopy},  {"CTTY", Ctty},          {"DATE", Date},
-    {"DEL", ShellDel},    {"DIR", ShellDir},    {"ECHO", Echo},          {"ERASE", ShellDel},
-    {"EXIT", Exit},       {"FOR", ShellFor},    {"GOTO", ShellGoto},     {"IF", ShellIf},
-    {"LH", LoadHigh},     {"LOADHIGH", LoadHigh}, {"MD", ShellMd},       {"MKDIR", ShellMd},
-    {"PATH", Path},       {"PAUSE", Pause},     {"PROMPT", Prompt},      {"RD", ShellRd},
-    {"REM", Rem},         {"REN", ShellRen},    {"RENAME", ShellRen},    {"RMDIR", ShellRd},
-    {"SET", Set},         {"SHIFT", ShellShift}, {"TIME", Time},         {"TRUENAME", Truename},
-    {"TYPE", ShellType},  {"VER", Ver},         {"VERIFY", Verify},      {"VOL", ShellVol},
+    {"BREAK", Break},    {"CALL", ShellCall},    {"CD", ShellCd},      {"CHDIR", ShellCd},
+    {"CLS", Cls},        {"COPY", ShellCopy},    {"CTTY", Ctty},       {"DATE", Date},
+    {"DEL", ShellDel},   {"DIR", ShellDir},      {"ECHO", Echo},       {"ERASE", ShellDel},
+    {"EXIT", Exit},      {"FOR", ShellFor},      {"GOTO", ShellGoto},  {"IF", ShellIf},
+    {"LH", LoadHigh},    {"LOADHIGH", LoadHigh}, {"MD", ShellMd},      {"MKDIR", ShellMd},
+    {"PATH", Path},      {"PAUSE", Pause},       {"PROMPT", Prompt},   {"RD", ShellRd},
+    {"REM", Rem},        {"REN", ShellRen},      {"RENAME", ShellRen}, {"RMDIR", ShellRd},
+    {"SET", Set},        {"SHIFT", ShellShift},  {"TIME", Time},       {"TRUENAME", Truename},
+    {"TYPE", ShellType}, {"VER", Ver},           {"VERIFY", Verify},   {"VOL", ShellVol},
 };
 
 }  // namespace
@@ -295,18 +295,44 @@ void ShellWritePrompt() {
     PlatDateTime now;
     text[0] = '\0';
     switch (code) {
-      case 'P': ShellCurrentFolder(0, text, sizeof text); break;
-      case 'N': text[0] = static_cast<char>('A' + PlatCurrentDrive() - 1); text[1] = '\0'; break;
-      case 'G': strcpy(text, ">"); break;
-      case 'L': strcpy(text, "<"); break;
-      case 'B': strcpy(text, "|"); break;
-      case 'Q': strcpy(text, "="); break;
-      case '$': strcpy(text, "$"); break;
-      case '_': strcpy(text, "\r\n"); break;
-      case 'E': strcpy(text, "\x1B"); break;
-      case 'H': strcpy(text, "\b"); break;
-      case 'V': strcpy(text, "MS-DOS Version 5.00"); break;
-      case 'D': PlatNow(&now); ShellFormatDate(now, true, text); break;
+      case 'P':
+        ShellCurrentFolder(0, text, sizeof text);
+        break;
+      case 'N':
+        text[0] = static_cast<char>('A' + PlatCurrentDrive() - 1);
+        text[1] = '\0';
+        break;
+      case 'G':
+        strcpy(text, ">");
+        break;
+      case 'L':
+        strcpy(text, "<");
+        break;
+      case 'B':
+        strcpy(text, "|");
+        break;
+      case 'Q':
+        strcpy(text, "=");
+        break;
+      case '$':
+        strcpy(text, "$");
+        break;
+      case '_':
+        strcpy(text, "\r\n");
+        break;
+      case 'E':
+        strcpy(text, "\x1B");
+        break;
+      case 'H':
+        strcpy(text, "\b");
+        break;
+      case 'V':
+        strcpy(text, "MS-DOS Version 5.00");
+        break;
+      case 'D':
+        PlatNow(&now);
+        ShellFormatDate(now, true, text);
+        break;
       case 'T': {
         PlatNow(&now);
         char* t = Two(text, now.hour, ' ');
@@ -317,7 +343,8 @@ void ShellWritePrompt() {
         memcpy(t, ".00", 4);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     ShellOut(text);
   }
