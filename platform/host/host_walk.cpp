@@ -70,7 +70,7 @@ Folder* FolderAt(int handle) {
 
 // Takes a free slot for an open folder whose status is `st`; closes it
 // when there is none.
-int Keep(int fd, const struct stat& st, dev_t rootDevice, ino_t rootNode, int* handle) {
+int HoldFolder(int fd, const struct stat& st, dev_t rootDevice, ino_t rootNode, int* handle) {
   for (int i = 0; i < static_cast<int>(sizeof g_walk.folders / sizeof g_walk.folders[0]); ++i) {
     if (!g_walk.folders[i].used) {
       g_walk.folders[i] = Folder{true, false, fd, st.st_dev, st.st_ino, rootDevice, rootNode};
@@ -294,7 +294,7 @@ int PlatFolderOpenRoot(int drive, int* folder) {
     close(fd);
     return kDosAccessDenied;
   }
-  return Keep(fd, st, st.st_dev, st.st_ino, folder);
+  return HoldFolder(fd, st, st.st_dev, st.st_ino, folder);
 }
 
 int PlatFolderOpenChild(int folder, const char* name, int* child) {
@@ -318,7 +318,7 @@ int PlatFolderOpenChild(int folder, const char* name, int* child) {
     close(fd);
     return kDosAccessDenied;
   }
-  return Keep(fd, st, f->rootDevice, f->rootNode, child);
+  return HoldFolder(fd, st, f->rootDevice, f->rootNode, child);
 }
 
 int PlatFolderOpenParent(int folder, int* parent) {
@@ -333,7 +333,7 @@ int PlatFolderOpenParent(int folder, int* parent) {
     close(fd);
     return kDosGeneralFailure;
   }
-  return Keep(fd, st, f->rootDevice, f->rootNode, parent);
+  return HoldFolder(fd, st, f->rootDevice, f->rootNode, parent);
 }
 
 int PlatFolderIdentity(int folder, PlatFolderId* id) {
