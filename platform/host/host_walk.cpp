@@ -112,6 +112,36 @@ bool IsSystemFolderOfTheHostRoot(const Folder& f, const char* name) {
   return stat("/", &root) == 0 && root.st_dev == f.device && root.st_ino == f.node;
 }
 
+// True when the open folder `fd` (of status `st`) is one of the host
+// root's system folders or lies below one: the folders above it are
+// followed up to the host's root, a few steps once per drive.
+bool LiesInSystemFolder(int fd, const struct stat& st) {
+  struct stat top;
+  if (stat("/", &top) != 0) return false;
+  struct stat system[4];
+  int systemCount = 0;
+  static const char* const kSystemFolders[] = {"/proc", "/sys", "/dev", "/run"};
+  for (const char* path : kSystemFolders) {
+    if (stat(path, &system[systemCount]) == 0) ++systemCount;
+  }
+  struct stat at = st;
+  int up = -1;  // the folder above, once opened
+  bool inside = false;
+  for (int steps = 0; steps < 4096; ++steps) {
+    if (at.st_dev == top.st_dev && at.st_ino == top.st_ino) break;
+    for (int i = 0; i < systemCount; ++i) {
+      if (at.st_dev == system[i].st_dev && at.st_ino == system[i].st_ino) inside = true;
+    }
+    if (inside) break;
+    const int next = openat(up >= 0 ? up : fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up >= 0) close(up);
+    up = next;
+    if (up < 0 || fstat(up, &at) != 0) break;
+  }
+  if (up >= 0) close(up);
+  return inside;
+}
+
 // True when the DOS name is its own host name: ASCII alone converts to
 // itself, so no entry need be looked for to tell the two forms apart.
 bool IsAscii(const char* name) {
@@ -260,7 +290,7 @@ int PlatFolderOpenRoot(int drive, int* folder) {
     close(fd);
     return kDosGeneralFailure;
   }
-  if (IsPseudoFileSystem(fd)) {
+  if (IsPseudoFileSystem(fd) || LiesInSystemFolder(fd, st)) {
     close(fd);
     return kDosAccessDenied;
   }
