@@ -237,7 +237,7 @@ void ShellCurrentFolder(int drive, char* out, int room) {
 
 namespace {
 
-char* Two(char* p, int v, char pad) {
+char* TwoDigits(char* p, int v, char pad) {
   *p++ = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : pad;
   *p++ = static_cast<char>('0' + v % 10);
   return p;
@@ -253,25 +253,25 @@ void ShellFormatDate(const PlatDateTime& t, bool weekday, char* out) {
     p += 3;
     *p++ = ' ';
   }
-  p = Two(p, t.month, '0');
+  p = TwoDigits(p, t.month, '0');
   *p++ = '-';
-  p = Two(p, t.day, '0');
+  p = TwoDigits(p, t.day, '0');
   *p++ = '-';
   if (weekday) {
-    p = Two(p, t.year / 100, '0');
+    p = TwoDigits(p, t.year / 100, '0');
   }
-  p = Two(p, t.year % 100, '0');
+  p = TwoDigits(p, t.year % 100, '0');
   *p = '\0';
 }
 
 void ShellFormatTime(const PlatDateTime& t, bool seconds, char* out) {
   int hour = t.hour % 12 == 0 ? 12 : t.hour % 12;
-  char* p = Two(out, hour, ' ');
+  char* p = TwoDigits(out, hour, ' ');
   *p++ = ':';
-  p = Two(p, t.minute, '0');
+  p = TwoDigits(p, t.minute, '0');
   if (seconds) {
     *p++ = ':';
-    p = Two(p, t.second, '0');
+    p = TwoDigits(p, t.second, '0');
     *p++ = '.';
     *p++ = '0';
     *p++ = '0';
@@ -335,11 +335,11 @@ void ShellWritePrompt() {
         break;
       case 'T': {
         PlatNow(&now);
-        char* t = Two(text, now.hour, ' ');
+        char* t = TwoDigits(text, now.hour, ' ');
         *t++ = ':';
-        t = Two(t, now.minute, '0');
+        t = TwoDigits(t, now.minute, '0');
         *t++ = ':';
-        t = Two(t, now.second, '0');
+        t = TwoDigits(t, now.second, '0');
         memcpy(t, ".00", 4);
         break;
       }

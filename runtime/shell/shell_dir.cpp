@@ -309,7 +309,7 @@ void Free(int drive) {
   Line(line);
 }
 
-void Wide(int count) {
+void ListWide(int count) {
   char line[96];
   size_t k = 0;
   for (int i = 0; i < count; ++i) {
@@ -362,7 +362,7 @@ void ListFolder(const char* folder, const char* mask) {
     Line("");
     uint32_t files = 0, bytes = 0;
     if (g_opt.wide) {
-      Wide(count);
+      ListWide(count);
     } else {
       for (int i = 0; i < count; ++i) EntryLine(g_entries[i]);
     }

@@ -114,7 +114,7 @@ bool OpenTarget(const char* name, bool append, CopyTarget* t) {
   }
   int err = PlatCreate(name, &t->handle);
   if (err == 0) return true;
-  ShellMessage(err == 5 ? "Access denied" : "File creation error");
+  ShellMessage(err == kDosAccessDenied ? "Access denied" : "File creation error");
   return false;
 }
 

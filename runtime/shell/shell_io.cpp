@@ -70,8 +70,8 @@ uint8_t ShellReadKey() {
 
 int ShellReadLine(char* out, int room) {
   if (g_shell.input < 0) {
-    uint8_t line[128];
-    int n = PlatReadLine(line, room - 1 < 126 ? room - 1 : 126, g_rt.currentAttr);
+    uint8_t line[kDosTailMax + 2];
+    int n = PlatReadLine(line, room - 1 < kDosTailMax ? room - 1 : kDosTailMax, g_rt.currentAttr);
     memcpy(out, line, static_cast<size_t>(n));
     out[n] = '\0';
     return n;
