@@ -561,12 +561,12 @@ struct Translator {
       std::string line = whole;
       return Interpreter(TrimLeft(line));
     }
-    Inline(found, a.substr(e));
+    Inline(found, word, a.substr(e));
   }
 
   // CALL of a batch file found now: its lines are compiled in here, with
   // its own parameters; the caller's come back when it ends.
-  void Inline(const std::string& path, const std::string& args) {
+  void Inline(const std::string& path, const std::string& word, const std::string& args) {
     std::string bytes;
     if (!ReadFile(path, bytes) || Binary(bytes)) {
       Warn("CALL " + NameToShow(path) + ": the file cannot be read as a batch file now, so it is "
@@ -588,7 +588,6 @@ struct Translator {
       }
     }
     if (!cur.empty()) words.push_back(cur);
-    std::string shown = path.substr(folder.size());
     // Each new value is made before any parameter changes, since the words
     // may read the caller's parameters.
     std::vector<int16_t> values;
@@ -599,7 +598,7 @@ struct Translator {
       if (v != into) Emit(kOpSetVar, {into, v});
       values.push_back(into);
     }
-    Emit(kOpSetVar, {Parameter(0), Literal(Upper(shown))});
+    Emit(kOpSetVar, {Parameter(0), Literal(word)});
     for (int n = 1; n <= kLastParameterId; n++)
       Emit(kOpSetVar, {Parameter(n), n <= static_cast<int>(values.size())
                                          ? values[static_cast<size_t>(n - 1)]
