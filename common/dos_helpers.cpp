@@ -68,8 +68,8 @@ static void OwnPathFromEnvironment(Text* path) {
 // after `best` only (a name found earlier wins over them). Candidate: dir,
 // a backslash unless dir is empty or ends in ':' or '\', name, extension.
 // Returns the index of the first found, or -1.
-static int TryIn(const Text* dir, const Text* name, const char* const* extensions, int best,
-                 Text* found) {
+static int FirstFoundIn(const Text* dir, const Text* name, const char* const* extensions, int best,
+                        Text* found) {
   Text stem;
   TextClear(&stem);
   TextAppendText(&stem, dir);
@@ -128,7 +128,7 @@ int LocateFirstOf(const Text* name, const char* const* extensions, int count, Te
       }
       if (!have) break;
     }
-    int at = TryIn(&dir, name, extensions, limit, found);
+    int at = FirstFoundIn(&dir, name, extensions, limit, found);
     if (at >= 0) limit = at;
   }
   if (limit == count) {

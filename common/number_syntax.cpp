@@ -8,21 +8,6 @@ static int HexDigit(uint8_t c) {
 }
 
 bool ReadNumber(const uint8_t* s, int n, int32_t* out) {
-  // Most numbers are a few plain digits: up to 9 of them cannot pass the
-  // decimal limit, so they are read without the checks below.
-  if (n > 0 && n <= 9) {
-    uint32_t v = 0;
-    int k = 0;
-    for (; k < n; k++) {
-      uint32_t d = static_cast<uint32_t>(s[k]) - '0';
-      if (d > 9) break;
-      v = v * 10 + d;
-    }
-    if (k == n) {
-      *out = static_cast<int32_t>(v);
-      return true;
-    }
-  }
   int i = 0;
   while (i < n && s[i] == ' ') i++;
   bool negative = false;

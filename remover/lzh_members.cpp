@@ -20,7 +20,7 @@ constexpr uint8_t kExtensionFolder = 0x02;
 // they do not all lie before the archive's end or cannot be read.
 // The block of the file in the buffer is read again only when a wanted
 // range leaves it.
-bool Get(LzhArchive* b, uint32_t from, uint8_t* out, uint32_t n) {
+bool ReadArchiveBytes(LzhArchive* b, uint32_t from, uint8_t* out, uint32_t n) {
   const uint64_t end = uint64_t{from} + n;
   if (n > sizeof b->buffer || end > b->file.end) return false;
   if (from < b->bufferAt || end > uint64_t{b->bufferAt} + b->bufferLength) {
@@ -52,11 +52,12 @@ bool ReadExtensions(LzhArchive* b, uint32_t from, uint32_t size, uint64_t limit,
     const uint32_t here = static_cast<uint32_t>(at);
     uint8_t type = 0;
     uint8_t next[2];
-    if (!Get(b, here, &type, 1) || !Get(b, here + size - 2, next, 2)) return false;
+    if (!ReadArchiveBytes(b, here, &type, 1) || !ReadArchiveBytes(b, here + size - 2, next, 2))
+      return false;
     const uint32_t dataSize = size - 3;
     if (type == kExtensionName) {
       if (dataSize == 0 || dataSize >= sizeof m->name ||
-          !Get(b, here + 1, reinterpret_cast<uint8_t*>(m->name), dataSize)) {
+          !ReadArchiveBytes(b, here + 1, reinterpret_cast<uint8_t*>(m->name), dataSize)) {
         return false;
       }
       m->name[dataSize] = '\0';
@@ -87,9 +88,9 @@ void LzhBegin(LzhArchive* archive, const LzhFile& file) {
 LzhHeaderResult LzhReadHeader(LzhArchive* b, uint32_t at, LzhMemberHeader* m) {
   *m = LzhMemberHeader{};
   uint8_t base[257];
-  if (!Get(b, at, base, 1)) return kLzhDamaged;
+  if (!ReadArchiveBytes(b, at, base, 1)) return kLzhDamaged;
   if (base[0] == 0) return kLzhEnd;
-  if (!Get(b, at, base, 22)) return kLzhDamaged;
+  if (!ReadArchiveBytes(b, at, base, 22)) return kLzhDamaged;
   memcpy(m->method, base + kAtMethod, 5);
   m->method[5] = '\0';
   m->packedSize = GetU32(base + kAtPacked);
@@ -100,7 +101,8 @@ LzhHeaderResult LzhReadHeader(LzhArchive* b, uint32_t at, LzhMemberHeader* m) {
     const uint32_t length = base[0] + 2u;
     const uint32_t nameLength = base[kAtNameLength];
     const uint32_t fixed = kAtName + nameLength + 2 + (level == 1 ? 3 : 0);
-    if (length < fixed || !Get(b, at, base, length) || Checksum(base + 2, length - 2) != base[1]) {
+    if (length < fixed || !ReadArchiveBytes(b, at, base, length) ||
+        Checksum(base + 2, length - 2) != base[1]) {
       return kLzhDamaged;
     }
     memcpy(m->name, base + kAtName, nameLength);
@@ -120,7 +122,7 @@ LzhHeaderResult LzhReadHeader(LzhArchive* b, uint32_t at, LzhMemberHeader* m) {
       m->dataAt = ended;
     }
   } else if (level == 2) {
-    if (!Get(b, at, base, kLevel2Base)) return kLzhDamaged;
+    if (!ReadArchiveBytes(b, at, base, kLevel2Base)) return kLzhDamaged;
     const uint32_t length = GetU16(base);
     m->crc = GetU16(base + kAtLevel2Crc);
     uint32_t ended = 0;

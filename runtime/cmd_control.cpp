@@ -31,12 +31,12 @@ void CmdCompare() {
   const uint8_t* b = PlatAreaView(kAreaVariables, atB, static_cast<uint16_t>(lb), scratchB);
   int32_t x = 0, y = 0;
   int order;
-  if (!ReadNumber(a, la, &x)) {
+  if (!ReadNumberQuick(a, la, &x)) {
     order = CompareTexts(a, la, b, lb);
   } else {
     // Whether the comparison is numeric depends on A; a number against a
     // text decides nothing.
-    if (!ReadNumber(b, lb, &y)) return;
+    if (!ReadNumberQuick(b, lb, &y)) return;
     order = x > y ? 1 : (x < y ? -1 : 0);
   }
   JumpToSlot(order > 0 ? 3 : (order < 0 ? 4 : 5));

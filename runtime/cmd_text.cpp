@@ -101,14 +101,17 @@ void CmdLength() {
   // The length of a cut value is not the length of the whole one.
   bool cut = SlotValueCut(2, at);
   uint16_t e = SlotTarget(1);
-  // The digits of 0 to 255 written where the target's characters lie, as
-  // many as its room takes: the last digit first, from the right.
+  // The digits of 0 to 255, packed first digit lowest, written where the
+  // target's characters lie, as many as its room takes.
   uint32_t v = static_cast<uint32_t>(n);
+  uint32_t hundreds = v / 100, tens = v / 10 % 10, ones = v % 10;
   uint32_t count = v >= 100 ? 3 : (v >= 10 ? 2 : 1);
+  uint32_t packed = 0x303030u + (v >= 100 ? hundreds | tens << 8 | ones << 16
+                                          : (v >= 10 ? tens | ones << 8 : ones));
   uint32_t room = EntryMaxLength(e);
   uint16_t chars = EntryChars(e);
-  for (uint32_t i = count; i-- > 0; v /= 10)
-    if (i < room) PlatAreaPut8(kAreaVariables, chars + i, static_cast<uint8_t>('0' + v % 10));
+  for (uint32_t i = 0; i < count && i < room; i++, packed >>= 8)
+    PlatAreaPut8(kAreaVariables, chars + i, static_cast<uint8_t>(packed));
   if (count > room) {
     count = room;
     cut = true;

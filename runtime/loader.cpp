@@ -104,7 +104,7 @@ bool ReadU32(OwnFileReader* r, uint32_t* v) {
   return true;
 }
 
-void Need(bool ok) {
+void RefuseIfTruncated(bool ok) {
   if (!ok) RefuseDamaged("program truncated");
 }
 
@@ -129,22 +129,23 @@ void FindProgram(OwnFileReader* r) {
   }
   // A trailer that points past the signature's room reads nothing.
   uint32_t limit = ok ? fileSize - kTrailerSize : 0;
+  // The signature is the reader's first bytes, so that it comes in the
+  // same read as the program behind it.
   if (ok && offset <= limit && limit - offset >= kSignatureSize &&
       PlatSeek(handle, static_cast<int32_t>(offset), kSeekStart, &got) == 0) {
-    got = 0;
-    if (PlatRead(handle, sig, kSignatureSize, &got) != 0) got = 0;
+    ReaderStart(r, handle, offset, limit);
+    got = ReaderRead(r, sig, kSignatureSize) ? kSignatureSize : 0;
   }
   if (got != kSignatureSize || memcmp(sig, kProgramSignature, kSignatureSize) != 0) {
     if (handle >= 0 && NothingAppended(handle, fileSize)) RefuseMissing();
     Refuse(sig + 1, got > 1 ? static_cast<int>(got - 1) : 0);
   }
-  ReaderStart(r, handle, offset + kSignatureSize, limit);
 }
 
 void LoadVariables(OwnFileReader* r) {
   uint32_t size = 0;
   uint16_t count = 0;
-  Need(ReadU32(r, &size) && ReadU16(r, &count));
+  RefuseIfTruncated(ReadU32(r, &size) && ReadU16(r, &count));
   if (size > kMaxAreaSize) RefuseDamaged("variable area of 64 KiB or more");
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative variable count");
   g_rt.variableCount = static_cast<int16_t>(count);
@@ -153,7 +154,7 @@ void LoadVariables(OwnFileReader* r) {
   uint32_t offset = 0;
   for (uint16_t k = 0; k < count; k++) {
     uint8_t entry[kVarEntryHeader + 255];
-    Need(ReaderRead(r, entry, kVarEntryHeader));
+    RefuseIfTruncated(ReaderRead(r, entry, kVarEntryHeader));
     uint8_t maxLength = VarEntryMaxLength(entry);
     uint8_t valueLength = VarEntryLength(entry);
     if (offset + VarEntryAreaBytes(maxLength) > size)
@@ -161,8 +162,8 @@ void LoadVariables(OwnFileReader* r) {
     // An initial value longer than its room is cut to the maximum length.
     uint8_t kept = valueLength < maxLength ? valueLength : maxLength;
     SetVarEntryHeader(entry, VarEntryId(entry), maxLength, kept);
-    Need(ReaderRead(r, VarEntryChars(entry), kept));
-    Need(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
+    RefuseIfTruncated(ReaderRead(r, VarEntryChars(entry), kept));
+    RefuseIfTruncated(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
     PlatAreaPut(kAreaVariables, offset, entry, static_cast<uint16_t>(VarEntryFileBytes(kept)));
     SetEntryCut(static_cast<uint16_t>(offset), kept < valueLength);
     offset += VarEntryAreaBytes(maxLength);
@@ -195,9 +196,9 @@ void StoreParameters() {
 
 void SkipReserved(OwnFileReader* r) {
   uint16_t count = 0;
-  Need(ReadU16(r, &count));
+  RefuseIfTruncated(ReadU16(r, &count));
   int16_t words = static_cast<int16_t>(count);
-  if (words > 0) Need(ReaderRead(r, nullptr, 2u * static_cast<uint32_t>(words)));
+  if (words > 0) RefuseIfTruncated(ReaderRead(r, nullptr, 2u * static_cast<uint32_t>(words)));
 }
 
 bool LabelInRange(int16_t v) { return v >= 1 && v <= g_rt.commandCount; }
@@ -270,7 +271,7 @@ constexpr uint8_t kEndOpcode = 0;
 void LoadCommands(OwnFileReader* r) {
   uint32_t size = 0;
   uint16_t count = 0;
-  Need(ReadU32(r, &size) && ReadU16(r, &count));
+  RefuseIfTruncated(ReadU32(r, &size) && ReadU16(r, &count));
   if (size > kMaxAreaSize) RefuseDamaged("command area of 64 KiB or more");
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative command count");
   g_rt.commandCount = static_cast<int16_t>(count);
@@ -287,11 +288,11 @@ void LoadCommands(OwnFileReader* r) {
   for (uint16_t k = 1; k <= count; k++) {
     if (offset + kCommandEntryHeader > size) RefuseDamaged("command records do not fit their area");
     uint8_t rec[kCommandEntryHeader + 2 * kMaxOperands];
-    Need(ReaderRead(r, rec, kCommandEntryHeader));
+    RefuseIfTruncated(ReaderRead(r, rec, kCommandEntryHeader));
     if (CommandOperandCount(rec) > kMaxOperands) RefuseDamaged("more than 8 operands");
     uint32_t bytes = CommandEntryBytes(CommandOperandCount(rec));
     if (offset + bytes > size) RefuseDamaged("command records do not fit their area");
-    Need(ReaderRead(r, rec + kCommandEntryHeader, bytes - kCommandEntryHeader));
+    RefuseIfTruncated(ReaderRead(r, rec + kCommandEntryHeader, bytes - kCommandEntryHeader));
     if (CommandNumber(rec) != static_cast<int16_t>(k))
       RefuseDamaged("command numbers out of order");
     PlatAreaPut(kAreaCommands, offset, rec, static_cast<uint16_t>(bytes));

@@ -4,7 +4,22 @@
 
 #include "platform/platform.h"
 
+namespace {
+
+#ifdef VARNEL_DOS
+constexpr uint32_t kReadRoom = 512;
+#else
+// Both areas at their largest (in the file a value takes no more than its
+// room), the sections between them and the signature.
+constexpr uint32_t kReadRoom = 2 * 65536 + 64;
+#endif
+uint8_t g_readRoom[kReadRoom];
+
+}  // namespace
+
 void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit) {
+  r->buffer = g_readRoom;
+  r->capacity = kReadRoom;
   r->handle = handle;
   r->position = position;
   r->limit = limit;
@@ -14,7 +29,7 @@ void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit
 
 static bool Refill(OwnFileReader* r) {
   uint32_t want = r->limit - r->position;
-  if (want > sizeof r->buffer) want = sizeof r->buffer;
+  if (want > r->capacity) want = r->capacity;
   uint32_t got = 0;
   if (PlatRead(r->handle, r->buffer, want, &got) != 0 || got == 0) return false;
   r->bufferStart = r->position;

@@ -1,5 +1,7 @@
-// Sequential reads from the program's own file through a small buffer,
-// never past a limit (the start of the trailer).
+// Sequential reads from the program's own file through a buffer, never
+// past a limit (the start of the trailer). On the host the buffer takes a
+// whole program, so the loader reads it in one go; the DOS model, whose
+// data segment is small, reads it a sector at a time.
 #pragma once
 #include <stdint.h>
 
@@ -9,7 +11,8 @@ struct OwnFileReader {
   uint32_t limit;     // no byte at or after this offset is handed out
   uint32_t bufferStart;
   uint32_t bufferLength;
-  uint8_t buffer[512];
+  uint8_t* buffer;    // the reader's room (one for the program's run)
+  uint32_t capacity;
 };
 
 // Starts reading at `position` (the file is positioned there already).

@@ -144,7 +144,7 @@ static int32_t NumericValueAt(uint16_t at, int len) {
   int n = len < kNumberRoom ? len : kNumberRoom;
   const uint8_t* s = PlatAreaView(kAreaVariables, at, static_cast<uint16_t>(n), scratch);
   int32_t v = 0;
-  if (ReadNumber(s, n, &v)) return v;
+  if (ReadNumberQuick(s, n, &v)) return v;
   return len == 1 ? s[0] : 0;
 }
 
@@ -160,7 +160,11 @@ int16_t Operand(int slot) {
   return SlotHasEntry(slot) ? EntryId(w) : static_cast<int16_t>(w);
 }
 
-uint16_t SlotValueByVarId(int slot, int* length) { return FetchAt(Operand(slot), length); }
+uint32_t SlotValueByVarId(int slot) {
+  int length = 0;
+  uint16_t at = FetchAt(Operand(slot), &length);
+  return at | static_cast<uint32_t>(length) << 16;
+}
 
 uint16_t SlotTargetByVarId(int slot) { return StoreTarget(Operand(slot)); }
 

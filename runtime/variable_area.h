@@ -49,10 +49,16 @@ uint16_t StoreTarget(int16_t id);
 // The same for operand slot `slot` of the current command, through the
 // entry the loader resolved for it; a slot without one goes by its VarId.
 // (A slot without an entry goes the VarId's way, out of line.)
-uint16_t SlotValueByVarId(int slot, int* length);
+// The value's offset in the low 16 bits and its length above them, so
+// that the caller's length never has to live in memory.
+uint32_t SlotValueByVarId(int slot);
 uint16_t SlotTargetByVarId(int slot);
 inline uint16_t SlotValueAt(int slot, int* length) {
-  if (!SlotHasEntry(slot)) return SlotValueByVarId(slot, length);
+  if (!SlotHasEntry(slot)) {
+    uint32_t found = SlotValueByVarId(slot);
+    *length = static_cast<int>(found >> 16);
+    return static_cast<uint16_t>(found);
+  }
   uint16_t e = RecordWord(slot);
   *length = EntryLength(e);
   return EntryChars(e);

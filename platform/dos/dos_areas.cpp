@@ -45,7 +45,7 @@ bool IndexBehindArea(PlatArea index, PlatArea area, uint32_t bytes) {
   return true;
 }
 
-void Given(PlatArea area, uint16_t segment) {
+void SetAreaSegment(PlatArea area, uint16_t segment) {
   g_dosAreaSegment[area] = segment;
   if (area == kAreaVariables) __asm__ volatile("movw %0, %%fs" : : "r"(segment) : "memory");
   if (area == kAreaCommands) __asm__ volatile("movw %0, %%gs" : : "r"(segment) : "memory");
@@ -116,7 +116,7 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   DosRegs r = DosRegsFor(0x4800);
   r.bx = bytes == 0 ? 1u : (bytes + 15u) / 16u;
   if (DosCall(&r) != 0) return false;
-  Given(area, static_cast<uint16_t>(r.ax));
+  SetAreaSegment(area, static_cast<uint16_t>(r.ax));
   PlatAreaFill(area, 0, 0, bytes);
   return true;
 }

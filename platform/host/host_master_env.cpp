@@ -16,9 +16,10 @@
 // text of the value's choosing are never recorded (master_env_refused.def);
 // the program says that the change could not be recorded. The journal's
 // lock is waited for a second at most, and the journal is kept small: when
-// a record would take it past kJournalCap, the older records of names
-// recorded again are dropped first, so that a program changing a variable
-// in a loop leaves one record of it and the hook's next prompt stays quick.
+// a record would take it past kJournalCap bytes or kJournalRecords records,
+// the older records of names recorded again are dropped first, so that a
+// program changing a variable in a loop leaves one record of it and the
+// hook's next prompt stays quick.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -65,8 +66,7 @@ bool Matches(const char* pattern, const char* name) {
 }
 
 // A name the hook would set: a shell identifier in capitals, not beginning
-// with '_', of no refused family. PATH and the locale's names are the
-// system's own and taken.
+// with '_', of no refused family.
 bool Recordable(const char* name) {
   if (!((name[0] >= 'A' && name[0] <= 'Z'))) return false;
   for (const char* c = name; *c != 0; ++c) {

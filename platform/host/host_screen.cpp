@@ -197,7 +197,10 @@ void BlankCells(int row, int col, int count, uint8_t attr) {
   Cell* cell = &At(row, col);
   const uint64_t four = 0x0001000100010001ull * (' ' | static_cast<uint64_t>(attr) << 8);
   int i = 0;
-  for (; i + 4 <= count; i += 4) memcpy(cell + i, &four, sizeof four);
+  for (; i + 8 <= count; i += 8) {
+    memcpy(cell + i, &four, sizeof four);
+    memcpy(cell + i + 4, &four, sizeof four);
+  }
   for (; i < count; i++) cell[i] = Cell{' ', attr};
 }
 

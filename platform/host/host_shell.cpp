@@ -32,7 +32,7 @@ int PlatMakeDirectory(const char* name) {
   int err = HostResolve(name, &r);
   if (err != 0) return err;
   if (r.count == 0 || r.missingFrom >= r.count) return kDosAccessDenied;
-  if (r.missingFrom + 1 < r.count) return 3;
+  if (r.missingFrom + 1 < r.count) return kDosPathNotFound;
   if (mkdir(r.host.text, 0777) != 0) return DosErrorFromErrno(errno, true);
   return 0;
 }
@@ -40,10 +40,10 @@ int PlatMakeDirectory(const char* name) {
 int PlatRemoveDirectory(const char* name) {
   HostResolved r;
   int err = Existing(name, &r);
-  if (err != 0) return err == 2 ? 3 : err;
+  if (err != 0) return err == kDosFileNotFound ? kDosPathNotFound : err;
   if (r.count == 0) return kDosAccessDenied;
   struct stat st;
-  if (lstat(r.host.text, &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+  if (lstat(r.host.text, &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
   // The current directory of any drive stays, as DOS keeps it.
   for (int drive = 1; drive <= 26; ++drive) {
     if (!PlatDriveMapped(drive)) continue;
@@ -56,9 +56,9 @@ int PlatRemoveDirectory(const char* name) {
     if (PlatHostName(dos, full, sizeof full) == 0 && strcmp(full, r.host.text) == 0)
       return kDosAccessDenied;
   }
-  if (rmdir(r.host.text) != 0) return errno == ENOTEMPTY || errno == EEXIST
-                                         ? kDosAccessDenied
-                                         : DosErrorFromErrno(errno, true);
+  if (rmdir(r.host.text) != 0)
+    return errno == ENOTEMPTY || errno == EEXIST ? kDosAccessDenied
+                                                 : DosErrorFromErrno(errno, true);
   return 0;
 }
 
@@ -70,7 +70,7 @@ int PlatFileStamp(const char* name, PlatDateTime* stamp) {
   if (stat(r.host.text, &st) != 0) return DosErrorFromErrno(errno, true);
   time_t t = st.st_mtime;
   struct tm local;
-  if (localtime_r(&t, &local) == nullptr) return 31;
+  if (localtime_r(&t, &local) == nullptr) return kDosGeneralFailure;
   stamp->year = local.tm_year + 1900;
   stamp->month = local.tm_mon + 1;
   stamp->day = local.tm_mday;

@@ -126,7 +126,7 @@ int ReadWithin(int fd, uint8_t* buf, int size, int timeoutMs) {
   return static_cast<int>(got);
 }
 
-void Keep(const uint8_t* s, int n) {
+void KeepInput(const uint8_t* s, int n) {
   for (int i = 0; i < n && g_kept.length < static_cast<int>(sizeof(g_kept.bytes)); i++)
     g_kept.bytes[g_kept.length++] = s[i];
 }
@@ -516,12 +516,12 @@ bool HostTerminalQueryCursor(int* row, int* col) {
   int cprStart = FindPositionAnswer(buf, limit, &cprEnd, &r, &c);
   // Everything but the two answers is typed keys.
   if (cprStart >= 0) {
-    Keep(buf, cprStart);
-    Keep(buf + cprEnd, limit - cprEnd);
+    KeepInput(buf, cprStart);
+    KeepInput(buf + cprEnd, limit - cprEnd);
   } else {
-    Keep(buf, limit);
+    KeepInput(buf, limit);
   }
-  if (daStart >= 0) Keep(buf + daEnd, len - daEnd);
+  if (daStart >= 0) KeepInput(buf + daEnd, len - daEnd);
   if (daStart < 0) {
     // No answer in time: it may still come, in front of the next keys.
     g_query.daLate = true;

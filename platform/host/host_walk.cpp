@@ -70,7 +70,7 @@ Folder* FolderAt(int handle) {
 
 // Takes a free slot for an open folder whose status is `st`; closes it
 // when there is none.
-int Keep(int fd, const struct stat& st, dev_t rootDevice, ino_t rootNode, int* handle) {
+int HoldFolder(int fd, const struct stat& st, dev_t rootDevice, ino_t rootNode, int* handle) {
   for (int i = 0; i < static_cast<int>(sizeof g_walk.folders / sizeof g_walk.folders[0]); ++i) {
     if (!g_walk.folders[i].used) {
       g_walk.folders[i] = Folder{true, false, fd, st.st_dev, st.st_ino, rootDevice, rootNode};
@@ -110,6 +110,36 @@ bool IsSystemFolderOfTheHostRoot(const Folder& f, const char* name) {
   }
   struct stat root;
   return stat("/", &root) == 0 && root.st_dev == f.device && root.st_ino == f.node;
+}
+
+// True when the open folder `fd` (of status `st`) is one of the host
+// root's system folders or lies below one: the folders above it are
+// followed up to the host's root, a few steps once per drive.
+bool LiesInSystemFolder(int fd, const struct stat& st) {
+  struct stat top;
+  if (stat("/", &top) != 0) return false;
+  struct stat system[4];
+  int systemCount = 0;
+  static const char* const kSystemFolders[] = {"/proc", "/sys", "/dev", "/run"};
+  for (const char* path : kSystemFolders) {
+    if (stat(path, &system[systemCount]) == 0) ++systemCount;
+  }
+  struct stat at = st;
+  int up = -1;  // the folder above, once opened
+  bool inside = false;
+  for (int steps = 0; steps < 4096; ++steps) {
+    if (at.st_dev == top.st_dev && at.st_ino == top.st_ino) break;
+    for (int i = 0; i < systemCount; ++i) {
+      if (at.st_dev == system[i].st_dev && at.st_ino == system[i].st_ino) inside = true;
+    }
+    if (inside) break;
+    const int next = openat(up >= 0 ? up : fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (up >= 0) close(up);
+    up = next;
+    if (up < 0 || fstat(up, &at) != 0) break;
+  }
+  if (up >= 0) close(up);
+  return inside;
 }
 
 // True when the DOS name is its own host name: ASCII alone converts to
@@ -260,11 +290,11 @@ int PlatFolderOpenRoot(int drive, int* folder) {
     close(fd);
     return kDosGeneralFailure;
   }
-  if (IsPseudoFileSystem(fd)) {
+  if (IsPseudoFileSystem(fd) || LiesInSystemFolder(fd, st)) {
     close(fd);
     return kDosAccessDenied;
   }
-  return Keep(fd, st, st.st_dev, st.st_ino, folder);
+  return HoldFolder(fd, st, st.st_dev, st.st_ino, folder);
 }
 
 int PlatFolderOpenChild(int folder, const char* name, int* child) {
@@ -288,7 +318,7 @@ int PlatFolderOpenChild(int folder, const char* name, int* child) {
     close(fd);
     return kDosAccessDenied;
   }
-  return Keep(fd, st, f->rootDevice, f->rootNode, child);
+  return HoldFolder(fd, st, f->rootDevice, f->rootNode, child);
 }
 
 int PlatFolderOpenParent(int folder, int* parent) {
@@ -303,7 +333,7 @@ int PlatFolderOpenParent(int folder, int* parent) {
     close(fd);
     return kDosGeneralFailure;
   }
-  return Keep(fd, st, f->rootDevice, f->rootNode, parent);
+  return HoldFolder(fd, st, f->rootDevice, f->rootNode, parent);
 }
 
 int PlatFolderIdentity(int folder, PlatFolderId* id) {

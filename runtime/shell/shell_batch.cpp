@@ -97,7 +97,7 @@ void Expand(const char* line, char* out, int room) {
   out[k] = '\0';
 }
 
-void Show(const char* line) {
+void EchoBatchLine(const char* line) {
   ShellNewLine();
   ShellWritePrompt();
   ShellOutLine(line);
@@ -114,7 +114,7 @@ void BatchLine(const char* raw) {
   if (quiet) ++p;
   while (ShellIsBlank(*p)) ++p;
   if (*p == '\0') return;
-  if (g_shell.echo && !quiet) Show(p);
+  if (g_shell.echo && !quiet) EchoBatchLine(p);
   ShellExecute(p);
 }
 
@@ -339,7 +339,7 @@ void ShellFor(const char* args) {
         }
       }
       line[k] = '\0';
-      if (g_shell.depth > 0 && g_shell.echo) Show(line);
+      if (g_shell.depth > 0 && g_shell.echo) EchoBatchLine(line);
       PlatBreakPoll();
       ShellCommandLine(line, false);
     }

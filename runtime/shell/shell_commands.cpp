@@ -201,15 +201,15 @@ void LoadHigh(const char* args) { ShellCommandLine(SkipSeparators(args), false);
 
 // Sorted by name; looked up by a scan.
 const ShellCommand kCommands[] = {
-    {"BREAK", Break},     {"CALL", ShellCall},  {"CD", ShellCd},         {"CHDIR", ShellCd},
-    {"CLS", Cls},         {"COPY", ShellCopy},  {"CTTY", Ctty},          {"DATE", Date},
-    {"DEL", ShellDel},    {"DIR", ShellDir},    {"ECHO", Echo},          {"ERASE", ShellDel},
-    {"EXIT", Exit},       {"FOR", ShellFor},    {"GOTO", ShellGoto},     {"IF", ShellIf},
-    {"LH", LoadHigh},     {"LOADHIGH", LoadHigh}, {"MD", ShellMd},       {"MKDIR", ShellMd},
-    {"PATH", Path},       {"PAUSE", Pause},     {"PROMPT", Prompt},      {"RD", ShellRd},
-    {"REM", Rem},         {"REN", ShellRen},    {"RENAME", ShellRen},    {"RMDIR", ShellRd},
-    {"SET", Set},         {"SHIFT", ShellShift}, {"TIME", Time},         {"TRUENAME", Truename},
-    {"TYPE", ShellType},  {"VER", Ver},         {"VERIFY", Verify},      {"VOL", ShellVol},
+    {"BREAK", Break},    {"CALL", ShellCall},    {"CD", ShellCd},      {"CHDIR", ShellCd},
+    {"CLS", Cls},        {"COPY", ShellCopy},    {"CTTY", Ctty},       {"DATE", Date},
+    {"DEL", ShellDel},   {"DIR", ShellDir},      {"ECHO", Echo},       {"ERASE", ShellDel},
+    {"EXIT", Exit},      {"FOR", ShellFor},      {"GOTO", ShellGoto},  {"IF", ShellIf},
+    {"LH", LoadHigh},    {"LOADHIGH", LoadHigh}, {"MD", ShellMd},      {"MKDIR", ShellMd},
+    {"PATH", Path},      {"PAUSE", Pause},       {"PROMPT", Prompt},   {"RD", ShellRd},
+    {"REM", Rem},        {"REN", ShellRen},      {"RENAME", ShellRen}, {"RMDIR", ShellRd},
+    {"SET", Set},        {"SHIFT", ShellShift},  {"TIME", Time},       {"TRUENAME", Truename},
+    {"TYPE", ShellType}, {"VER", Ver},           {"VERIFY", Verify},   {"VOL", ShellVol},
 };
 
 }  // namespace
@@ -237,7 +237,7 @@ void ShellCurrentFolder(int drive, char* out, int room) {
 
 namespace {
 
-char* Two(char* p, int v, char pad) {
+char* TwoDigits(char* p, int v, char pad) {
   *p++ = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : pad;
   *p++ = static_cast<char>('0' + v % 10);
   return p;
@@ -253,25 +253,25 @@ void ShellFormatDate(const PlatDateTime& t, bool weekday, char* out) {
     p += 3;
     *p++ = ' ';
   }
-  p = Two(p, t.month, '0');
+  p = TwoDigits(p, t.month, '0');
   *p++ = '-';
-  p = Two(p, t.day, '0');
+  p = TwoDigits(p, t.day, '0');
   *p++ = '-';
   if (weekday) {
-    p = Two(p, t.year / 100, '0');
+    p = TwoDigits(p, t.year / 100, '0');
   }
-  p = Two(p, t.year % 100, '0');
+  p = TwoDigits(p, t.year % 100, '0');
   *p = '\0';
 }
 
 void ShellFormatTime(const PlatDateTime& t, bool seconds, char* out) {
   int hour = t.hour % 12 == 0 ? 12 : t.hour % 12;
-  char* p = Two(out, hour, ' ');
+  char* p = TwoDigits(out, hour, ' ');
   *p++ = ':';
-  p = Two(p, t.minute, '0');
+  p = TwoDigits(p, t.minute, '0');
   if (seconds) {
     *p++ = ':';
-    p = Two(p, t.second, '0');
+    p = TwoDigits(p, t.second, '0');
     *p++ = '.';
     *p++ = '0';
     *p++ = '0';
@@ -295,29 +295,56 @@ void ShellWritePrompt() {
     PlatDateTime now;
     text[0] = '\0';
     switch (code) {
-      case 'P': ShellCurrentFolder(0, text, sizeof text); break;
-      case 'N': text[0] = static_cast<char>('A' + PlatCurrentDrive() - 1); text[1] = '\0'; break;
-      case 'G': strcpy(text, ">"); break;
-      case 'L': strcpy(text, "<"); break;
-      case 'B': strcpy(text, "|"); break;
-      case 'Q': strcpy(text, "="); break;
-      case '$': strcpy(text, "$"); break;
-      case '_': strcpy(text, "\r\n"); break;
-      case 'E': strcpy(text, "\x1B"); break;
-      case 'H': strcpy(text, "\b"); break;
-      case 'V': strcpy(text, "MS-DOS Version 5.00"); break;
-      case 'D': PlatNow(&now); ShellFormatDate(now, true, text); break;
+      case 'P':
+        ShellCurrentFolder(0, text, sizeof text);
+        break;
+      case 'N':
+        text[0] = static_cast<char>('A' + PlatCurrentDrive() - 1);
+        text[1] = '\0';
+        break;
+      case 'G':
+        strcpy(text, ">");
+        break;
+      case 'L':
+        strcpy(text, "<");
+        break;
+      case 'B':
+        strcpy(text, "|");
+        break;
+      case 'Q':
+        strcpy(text, "=");
+        break;
+      case '$':
+        strcpy(text, "$");
+        break;
+      case '_':
+        strcpy(text, "\r\n");
+        break;
+      case 'E':
+        strcpy(text, "\x1B");
+        break;
+      case 'H':
+        strcpy(text, "\b");
+        break;
+      case 'V':
+        strcpy(text, "MS-DOS Version 5.00");
+        break;
+      case 'D':
+        PlatNow(&now);
+        ShellFormatDate(now, true, text);
+        break;
       case 'T': {
         PlatNow(&now);
-        char* t = Two(text, now.hour, ' ');
+        char* t = TwoDigits(text, now.hour, ' ');
         *t++ = ':';
-        t = Two(t, now.minute, '0');
+        t = TwoDigits(t, now.minute, '0');
         *t++ = ':';
-        t = Two(t, now.second, '0');
+        t = TwoDigits(t, now.second, '0');
         memcpy(t, ".00", 4);
         break;
       }
-      default: break;
+      default:
+        break;
     }
     ShellOut(text);
   }

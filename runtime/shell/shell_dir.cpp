@@ -36,12 +36,18 @@ Options g_opt;
 
 uint8_t AttributeBit(char c) {
   switch (ShellUpper(c)) {
-    case 'D': return kAttrDirectory;
-    case 'H': return kAttrHidden;
-    case 'S': return kAttrSystem;
-    case 'R': return kAttrReadOnly;
-    case 'A': return kAttrArchive;
-    default: return 0;
+    case 'D':
+      return kAttrDirectory;
+    case 'H':
+      return kAttrHidden;
+    case 'S':
+      return kAttrSystem;
+    case 'R':
+      return kAttrReadOnly;
+    case 'A':
+      return kAttrArchive;
+    default:
+      return 0;
   }
 }
 
@@ -109,7 +115,8 @@ bool EightDotThree(const char* name, char* base, char* ext) {
   }
   const char* dot = strchr(name, '.');
   size_t bn = dot != nullptr ? static_cast<size_t>(dot - name) : strlen(name);
-  if (bn == 0 || bn > 8 || (dot != nullptr && (strchr(dot + 1, '.') != nullptr || strlen(dot + 1) > 3)))
+  if (bn == 0 || bn > 8 ||
+      (dot != nullptr && (strchr(dot + 1, '.') != nullptr || strlen(dot + 1) > 3)))
     return false;
   memcpy(base, name, bn);
   base[bn] = '\0';
@@ -143,7 +150,8 @@ void Number(char* out, uint32_t v, int width) {
 
 void Lowered(const char* s, char* out) {
   size_t i = 0;
-  for (; s[i] != '\0'; ++i) out[i] = g_opt.lower && s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] + 32) : s[i];
+  for (; s[i] != '\0'; ++i)
+    out[i] = g_opt.lower && s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] + 32) : s[i];
   out[i] = '\0';
 }
 
@@ -203,11 +211,15 @@ int Compare(const Entry& x, const Entry& y) {
                    b != nullptr && NameOf(y)[0] != '.' ? b : "");
         break;
       }
-      case 'S': d = x.size < y.size ? -1 : x.size > y.size ? 1 : 0; break;
+      case 'S':
+        d = x.size < y.size ? -1 : x.size > y.size ? 1 : 0;
+        break;
       case 'D': {
         const PlatDateTime &a = x.stamp, &b = y.stamp;
-        long ka = ((a.year * 13L + a.month) * 32 + a.day) * 86400L + a.hour * 3600 + a.minute * 60 + a.second;
-        long kb = ((b.year * 13L + b.month) * 32 + b.day) * 86400L + b.hour * 3600 + b.minute * 60 + b.second;
+        long ka = ((a.year * 13L + a.month) * 32 + a.day) * 86400L + a.hour * 3600 + a.minute * 60 +
+                  a.second;
+        long kb = ((b.year * 13L + b.month) * 32 + b.day) * 86400L + b.hour * 3600 + b.minute * 60 +
+                  b.second;
         d = ka < kb ? -1 : ka > kb ? 1 : 0;
         break;
       }
@@ -217,7 +229,8 @@ int Compare(const Entry& x, const Entry& y) {
         d = a - b;
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (d != 0) return reverse ? (d < 0 ? 1 : -1) : (d < 0 ? -1 : 1);
     reverse = false;
@@ -288,14 +301,15 @@ void Free(int drive) {
   PlatDiskSpace space;
   uint32_t free = 0;
   if (PlatGetDiskSpace(drive, &space) == 0)
-    free = static_cast<uint32_t>(space.sectorsPerCluster) * space.bytesPerSector * space.freeClusters;
+    free =
+        static_cast<uint32_t>(space.sectorsPerCluster) * space.bytesPerSector * space.freeClusters;
   char line[64];
   Number(line, free, 28);
   strcat(line, " bytes free");
   Line(line);
 }
 
-void Wide(int count) {
+void ListWide(int count) {
   char line[96];
   size_t k = 0;
   for (int i = 0; i < count; ++i) {
@@ -348,7 +362,7 @@ void ListFolder(const char* folder, const char* mask) {
     Line("");
     uint32_t files = 0, bytes = 0;
     if (g_opt.wide) {
-      Wide(count);
+      ListWide(count);
     } else {
       for (int i = 0; i < count; ++i) EntryLine(g_entries[i]);
     }

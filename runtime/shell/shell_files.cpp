@@ -114,7 +114,7 @@ bool OpenTarget(const char* name, bool append, CopyTarget* t) {
   }
   int err = PlatCreate(name, &t->handle);
   if (err == 0) return true;
-  ShellMessage(err == 5 ? "Access denied" : "File creation error");
+  ShellMessage(err == kDosAccessDenied ? "Access denied" : "File creation error");
   return false;
 }
 
@@ -152,16 +152,16 @@ bool ParseCopy(const ShellArgs& a, CopyItems* c) {
       int n = plus != nullptr ? static_cast<int>(plus - w) : static_cast<int>(strlen(w));
       if (n > 0) {
         bool isSource = c->sources == 0 || joinNext;
-        if (!isSource && c->hasTarget) {
+        if ((!isSource && c->hasTarget) || (isSource && c->sources == 8)) {
           ShellMessage("Too many parameters");
           return false;
         }
-        char* out = isSource && c->sources < 8 ? c->names[c->sources] : c->target;
+        char* out = isSource ? c->names[c->sources] : c->target;
         if (n > kShellName - 1) n = kShellName - 1;
         memcpy(out, w, static_cast<size_t>(n));
         out[n] = '\0';
         if (isSource) {
-          if (c->sources < 8) ++c->sources;
+          ++c->sources;
           sourceWords = i + 1;
         } else {
           c->hasTarget = true;

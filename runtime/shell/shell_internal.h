@@ -24,8 +24,8 @@ struct BatchFile {
   uint32_t next;          // offset of the next line
   // The file stays open while it runs, and its bytes are read a block at a
   // time: GOTO reads from the top, and a loop's lines come again and again.
-  int handle;             // -1 until the first line is read
-  uint32_t blockAt;       // offset of the block's first byte
+  int handle;        // -1 until the first line is read
+  uint32_t blockAt;  // offset of the block's first byte
   uint32_t blockLength;
   uint8_t block[1024];
   char words[kShellLine];

@@ -70,8 +70,8 @@ uint8_t ShellReadKey() {
 
 int ShellReadLine(char* out, int room) {
   if (g_shell.input < 0) {
-    uint8_t line[128];
-    int n = PlatReadLine(line, room - 1 < 126 ? room - 1 : 126, g_rt.currentAttr);
+    uint8_t line[kDosTailMax + 2];
+    int n = PlatReadLine(line, room - 1 < kDosTailMax ? room - 1 : kDosTailMax, g_rt.currentAttr);
     memcpy(out, line, static_cast<size_t>(n));
     out[n] = '\0';
     return n;
@@ -232,8 +232,8 @@ char ShellDevice(const char* name) {
   word[n] = '\0';
   if (n > 0 && word[n - 1] == ':') word[--n] = '\0';
   if (strcmp(word, "CON") == 0) return 'C';
-  static const char* const kNull[] = {"NUL",  "PRN",  "AUX",  "LPT1", "LPT2", "LPT3",
-                                      "COM1", "COM2", "COM3", "COM4"};
+  static const char* const kNull[] = {"NUL",  "PRN",  "AUX",  "LPT1", "LPT2",
+                                      "LPT3", "COM1", "COM2", "COM3", "COM4"};
   for (const char* d : kNull)
     if (strcmp(word, d) == 0) return 'N';
   return 0;
@@ -248,7 +248,8 @@ int ShellAttributes(const char* name) {
 bool ShellIsDirectory(const char* name) {
   // A drive's root ("X:" or "X:\") and "\" are folders too.
   size_t n = strlen(name);
-  if ((n == 2 && name[1] == ':') || (n == 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/')))
+  if ((n == 2 && name[1] == ':') ||
+      (n == 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/')))
     return PlatDriveMapped(ShellUpper(name[0]) - 'A' + 1);
   int a = ShellAttributes(name);
   return a >= 0 && (a & kAttrDirectory) != 0;

@@ -242,11 +242,11 @@ void RunProgram(const char* path, const char* rest) {
     g_shell.lastCode = code;
     return;
   }
-  if (err == 5) {
+  if (err == kDosAccessDenied) {
     ShellConsoleMessage("Access denied");
-  } else if (err == 8) {
+  } else if (err == kDosNoMemory) {
     ShellConsoleMessage("Insufficient memory");
-  } else if (err == 11) {
+  } else if (err == kDosBadFormat) {
     ShellConsoleMessage("Error in EXE file");
   } else {
     ShellConsoleMessage("Bad command or file name");

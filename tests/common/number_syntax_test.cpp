@@ -12,8 +12,10 @@ struct Case {
   int32_t value;
 };
 
-bool Read(const std::string& s, int32_t* v) {
-  return ReadNumber(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size()), v);
+using Reader = bool (*)(const uint8_t*, int, int32_t*);
+
+bool Read(Reader read, const std::string& s, int32_t* v) {
+  return read(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int>(s.size()), v);
 }
 
 TEST(NumberSyntax, ReadsAndRefuses) {
@@ -49,13 +51,19 @@ TEST(NumberSyntax, ReadsAndRefuses) {
       {"1$", false, 0},
       {"12a", false, 0},
       {"--5", false, 0},
+      {"123456789", true, 123456789},   // the most plain digits read the short way
+      {"1234567890", true, 1234567890}, // one more: the whole rule
+      {"12345678a", false, 0},
   };
-  for (const Case& c : cases) {
-    int32_t v = 12345;
-    bool reads = Read(c.text, &v);
-    EXPECT_EQ(reads, c.reads) << '"' << c.text << '"';
-    if (c.reads && reads) {
-      EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+  // The short way for plain digits must agree with the rule on every text.
+  for (Reader read : {Reader{ReadNumber}, Reader{ReadNumberQuick}}) {
+    for (const Case& c : cases) {
+      int32_t v = 12345;
+      bool reads = Read(read, c.text, &v);
+      EXPECT_EQ(reads, c.reads) << '"' << c.text << '"';
+      if (c.reads && reads) {
+        EXPECT_EQ(v, c.value) << '"' << c.text << '"';
+      }
     }
   }
 }

@@ -53,7 +53,8 @@ TEST_P(DosCommandsInDosBox, MatchWhatDos5Does) {
       dir.write(name, bytes);
     }
   }
-  for (const auto& [name, lines] : c.programs) ASSERT_FALSE(CompileForDos(dir, name, lines).empty());
+  for (const auto& [name, lines] : c.programs)
+    ASSERT_FALSE(CompileForDos(dir, name, lines).empty());
   ASSERT_FALSE(CompileForDos(dir, "CASE", c.lines).empty());
   std::string run = "CASE > \\OUT.LOG";
   if (!c.input.empty()) {
@@ -88,5 +89,51 @@ std::string CaseName(const ::testing::TestParamInfo<DosCommandCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DosCommandsInDosBox, ::testing::ValuesIn(DosCommandCases()),
                          CaseName);
+
+}  // namespace
+
+namespace {
+
+// INSTALL is written with DOS commands, so the same source installs on
+// DOS: the folder made, every file copied, VARNEL and PATH set in the
+// environment of COMMAND.COM.
+TEST(InstallInDosBox, InstallsIntoADosFolder) {
+  std::string why = DosTestsUnavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  const char* const files[] = {"DRAVOK.EXE", "ZORVIK.MDL",  "WENTRAX.EXE",  "MENU.VRL",
+                               "MENU.EXE",   "CLOCK.VRL",   "WORDS.VRL",    "PATHS.VRL",
+                               "PATHS.BAT",  "INSTALL.VRL", "INSTALL.EXE",  "CLONE.VRL",
+                               "CLONE.EXE",  "ORDER.PRN",   "REGISTER.PRN", "README.DOC",
+                               "GUIDE.DOC",  "LANGREF.DOC", "CONVERT.DOC"};
+  // The distribution lies in a folder of its own: the compiler must not
+  // take its ZORVIK.MDL for the model.
+  mkdir(dir.file("DIST").c_str(), 0755);
+  for (const char* f : files) dir.write(std::string("DIST/") + f, std::string(f) + " here\r\n");
+  std::string source = ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/dist/INSTALL.VRL");
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < source.size();) {
+    size_t end = source.find("\r\n", at);
+    if (end == std::string::npos) end = source.size();
+    lines.push_back(source.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_FALSE(CompileForDos(dir, "INSTALL", lines).empty());
+  dir.write("KEYS.TXT", "C:\\NEW\\VARNEL\r\nyy");
+  RunDosBox(dir, {"CD DIST", "\\INSTALL < \\KEYS.TXT > \\OUT.LOG", "CD \\", "SET > ENV.LOG"});
+  ASSERT_TRUE(dir.exists("OUT.LOG"));
+  std::string out = DosTextToHost(dir.read("OUT.LOG"));
+  EXPECT_NE(out.find("Varnel is installed in C:\\NEW\\VARNEL\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("The new settings are in effect when INSTALL has ended.\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("To compile a program, type C:\\NEW\\VARNEL\\DRAVOK.EXE\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("missing"), std::string::npos) << out;
+  for (const char* f : files)
+    EXPECT_EQ(dir.read(std::string("NEW/VARNEL/") + f), dir.read(std::string("DIST/") + f)) << f;
+  std::string env = DosTextToHost(dir.read("ENV.LOG"));
+  EXPECT_NE(env.find("VARNEL=C:\\NEW\\VARNEL\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("PATH=C:\\NEW\\VARNEL;Z:\\\n"), std::string::npos) << env;
+}
 
 }  // namespace

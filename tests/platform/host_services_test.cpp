@@ -407,8 +407,8 @@ TEST_F(HostServicesTest, FolderDeleteTakesOnlyTheFileThatWasChecked) {
 
 // The walk never enters the kernel's own file systems: not the host root's
 // /proc, /sys, /dev and /run (whatever file system they are on), and not a
-// drive mapped onto one of the kernel's file systems. Only folders are
-// opened here; nothing is changed.
+// drive mapped onto one of the kernel's file systems or into one of those
+// folders. Only folders are opened here; nothing is changed.
 TEST_F(HostServicesTest, FolderWalkNeverEntersTheKernelsFileSystems) {
   constexpr int kDriveC = 3;
   int root = -1, child = -1;
@@ -422,7 +422,9 @@ TEST_F(HostServicesTest, FolderWalkNeverEntersTheKernelsFileSystems) {
     PlatFolderClose(child);
   }
   PlatFolderClose(root);
-  for (const char* pseudo : {"/proc", "/sys", "/proc/self"}) {
+  for (const char* pseudo : {"/proc", "/sys", "/proc/self", "/dev", "/dev/shm", "/run"}) {
+    struct stat st;
+    if (stat(pseudo, &st) != 0) continue;
     setenv("VARNEL_DRIVE_E", pseudo, 1);
     Start(root_);
     EXPECT_EQ(PlatFolderOpenRoot(kDriveE, &root), kDosAccessDenied) << pseudo;

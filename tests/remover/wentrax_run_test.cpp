@@ -504,6 +504,37 @@ TEST(Wentrax, WideAndDeepTreesAreWalkedWhole) {
   EXPECT_FALSE(drive.Has(deep + "GUIDE.DOC"));
 }
 
+// A chain of 60 folders, with a listed file and a side folder holding one at
+// several depths, near the root and far below it: the walk goes down and
+// back up through every level and finds each file in depth-first order.
+TEST(Wentrax, AChainOfSixtyFoldersIsWalkedDownAndBackUp) {
+  Drive drive;
+  std::string rel, dos;
+  std::vector<std::string> sideLines, ownLines;
+  for (int level = 0; level < 60; ++level) {
+    rel += "L" + std::to_string(level) + "/";
+    dos += "\\L" + std::to_string(level);
+    if (level % 15 == 2) {
+      // "S" sorts after "L": the side folder is searched before the chain.
+      drive.File(rel + "S/MENU.VRL");
+      drive.File(rel + "GUIDE.DOC");
+      ownLines.push_back(dos + "\\GUIDE.DOC deleted");
+      sideLines.push_back(dos + "\\S\\MENU.VRL deleted");
+    }
+  }
+  drive.File(rel + "CLOCK.VRL");
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < ownLines.size(); ++i) {
+    lines.push_back(ownLines[i]);
+    lines.push_back(sideLines[i]);
+  }
+  lines.push_back(dos + "\\CLOCK.VRL deleted");
+  const ProcessResult r = drive.Run("YN");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, Walk(lines));
+  EXPECT_FALSE(drive.Has(rel + "CLOCK.VRL"));
+}
+
 // Only Varnel's own files go: a file with a product file's name stays when
 // its content is not that product file's as built: another product's
 // README.DOC, the user's own MENU.VRL, a product file cut short, grown or

@@ -49,7 +49,8 @@ TEST_P(DosCommands, GiveDosOutputAndFiles) {
   const DosCommandCase& c = GetParam();
   TempDir dir;
   Lay(dir, c.files);
-  for (const auto& [name, lines] : c.programs) ASSERT_FALSE(CompileProgram(dir, name, lines).empty());
+  for (const auto& [name, lines] : c.programs)
+    ASSERT_FALSE(CompileProgram(dir, name, lines).empty());
   std::string exe = CompileProgram(dir, "CASE", c.lines);
   ASSERT_FALSE(exe.empty());
   ProcessResult r = RunOnD(dir, exe, c.input);
@@ -91,11 +92,16 @@ void Stamp(const TempDir& dir, const std::string& name, int year, int month, int
 // DOS 5's layout; the serial number and the free bytes are the host's.
 TEST(DosCommandsDir, ListsInDos5Layout) {
   TempDir dir;
-  Lay(dir, {{"W/", ""}, {"W/SUB/", ""}, {"W/README.TXT", std::string(1234, 'x')},
-            {"W/a-long-name.text", "y"}, {"W/SUB/INNER.DAT", "zz"}, {"W/.hidden", "h"},
+  Lay(dir, {{"W/", ""},
+            {"W/SUB/", ""},
+            {"W/README.TXT", std::string(1234, 'x')},
+            {"W/a-long-name.text", "y"},
+            {"W/SUB/INNER.DAT", "zz"},
+            {"W/.hidden", "h"},
             {"W/D.EXE", "ab"}});
-  std::string exe = CompileProgram(dir, "D", {"CD 'W'", "DIR", "DIR '/W' '/O'", "DIR '/S' '/B'",
-                                              "DIR '/A:H' '/B'", "DIR '/O-S' '/B'", "DIR '/Q'"});
+  std::string exe = CompileProgram(dir, "D",
+                                   {"CD 'W'", "DIR", "DIR '/W' '/O'", "DIR '/S' '/B'",
+                                    "DIR '/A:H' '/B'", "DIR '/O-S' '/B'", "DIR '/Q'"});
   ASSERT_FALSE(exe.empty());
   Stamp(dir, "W/README.TXT", 1991, 4, 9, 5, 0);
   Stamp(dir, "W/a-long-name.text", 2026, 12, 19, 17, 45);
@@ -145,12 +151,13 @@ TEST(DosCommandsClock, DateAndTimeShowTheHostsClockAndKeepIt) {
   ASSERT_FALSE(exe.empty());
   ProcessResult r = RunOnD(dir, exe, "\n12:00\n");
   EXPECT_TRUE(std::regex_match(
-      r.out, std::regex("Current date is (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [01][0-9]-[0-3][0-9]-[0-9]{4}\n"
-                        "Enter new date \\(mm-dd-yy\\): \n"
-                        "Current time is [ 1][0-9]:[0-5][0-9]:[0-5][0-9]\\.00[ap]\n"
-                        "Enter new time: 12:00\n"
-                        "The host's time is kept: it was not changed\n"
-                        "The host's date is kept: it was not changed\n")))
+      r.out,
+      std::regex("Current date is (Sun|Mon|Tue|Wed|Thu|Fri|Sat) [01][0-9]-[0-3][0-9]-[0-9]{4}\n"
+                 "Enter new date \\(mm-dd-yy\\): \n"
+                 "Current time is [ 1][0-9]:[0-5][0-9]:[0-5][0-9]\\.00[ap]\n"
+                 "Enter new time: 12:00\n"
+                 "The host's time is kept: it was not changed\n"
+                 "The host's date is kept: it was not changed\n")))
       << r.out;
 }
 
@@ -162,8 +169,8 @@ TEST(DosCommandsRouting, SmallLettersAndOtherInterpretersGoToTheHost) {
   mkdir(dir.file("bin").c_str(), 0755);
   dir.write("bin/cmd", "#!/bin/sh\necho \"[$*]\"\n", 0755);
   dir.write("bin/dir", "#!/bin/sh\necho host dir\n", 0755);
-  std::string exe = CompileProgram(dir, "R", {"EXECUTE 'echo' 'from the shell' '>' 'SH.TXT'",
-                                              "DIR 'NOSUCH' '/B'"});
+  std::string exe = CompileProgram(
+      dir, "R", {"EXECUTE 'echo' 'from the shell' '>' 'SH.TXT'", "DIR 'NOSUCH' '/B'"});
   ASSERT_FALSE(exe.empty());
   ProcessResult r = RunOnD(dir, exe, "", {{"PATH", dir.file("bin") + ":/usr/bin:/bin"}});
   EXPECT_EQ(r.out, "File not found\n");
@@ -203,8 +210,9 @@ namespace {
 // either: the same program does the same on both systems.
 TEST(DosCommandsRouting, ALineTooLongForDosIsNeverCarriedOut) {
   TempDir dir;
-  std::string exe = CompileProgram(dir, "L", {"VARIABLE V 200", "SETVAR V '" + std::string(130, 'x') + "'",
-                                              "ECHO V '>' 'OUT.TXT'", "WRITELIN ERRORLEVEL"});
+  std::string exe = CompileProgram(dir, "L",
+                                   {"VARIABLE V 200", "SETVAR V '" + std::string(130, 'x') + "'",
+                                    "ECHO V '>' 'OUT.TXT'", "WRITELIN ERRORLEVEL"});
   ASSERT_FALSE(exe.empty());
   ProcessResult r = RunOnD(dir, exe);
   EXPECT_EQ(r.out, "Command line over 126 characters, not run: ECHO\n255\n");
