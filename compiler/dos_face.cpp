@@ -3,6 +3,7 @@
 // directory.
 #include "compiler/dos_face.h"
 
+#include "compiler/batch_translate.h"
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
 #include "compiler/driver.h"
@@ -311,7 +312,18 @@ int RunCompiler(CompilerState& s, const std::vector<std::string>& args) {
   if (!TakeNames(s, positional)) return s.failed ? kExitRefused : kExitBuilt;
   ConWriteLine(s, "Building " + NameToShow(s.outputName) + " from " + NameToShow(s.sourceName));
   if (!OpenFiles(s)) return kExitRefused;
-  CompileSource(s);
+  if (IsBatchName(s.sourceName)) {
+    std::string bytes;
+    if (!ReadBatchBytes(s.source.handle, bytes)) {
+      PlatClose(s.source.handle);
+      Refuse(s, "Cannot read " + NameToShow(s.sourceName) + " to its end; nothing compiled.");
+      CloseListing(s);
+      return kExitRefused;
+    }
+    TranslateBatch(s, bytes);
+  } else {
+    CompileSource(s);
+  }
   PlatClose(s.source.handle);
   if (s.aborted) {
     CloseListing(s);

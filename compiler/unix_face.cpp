@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "common/dos_helpers.h"
+#include "compiler/batch_translate.h"
 #include "compiler/diagnostics.h"
 #include "compiler/driver.h"
 #include "compiler/executable_builder.h"
@@ -212,6 +213,70 @@ std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic>
   return out;
 }
 
+// A batch file: read whole, translated, then built like any source (or,
+// with --emit-vrl, written out as Varnel source instead).
+static int CompileBatchFile(CompilerState& s, const UnixOptions& o) {
+  std::string bytes;
+  if (FromStdin(o)) {
+    if (!ReadWhole(0, bytes)) return Refused("cannot read the source from standard input");
+  } else {
+    if (!RegularOrMissing(s.sourceName))
+      return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
+    int handle = -1;
+    int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
+    if (rc != 0)
+      return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + std::to_string(rc) +
+                     ")");
+    bool whole = ReadWhole(handle, bytes);
+    PlatClose(handle);
+    if (!whole) return Refused("cannot read " + NameToShow(s.sourceName) + " to its end");
+  }
+  std::string vrlName;
+  if (o.emitVrl) {
+    vrlName = !o.output.empty() ? o.output : CutAtExtension(s.sourceName) + ".vrl";
+    // An existing source is never replaced unasked.
+    if (o.output.empty() && NameExists(vrlName))
+      return Refused(NameToShow(vrlName) + " exists already; name the Varnel source with -o");
+    if (!RegularOrMissing(vrlName))
+      return Refused("Cannot write " + NameToShow(vrlName) + " (not a regular file).");
+    s.listingWanted = false;
+  } else {
+    WarnNoDosName(s);
+  }
+  if (s.listingWanted) {
+    int rc = ListingCreate(s);
+    if (rc != 0)
+      return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " + std::to_string(rc) +
+                     ")");
+    ListingWriteLine(s, kBanner);
+  }
+  std::string vrl;
+  TranslateBatch(s, bytes, o.emitVrl ? &vrl : nullptr);
+  bool built = false;
+  if (o.emitVrl) {
+    if (!s.errorFlag) {
+      int handle = -1;
+      int rc = PlatCreate(vrlName.c_str(), &handle);
+      uint32_t wrote = 0;
+      bool ok = rc == 0 && PlatWrite(handle, vrl.data(), static_cast<uint32_t>(vrl.size()), &wrote) == 0 &&
+                wrote == vrl.size();
+      if (rc == 0) PlatClose(handle);
+      if (!ok) {
+        Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
+        return Refused("cannot write " + NameToShow(vrlName));
+      }
+    }
+  } else if (!s.errorFlag && !s.aborted) {
+    StatementCountLine(s);
+    built = FinishBuild(s);
+  } else {
+    CloseListing(s);
+  }
+  Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
+  if (built && !o.quiet) Write(kOut, Summary(s));
+  return EndCode(s);
+}
+
 int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
   UnixOptions o = ParseUnixOptions(args);
   if (!o.error.empty()) return UsageError(o.error);
@@ -228,6 +293,9 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
   s.diagnostics = &diagnostics;
   std::string problem = Prepare(s, o);
   if (!problem.empty()) return Refused(problem);
+  bool batch = o.fromBatch || (!o.fromVrl && IsBatchName(s.sourceName));
+  if (o.emitVrl && !batch) return UsageError("--emit-vrl needs a batch file (a .BAT or --from=bat)");
+  if (batch) return CompileBatchFile(s, o);
   WarnNoDosName(s);
   int handle = -1;
   // The passes read the source twice: standard input is read whole first.

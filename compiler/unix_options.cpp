@@ -13,6 +13,11 @@ const char* const kUnixUsage =
     "      --listing[=FILE]  write the listing to FILE (default: QELVIN.ERR\n"
     "                     beside the executable)\n"
     "  -q, --quiet        do not print the summary line\n"
+    "      --from=bat     read SOURCE as a batch file (the default for a name\n"
+    "                     ending in .BAT, in any case)\n"
+    "      --emit-vrl     with a batch file: write the translated program as\n"
+    "                     Varnel source (to -o FILE, or SOURCE with .vrl) and\n"
+    "                     build no executable\n"
     "      --model=FILE   build on the runtime model FILE\n"
     "      --target=dos   build a DOS executable on ZORVIK16.MDL\n"
     "  -h, --help         show this help and exit\n"
@@ -35,6 +40,7 @@ struct LongOption {
 };
 
 const LongOption kLongOptions[] = {
+    {"emit-vrl", Argument::kNone}, {"from", Argument::kRequired},
     {"help", Argument::kNone},    {"listing", Argument::kOptional},
     {"map", Argument::kNone},     {"model", Argument::kRequired},
     {"quiet", Argument::kNone},   {"target", Argument::kRequired},
@@ -52,6 +58,15 @@ void Apply(UnixOptions& o, const std::string& name, const std::string* value) {
   }
   if (name == "model") o.model = *value;
   if (name == "target") o.target = *value;
+  if (name == "emit-vrl") o.emitVrl = true;
+  if (name == "from") {
+    if (*value == "bat" || *value == "BAT")
+      o.fromBatch = true;
+    else if (*value == "vrl" || *value == "VRL")
+      o.fromVrl = true;
+    else
+      o.error = "unknown source kind '" + *value + "' for --from (bat or vrl)";
+  }
 }
 
 // The long option a name or a unique prefix of one stands for; nullptr

@@ -15,6 +15,9 @@ struct UnixOptions {
   bool quiet = false;
   std::string model;   // --model=FILE
   std::string target;  // --target=NAME
+  bool fromBatch = false;  // --from=bat
+  bool fromVrl = false;    // --from=vrl: a Varnel source whatever its name
+  bool emitVrl = false;    // --emit-vrl
   bool help = false;
   bool version = false;
   std::string error;  // a usage error; empty when the line is sound

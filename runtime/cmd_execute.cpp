@@ -222,7 +222,56 @@ static bool CarriedOutHere(const Text* name, const Text* interpreter, bool batch
 }
 #endif
 
+// An EXECUTE without a name, whose operands from 2 on are the pieces of a
+// whole command line: a line of a batch file compiled as it stands, which
+// the command interpreter carries out exactly as written (the pieces are
+// joined as they are, and no blank is added after them, as one is after
+// EXECUTE's arguments). The interpreter's own commands do not change
+// ERRORLEVEL in a batch file, so it is left as it was.
+static void ExecuteWholeLine() {
+  CommandText tail;
+  CommandClear(&tail);
+  CommandAppendC(&tail, "/C ");
+  int length = 0;
+  for (int slot = 2; slot <= kMaxOperands && Operand(slot) != 0; slot++) {
+    Text piece;
+    FetchValue(Operand(slot), &piece);
+    CommandAppendOperand(&tail, Operand(slot), &piece);
+    length += piece.len;
+  }
+  Text value;
+  TextSet(&value, tail.text.ch + 3, tail.text.len - 3);
+  Text name = value;
+  int word = 0;
+  while (word < name.len && name.ch[word] != ' ') word++;
+  TextCut(&name, word);
+  if (3 + length > kDosTailMax) {
+    RefuseTooLong("Command line over 126 characters, not run: ", &name);
+    return;
+  }
+  Text program;
+  GetEnvironmentStringC("COMSPEC", &program);
+#ifndef VARNEL_DOS
+  char c[256];
+  TextToC(&program, c, sizeof c);
+  if (PlatInterpreterIsDefault(c)) {
+    ShellRunLine(&value);
+    PlatLastReturnCode();
+    StoreNumber(kDosErrorId, 0);
+    return;
+  }
+#endif
+  int result = RunProgram(&program, &tail);
+  if (result != 0) ReportFailure(result, &name);
+  StoreNumber(kDosErrorId, result);
+  PlatLastReturnCode();
+}
+
 void CmdExecute() {
+  if (Operand(1) == 0 && Operand(2) != 0) {
+    ExecuteWholeLine();
+    return;
+  }
   Text name;
   FetchValue(Operand(1), &name);
   if (name.len > kDosNameMax) {

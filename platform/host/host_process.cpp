@@ -173,38 +173,42 @@ void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
     sigaction(sig, &old, nullptr);
 }
 
-void InstallSignals() {
-  for (int sig = 1; sig < _NSIG; ++sig) {
-    SignalRole role = SignalRole::kFatal;
-    if (!RoleOf(sig, &role)) continue;
-    switch (role) {
-      case SignalRole::kBreak:
-        Install(sig, OnInterrupt, false);
-        break;
-      case SignalRole::kEnding:
-        Install(sig, OnDeadly, false);
-        break;
-      case SignalRole::kFatal:
-        // Left to a sanitizer or debugger that has it.
-        Install(sig, OnDeadly, true);
-        break;
-      case SignalRole::kIgnore:
-        // SIGXFSZ: a write past the file-size limit fails with an error
-        // the program reports, instead of killing it half-way through a
-        // file.
-        {
-          void (*was)(int) = signal(sig, SIG_IGN);
-          if (!g_process.signalsRead) g_process.ignoredAtStart[sig] = was == SIG_IGN;
-        }
-        break;
-      case SignalRole::kStop:
-        Install(sig, OnStop, false);
-        break;
-      case SignalRole::kContinue:
-        Install(sig, OnContinue, false);
-        break;
-    }
+// One signal by its role.
+void InstallOne(int sig, SignalRole role) {
+  switch (role) {
+    case SignalRole::kBreak:
+      Install(sig, OnInterrupt, false);
+      break;
+    case SignalRole::kEnding:
+      Install(sig, OnDeadly, false);
+      break;
+    case SignalRole::kFatal:
+      // Left to a sanitizer or debugger that has it.
+      Install(sig, OnDeadly, true);
+      break;
+    case SignalRole::kIgnore:
+      // SIGXFSZ: a write past the file-size limit fails with an error
+      // the program reports, instead of killing it half-way through a
+      // file.
+      {
+        void (*was)(int) = signal(sig, SIG_IGN);
+        if (!g_process.signalsRead) g_process.ignoredAtStart[sig] = was == SIG_IGN;
+      }
+      break;
+    case SignalRole::kStop:
+      Install(sig, OnStop, false);
+      break;
+    case SignalRole::kContinue:
+      Install(sig, OnContinue, false);
+      break;
   }
+}
+
+// The signals of the table, then the real-time ones, without a search of
+// the table for every signal number.
+void InstallSignals() {
+  for (const HandledSignal& h : kHandledSignals) InstallOne(h.sig, h.role);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallOne(sig, SignalRole::kEnding);
   g_process.signalsRead = true;
 }
 

@@ -2,10 +2,14 @@
 // program itself on Linux: on drive D: mapped onto a temporary folder, with
 // the default COMSPEC. Beside the table: DIR's layout, DATE and TIME, what
 // still goes to the host's shell, and a COMSPEC of the user's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -217,6 +221,50 @@ TEST(DosCommandsRouting, ALineTooLongForDosIsNeverCarriedOut) {
   ProcessResult r = RunOnD(dir, exe);
   EXPECT_EQ(r.out, "Command line over 126 characters, not run: ECHO\n255\n");
   EXPECT_FALSE(dir.exists("OUT.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+// A batch file that loops for ever ends on Ctrl-C (SIGINT) as the
+// program's own loops do: "^C" and exit code 255.
+TEST(DosCommandsBreak, CtrlCEndsABatchFileThatLoopsForEver) {
+  TempDir dir;
+  // The batch file says it runs by a file: the program's output waits in
+  // its buffer while nothing reads keys or starts a child.
+  dir.write("SPIN.BAT", "@ECHO OFF\r\nECHO ready\r\nECHO x> READY.TXT\r\n:L\r\nGOTO L\r\n");
+  std::string exe = CompileProgram(dir, "S", {"SPIN", "WRITELIN 'after'"});
+  ASSERT_FALSE(exe.empty());
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGINT, SIG_DFL);
+    dup2(out[1], 1);
+    close(out[0]);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    unsetenv("COMSPEC");
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  for (int tries = 0; tries < 2000 && !dir.exists("READY.TXT"); ++tries) usleep(10000);
+  EXPECT_TRUE(dir.exists("READY.TXT"));
+  kill(pid, SIGINT);
+  std::string seen;
+  char buf[256];
+  ssize_t n = 0;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  EXPECT_EQ(seen, "ready\n^C\n");
 }
 
 }  // namespace

@@ -1,0 +1,857 @@
+#include "compiler/batch_translate.h"
+
+#include <string.h>
+
+#include "common/keyword_table.h"
+#include "common/number_syntax.h"
+#include "compiler/diagnostics.h"
+#include "compiler/file_names.h"
+#include "compiler/operands.h"
+#include "compiler/symbol_tables.h"
+#include "compiler/text_encoding.h"
+#include "platform/platform.h"
+
+namespace {
+
+// COMMAND.COM reads at most this many characters of a batch line.
+constexpr size_t kDosLineLimit = 127;
+// Labels count to their first 8 characters, as COMMAND.COM compares them.
+constexpr size_t kLabelLength = 8;
+// The variables the translation works with: the line being built for a
+// command, the two sides of a comparison, and one environment value.
+const char* const kLineVar = "LINE";
+const char* const kSide1Var = "SIDE1";
+const char* const kSide2Var = "SIDE2";
+const char* const kEnvVar = "ENVVALUE";
+const char* const kArg0Var = "ARG0";
+
+std::string Upper(std::string t) {
+  for (char& c : t)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return t;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The characters that end a command word for COMMAND.COM.
+bool EndsWord(char c) {
+  return IsBlank(c) || c == ',' || c == ';' || c == '=' || c == '/' || c == '<' || c == '>' ||
+         c == '|' || c == '+' || c == '"';
+}
+
+std::string TrimLeft(const std::string& t) {
+  size_t i = 0;
+  while (i < t.size() && IsBlank(t[i])) i++;
+  return t.substr(i);
+}
+
+// Whether the text redirects or pipes (outside double quotes): such a line
+// is the command interpreter's to carry out.
+bool Redirects(const std::string& t) {
+  bool quoted = false;
+  for (char c : t) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '<' || c == '>' || c == '|')) return true;
+  }
+  return false;
+}
+
+// A piece of a batch text: bytes as written, a parameter %0-%9, or an
+// environment value %NAME%.
+struct Piece {
+  enum Kind { kText, kParameter, kEnvironment } kind;
+  std::string text;  // the bytes, or the variable's name
+  int number;        // the parameter
+};
+
+std::vector<Piece> Pieces(const std::string& t) {
+  std::vector<Piece> out;
+  auto text = [&](const std::string& bytes) {
+    if (bytes.empty()) return;
+    if (!out.empty() && out.back().kind == Piece::kText) {
+      out.back().text += bytes;
+    } else {
+      out.push_back({Piece::kText, bytes, 0});
+    }
+  };
+  for (size_t i = 0; i < t.size(); i++) {
+    if (t[i] != '%') {
+      text(std::string(1, t[i]));
+      continue;
+    }
+    if (i + 1 >= t.size()) break;  // a % at the end is dropped
+    char next = t[i + 1];
+    if (next == '%') {
+      text("%");
+      i++;
+    } else if (next >= '0' && next <= '9') {
+      out.push_back({Piece::kParameter, "", next - '0'});
+      i++;
+    } else {
+      size_t close = t.find('%', i + 1);
+      if (close == std::string::npos) continue;  // the lone % is dropped
+      out.push_back({Piece::kEnvironment, Upper(t.substr(i + 1, close - i - 1)), 0});
+      i = close;
+    }
+  }
+  return out;
+}
+
+// A label as COMMAND.COM compares it: the word after the colon, upper case,
+// its first 8 characters.
+std::string LabelName(const std::string& t) {
+  size_t i = 0;
+  while (i < t.size() && (IsBlank(t[i]) || t[i] == ':')) i++;
+  size_t end = i;
+  while (end < t.size() && !EndsWord(t[end]) && t[end] != ':') end++;
+  return Upper(t.substr(i, end - i)).substr(0, kLabelLength);
+}
+
+// One batch file being translated: the main one, or one compiled in by
+// CALL. Labels belong to it alone.
+struct Unit {
+  std::string path;       // as found
+  std::vector<std::string> lines;
+  std::vector<std::string> labelNames;  // every label, in order, once
+  std::vector<std::pair<std::string, int>> labels;  // name -> command number
+  struct Fixup {
+    size_t command;
+    int slot;
+    std::string label;
+    int line;
+  };
+  std::vector<Fixup> fixups;
+  std::vector<size_t> endJumps;  // commands that go to the unit's end
+  bool echoOn = true;
+  bool echoWarned = false;
+  bool inlined = false;  // compiled in by CALL: its end returns
+  int lineNumber = 0;
+};
+
+struct Translator {
+  CompilerState& s;
+  std::vector<int> commandLine;          // source line of each command
+  std::vector<std::string> commandNote;  // what the source form cannot say
+  std::vector<std::string> callStack;    // batch files being compiled in
+  std::string folder;                    // the main batch file's folder
+  int callDepth = 0;
+  Unit* unit = nullptr;
+
+  explicit Translator(CompilerState& state) : s(state) {}
+
+  // ---- diagnostics ----
+  void Warn(const std::string& text) {
+    const std::string& line =
+        unit->lineNumber > 0 && unit->lineNumber <= static_cast<int>(unit->lines.size())
+            ? unit->lines[static_cast<size_t>(unit->lineNumber - 1)]
+            : std::string();
+    if (s.UnixFace() && callDepth == 0) {
+      Record(s, unit->lineNumber, true, text, Utf8FromCp437(line));
+    } else if (s.UnixFace()) {
+      Record(s, 0, true, NameToShow(unit->path) + ":" + std::to_string(unit->lineNumber) + ": " + text,
+             "");
+    } else {
+      ScreenThenListing(s, NameToShow(unit->path) + ":" + std::to_string(unit->lineNumber) +
+                               ": warning: " + text);
+    }
+  }
+
+  // ---- tables ----
+  int16_t Literal(const std::string& text) {
+    std::string t = text.substr(0, 255);
+    int16_t id = FindLiteral(s, t);
+    if (id != 0) return id;
+    id = NewLiteral(s, t);
+    if (id == 0) return 0;
+    s.variableCount++;
+    s.variableBytes += VarEntryAreaBytes(static_cast<uint8_t>(t.size()));
+    return id;
+  }
+
+  int16_t Variable(const std::string& name, const std::string& initial = "") {
+    int16_t id = FindVariable(s, name);
+    if (id != 0) return id;
+    id = static_cast<int16_t>(s.nextVariableId);
+    if (DeclareVariable(s, id, name, 255, initial) != kDeclared) return 0;
+    s.nextVariableId++;
+    s.variableCount++;
+    s.variableBytes += VarEntryAreaBytes(255);
+    return id;
+  }
+
+  void DeclareParameters() {
+    for (int n = 1; n <= kLastParameterId; n++) {
+      std::string name = "CLP%" + std::to_string(n);
+      DeclareVariable(s, static_cast<int16_t>(n), name, 255, "");
+      s.parameterTaken[n] = true;
+      s.variableCount++;
+      s.variableBytes += VarEntryAreaBytes(255);
+    }
+  }
+
+  int16_t Parameter(int n) {
+    return n == 0 ? FindVariable(s, kArg0Var) : static_cast<int16_t>(n);
+  }
+
+  // ---- commands ----
+  size_t Emit(uint8_t opcode, std::initializer_list<int16_t> ids, const std::string& note = "") {
+    for (int16_t& id : s.operandIds) id = 0;
+    int n = 0;
+    for (int16_t id : ids)
+      if (n < kMaxOperands) s.operandIds[n++] = id;
+    s.lineNumber = unit->lineNumber;
+    AddCommand(s, opcode, static_cast<uint8_t>(n), "");
+    s.commandBytes += CommandEntryBytes(static_cast<uint8_t>(n));
+    commandLine.push_back(callDepth == 0 ? unit->lineNumber : -1);
+    commandNote.push_back(note);
+    return s.commands.size() - 1;
+  }
+
+  int16_t Next() const { return static_cast<int16_t>(s.commandNumber); }
+
+  void Patch(size_t command, int slot, int number) {
+    s.commands[command].operands[slot] = static_cast<int16_t>(number);
+  }
+
+  // The value of a batch text: a literal when nothing in it is read at run
+  // time, one parameter as it is, otherwise the text built in `target`
+  // (after `prefix`) piece by piece.
+  int16_t Value(const std::string& t, const char* target, const std::string& prefix = "") {
+    std::vector<Piece> pieces = Pieces(t);
+    if (!prefix.empty()) pieces.insert(pieces.begin(), {Piece::kText, prefix, 0});
+    if (pieces.empty()) return Literal("");
+    if (pieces.size() == 1 && pieces[0].kind == Piece::kText) return Literal(pieces[0].text);
+    if (pieces.size() == 1 && pieces[0].kind == Piece::kParameter)
+      return Parameter(pieces[0].number);
+    int16_t into = Variable(target);
+    bool first = true;
+    for (const Piece& p : pieces) {
+      int16_t part;
+      if (p.kind == Piece::kText) {
+        part = Literal(p.text);
+      } else if (p.kind == Piece::kParameter) {
+        part = Parameter(p.number);
+      } else {
+        int16_t env = first ? into : Variable(kEnvVar);
+        Emit(kOpInqEnvStr, {Literal(p.text), env});
+        if (first) {
+          first = false;
+          continue;
+        }
+        part = env;
+      }
+      if (first) {
+        Emit(kOpSetVar, {into, part});
+        first = false;
+      } else {
+        Emit(kOpConcat, {into, into, part});
+      }
+    }
+    return into;
+  }
+
+  // A line for the command interpreter: one of its own commands, or one
+  // that redirects or pipes, goes to it whole, exactly as written; a
+  // program is started by its name and arguments, so that its ERRORLEVEL
+  // is kept.
+  void Interpreter(const std::string& t) {
+    std::string line = TrimLeft(t);
+    size_t w = 0;
+    while (w < line.size() && !EndsWord(line[w]) && line[w] != '.') w++;
+    std::string first = Upper(line.substr(0, w));
+    bool own = IsInterpreterCommand(first);
+    if (own || Redirects(line)) {
+      if (!own)
+        Warn("a program run with redirection or a pipe is carried out by the command interpreter, "
+             "and ERRORLEVEL keeps its value from before the line");
+      const char* note =
+          "the command interpreter gets this line whole, as written; EXECUTE puts a blank "
+          "between the word and the rest and one after them";
+      if (line.substr(0, w).find('%') == std::string::npos && w < line.size()) {
+        Emit(kOpExecute, {0, Literal(Upper(line.substr(0, w))), Value(line.substr(w), kLineVar)},
+             note);
+      } else {
+        Emit(kOpExecute, {0, Value(line, kLineVar)}, note);
+      }
+      return;
+    }
+    Program(line);
+  }
+
+  static bool IsInterpreterCommand(const std::string& word) {
+    static const char* const kNames[] = {
+        "BREAK", "CALL", "CD",    "CHDIR", "CLS",   "COPY",  "CTTY",   "DATE",  "DEL",
+        "DIR",   "ECHO", "ERASE", "EXIT",  "FOR",   "GOTO",  "IF",     "LH",    "LOADHIGH",
+        "MD",    "MKDIR", "PATH", "PAUSE", "PROMPT", "RD",   "REM",    "REN",   "RENAME",
+        "RMDIR", "SET",  "SHIFT", "TIME",  "TRUENAME", "TYPE", "VER",  "VERIFY", "VOL"};
+    for (const char* n : kNames)
+      if (word == n) return true;
+    // A drive change, such as A:.
+    return word.size() == 2 && word[1] == ':' && word[0] >= 'A' && word[0] <= 'Z';
+  }
+
+  void Program(const std::string& line, const std::string& why = "") {
+    size_t end = 0;
+    while (end < line.size() && !EndsWord(line[end])) end++;
+    if (end == 0) end = line.find_first_of(" \t") == std::string::npos ? line.size()
+                                                                         : line.find_first_of(" \t");
+    std::string word = line.substr(0, end);
+    std::string rest = line.substr(end);
+    if (!rest.empty() && (IsBlank(rest[0]) || rest[0] == ',' || rest[0] == ';')) rest.erase(0, 1);
+    int16_t name;
+    if (word.find('%') == std::string::npos) {
+      name = Literal(Upper(word));
+    } else {
+      // A command word that comes from a parameter is upper case like any
+      // other: a word in small letters would be taken for the host shell's.
+      int16_t value = Value(word, kSide1Var);
+      int16_t copy = Variable(kSide1Var);
+      if (value != copy) Emit(kOpSetVar, {copy, value});
+      Emit(kOpUpper, {copy});
+      name = copy;
+    }
+    if (rest.empty()) {
+      Emit(kOpExecute, {name}, why);
+    } else {
+      Emit(kOpExecute, {name, Value(rest, kLineVar)}, why);
+    }
+    // A batch file started without CALL ends the one that started it.
+    if (StartsBatchFile(word)) EndProgram();
+  }
+
+  // Whether the word names a batch file found beside the main one now.
+  bool StartsBatchFile(const std::string& word) {
+    if (word.empty() || word.find('%') != std::string::npos) return false;
+    return !FindBatch(word).empty();
+  }
+
+  std::string FindBatch(const std::string& word) {
+    std::string base = word;
+    std::string upper = Upper(word);
+    bool hasExt = upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".BAT") == 0;
+    if (upper.find('.') != std::string::npos && !hasExt) return "";
+    if (!hasExt) base += ".BAT";
+    const std::string candidates[] = {folder + base, folder + Upper(base), folder + Lower(base)};
+    for (const std::string& c : candidates)
+      if (NameExists(c) && RegularOrMissing(c)) return c;
+    return "";
+  }
+
+  static std::string Lower(std::string t) {
+    for (char& c : t)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return t;
+  }
+
+  // The batch file ends: the whole program with the ERRORLEVEL it has, or
+  // a batch file compiled in by CALL returns to the caller.
+  void EndProgram() {
+    if (unit->inlined) {
+      unit->endJumps.push_back(Emit(kOpGoto, {0}));
+    } else {
+      Emit(kOpHalt, {kErrorLevelId});
+    }
+  }
+
+  void LabelNotFound() {
+    Emit(kOpWriteLine, {Literal("Label not found")});
+    EndProgram();
+  }
+
+  // ---- statements ----
+  void Statement(const std::string& text) {
+    std::string t = TrimLeft(text);
+    while (!t.empty() && t[0] == '@') t = TrimLeft(t.substr(1));
+    if (t.empty()) return;
+    std::string upper = Upper(t);
+    if (upper.compare(0, 5, "ECHO.") == 0) {
+      Emit(kOpWriteLine, {Value(t.substr(5), kLineVar)});
+      return;
+    }
+    size_t end = 0;
+    while (end < t.size() && !EndsWord(t[end])) end++;
+    std::string word = upper.substr(0, end);
+    std::string rest = t.substr(end);
+    if (word == "REM") return;
+    if (word == "IF") return If(rest);
+    if (word == "GOTO") return Goto(rest);
+    if (Redirects(t)) return Interpreter(t);
+    if (word == "ECHO") return Echo(rest);
+    if (word == "SET") return Set(rest, t);
+    if (word == "SHIFT") return Shift();
+    if (word == "EXIT") return EndProgram();
+    if (word == "CALL") return Call(rest, t);
+    Interpreter(t);
+  }
+
+  void Echo(const std::string& rest) {
+    std::string shown = rest;
+    if (!shown.empty() && (IsBlank(shown[0]) || shown[0] == ',' || shown[0] == ';' ||
+                           shown[0] == '='))
+      shown.erase(0, 1);
+    std::string word = Upper(TrimLeft(shown));
+    while (!word.empty() && IsBlank(word.back())) word.pop_back();
+    if (word == "OFF" || word == "ON") {
+      unit->echoOn = word == "ON";
+      return;
+    }
+    if (word.empty()) {
+      Emit(kOpWriteLine, {Literal(unit->echoOn ? "ECHO is on" : "ECHO is off")});
+      return;
+    }
+    Emit(kOpWriteLine, {Value(TrimLeft(shown), kLineVar)});
+  }
+
+  void Set(const std::string& rest, const std::string& whole) {
+    std::string a = TrimLeft(rest);
+    size_t eq = a.find('=');
+    if (eq == std::string::npos || eq == 0) return Interpreter(whole);
+    std::string name = Upper(a.substr(0, eq));
+    if (name.find('%') != std::string::npos) {
+      Warn("SET of a name read at run time is carried out by the command interpreter, and its "
+           "change ends with that line");
+      return Interpreter(whole);
+    }
+    Emit(kOpSetEnv, {Literal(name), Value(a.substr(eq + 1), kLineVar)});
+  }
+
+  void Shift() {
+    Emit(kOpSetVar, {Parameter(0), Parameter(1)});
+    for (int n = 1; n < kLastParameterId; n++) Emit(kOpSetVar, {Parameter(n), Parameter(n + 1)});
+    Emit(kOpSetVar, {Parameter(kLastParameterId), Literal("")});
+  }
+
+  void Goto(const std::string& rest) {
+    std::string target = TrimLeft(rest);
+    if (target.find('%') != std::string::npos) return GotoTable(target);
+    std::string name = LabelName(target);
+    if (name.empty()) {
+      Warn("GOTO without a label: COMMAND.COM ends the batch file here");
+      return EndProgram();
+    }
+    if (!HasLabel(name)) {
+      Warn("label " + name + " is not defined: the program says \"Label not found\" and ends here");
+      return LabelNotFound();
+    }
+    unit->fixups.push_back({Emit(kOpGoto, {0}), 0, name, unit->lineNumber});
+  }
+
+  bool HasLabel(const std::string& name) const {
+    for (const std::string& l : unit->labelNames)
+      if (l == name) return true;
+    return false;
+  }
+
+  // A GOTO whose label is read at run time: the value, made a label name,
+  // is compared with each of the batch file's labels in turn.
+  void GotoTable(const std::string& target) {
+    Warn("GOTO " + target + " goes to a label known only at run time: it is compiled as a "
+         "comparison with each of the " + std::to_string(unit->labelNames.size()) +
+         " labels of the batch file");
+    size_t cut = 0;
+    while (cut < target.size() && !IsBlank(target[cut])) cut++;
+    int16_t value = Value(target.substr(0, cut), kSide1Var);
+    int16_t name = Variable(kSide1Var);
+    if (value != name) Emit(kOpSetVar, {name, value});
+    Emit(kOpUpper, {name});
+    Emit(kOpMidString, {name, name, Literal("1"), Literal(std::to_string(kLabelLength))});
+    for (const std::string& label : unit->labelNames) {
+      int16_t next = static_cast<int16_t>(Next() + 1);
+      unit->fixups.push_back(
+          {Emit(kOpCompare, {name, Literal(label), next, next, 0}), 4, label, unit->lineNumber});
+    }
+    LabelNotFound();
+  }
+
+  void If(const std::string& rest) {
+    std::string t = TrimLeft(rest);
+    bool negate = false;
+    if (Upper(t.substr(0, 3)) == "NOT" && (t.size() == 3 || IsBlank(t[3]))) {
+      negate = true;
+      t = TrimLeft(t.substr(3));
+    }
+    std::string u = Upper(t);
+    size_t test;  // the command to carry out when the condition holds
+    int yesSlot, noSlot;
+    std::vector<int> noSlots;
+    if (u.compare(0, 10, "ERRORLEVEL") == 0 && t.size() > 10 && IsBlank(t[10])) {
+      std::string after = TrimLeft(t.substr(10));
+      size_t e = 0;
+      while (e < after.size() && !IsBlank(after[e])) e++;
+      std::string level = after.substr(0, e);
+      int32_t n = 0;
+      if (!ReadNumber(reinterpret_cast<const uint8_t*>(level.data()), static_cast<int>(level.size()),
+                      &n))
+        Warn("ERRORLEVEL " + level + " is no number: the comparison decides nothing and the "
+             "command always runs");
+      int16_t next = static_cast<int16_t>(Next() + 1);
+      // ERRORLEVEL n holds when the level is n or more.
+      test = Emit(kOpCompare, {kErrorLevelId, Literal(level), next, 0, next});
+      noSlots = {3};
+      if (negate) {
+        s.commands[test].operands[2] = 0;
+        s.commands[test].operands[3] = next;
+        s.commands[test].operands[4] = 0;
+        noSlots = {2, 4};
+      }
+      Body(after.substr(e), test, noSlots);
+      return;
+    }
+    if (u.compare(0, 5, "EXIST") == 0 && t.size() > 5 && IsBlank(t[5])) {
+      std::string after = TrimLeft(t.substr(5));
+      size_t e = 0;
+      while (e < after.size() && !IsBlank(after[e])) e++;
+      std::string name = after.substr(0, e);
+      if (name.find_first_of("*?") != std::string::npos)
+        Warn("IF EXIST with a wildcard: the compiled test asks for the one file of that name");
+      int16_t file = Value(name, kSide1Var);
+      int16_t next = static_cast<int16_t>(Next() + 1);
+      yesSlot = negate ? 2 : 1;
+      noSlot = negate ? 1 : 2;
+      int16_t ops[3] = {file, 0, 0};
+      ops[yesSlot] = next;
+      test = Emit(kOpInqFileExists, {ops[0], ops[1], ops[2]});
+      Body(after.substr(e), test, {noSlot});
+      return;
+    }
+    // a==b: both sides compared as texts, byte for byte.
+    size_t eq = t.find("==");
+    if (eq == std::string::npos) {
+      Warn("IF without ERRORLEVEL, EXIST or ==: COMMAND.COM answers \"Syntax error\"");
+      Emit(kOpWriteLine, {Literal("Syntax error")});
+      return;
+    }
+    std::string left = t.substr(0, eq);
+    while (!left.empty() && IsBlank(left.back())) left.pop_back();
+    std::string after = TrimLeft(t.substr(eq + 2));
+    size_t e = 0;
+    while (e < after.size() && !IsBlank(after[e])) e++;
+    std::string right = after.substr(0, e);
+    // A mark before each side keeps the comparison one of texts even where
+    // both sides read as numbers ("01" is not "1").
+    int16_t a = Value(left, kSide1Var, "=");
+    int16_t b = Value(right, kSide2Var, "=");
+    int16_t next = static_cast<int16_t>(Next() + 1);
+    if (negate) {
+      test = Emit(kOpCompare, {a, b, next, next, 0});
+      Body(after.substr(e), test, {4});
+    } else {
+      test = Emit(kOpCompare, {a, b, 0, 0, next});
+      Body(after.substr(e), test, {2, 3});
+    }
+  }
+
+  // The command of an IF; the test's "no" slots then go past it.
+  void Body(const std::string& command, size_t test, const std::vector<int>& noSlots) {
+    std::string c = TrimLeft(command);
+    if (c.empty()) Warn("IF without a command: COMMAND.COM answers \"Syntax error\"");
+    Statement(c);
+    for (int slot : noSlots) Patch(test, slot, Next());
+  }
+
+  void Call(const std::string& rest, const std::string& whole) {
+    std::string a = TrimLeft(rest);
+    size_t e = 0;
+    while (e < a.size() && !EndsWord(a[e])) e++;
+    std::string word = a.substr(0, e);
+    std::string found = StartsBatchFile(word) ? FindBatch(word) : "";
+    for (const std::string& open : callStack)
+      if (open == found) found.clear();  // a batch file that calls itself runs as one
+    if (found.empty() || callDepth >= 8) {
+      std::string line = whole;
+      return Interpreter(TrimLeft(line));
+    }
+    Inline(found, word, a.substr(e));
+  }
+
+  // CALL of a batch file found now: its lines are compiled in here, with
+  // its own parameters; the caller's come back when it ends.
+  void Inline(const std::string& path, const std::string& word, const std::string& args) {
+    std::string bytes;
+    if (!ReadFile(path, bytes) || Binary(bytes)) {
+      Warn("CALL " + NameToShow(path) + ": the file cannot be read as a batch file now, so it is "
+           "run as one at run time");
+      return Interpreter("CALL " + path.substr(folder.size()) + args);
+    }
+    std::string save = "SAVED" + std::to_string(callDepth + 1) + "_";
+    for (int n = 0; n <= kLastParameterId; n++)
+      Emit(kOpSetVar, {Variable(save + std::to_string(n)), Parameter(n)});
+    // The new parameters: the name, then the words of the rest.
+    std::vector<std::string> words;
+    std::string cur;
+    for (char c : args) {
+      if (IsBlank(c) || c == ',' || c == ';' || c == '=') {
+        if (!cur.empty()) words.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if (!cur.empty()) words.push_back(cur);
+    // Each new value is made before any parameter changes, since the words
+    // may read the caller's parameters.
+    std::vector<int16_t> values;
+    for (size_t i = 0; i < words.size() && i < static_cast<size_t>(kLastParameterId); i++) {
+      std::string temp = "NEWARG" + std::to_string(i + 1);
+      int16_t v = Value(words[i], temp.c_str());
+      int16_t into = Variable(temp);
+      if (v != into) Emit(kOpSetVar, {into, v});
+      values.push_back(into);
+    }
+    Emit(kOpSetVar, {Parameter(0), Literal(word)});
+    for (int n = 1; n <= kLastParameterId; n++)
+      Emit(kOpSetVar, {Parameter(n), n <= static_cast<int>(values.size())
+                                         ? values[static_cast<size_t>(n - 1)]
+                                         : Literal("")});
+    Unit* caller = unit;
+    Unit callee;
+    callee.path = path;
+    callee.inlined = true;
+    callee.echoOn = caller->echoOn;
+    callee.echoWarned = true;
+    callStack.push_back(path);
+    callDepth++;
+    TranslateUnit(callee, bytes);
+    callDepth--;
+    callStack.pop_back();
+    unit = caller;
+    for (int n = 0; n <= kLastParameterId; n++)
+      Emit(kOpSetVar, {Parameter(n), Variable(save + std::to_string(n))});
+  }
+
+  static bool ReadFile(const std::string& path, std::string& bytes);
+
+  // ---- a whole file ----
+  void TranslateUnit(Unit& u, const std::string& bytes) {
+    unit = &u;
+    SplitLines(bytes, u.lines);
+    for (const std::string& line : u.lines) {
+      std::string t = TrimLeft(line);
+      while (!t.empty() && t[0] == '@') t = TrimLeft(t.substr(1));
+      if (t.empty() || t[0] != ':' || (t.size() > 1 && t[1] == ':')) continue;
+      std::string name = LabelName(t.substr(1));
+      if (!name.empty() && !HasLabel(name)) u.labelNames.push_back(name);
+    }
+    for (size_t i = 0; i < u.lines.size(); i++) {
+      u.lineNumber = static_cast<int>(i + 1);
+      const std::string& line = u.lines[i];
+      if (line.size() > kDosLineLimit)
+        Warn("line of " + std::to_string(line.size()) + " characters: COMMAND.COM reads only "
+             "the first " + std::to_string(kDosLineLimit));
+      std::string t = TrimLeft(line);
+      bool quiet = false;
+      while (!t.empty() && t[0] == '@') {
+        quiet = true;
+        t = TrimLeft(t.substr(1));
+      }
+      if (t.empty()) continue;
+      if (t[0] == ':') {
+        if (t.size() > 1 && t[1] == ':') continue;
+        std::string name = LabelName(t.substr(1));
+        bool known = false;
+        for (const auto& l : u.labels) known = known || l.first == name;
+        if (known) {
+          Warn("label " + name + " is defined before: GOTO goes to the first one");
+        } else if (!name.empty()) {
+          u.labels.push_back({name, Next()});
+        }
+        continue;
+      }
+      bool echoOff = Upper(t).compare(0, 8, "ECHO OFF") == 0;
+      if (u.echoOn && !quiet && !u.echoWarned) {
+        u.echoWarned = true;
+        Warn(echoOff ? "ECHO OFF without @: COMMAND.COM shows this line, the compiled program "
+                       "does not"
+                     : "ECHO is on: COMMAND.COM shows each command before it runs, the compiled "
+                       "program does not");
+      }
+      Statement(t);
+    }
+    for (const Unit::Fixup& f : u.fixups) {
+      for (const auto& l : u.labels)
+        if (l.first == f.label) Patch(f.command, f.slot, l.second);
+    }
+    for (size_t c : u.endJumps) Patch(c, 0, Next());
+  }
+
+  static void SplitLines(const std::string& bytes, std::vector<std::string>& lines) {
+    std::string cur;
+    bool any = false;
+    for (char c : bytes) {
+      if (c == 0x1A) break;
+      if (c == '\n') {
+        if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+        lines.push_back(cur);
+        cur.clear();
+        any = false;
+        continue;
+      }
+      cur += c;
+      any = true;
+    }
+    if (any) {
+      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
+      lines.push_back(cur);
+    }
+  }
+
+  // A NUL byte before the end of the text, or a run of control bytes no
+  // text file has: a program or data file given as a batch file.
+  static bool Binary(const std::string& bytes) {
+    for (char ch : bytes) {
+      unsigned char c = static_cast<unsigned char>(ch);
+      if (c == 0x1A) return false;
+      if (c == 0) return true;
+    }
+    return false;
+  }
+};
+
+bool Translator::ReadFile(const std::string& path, std::string& bytes) {
+  int handle = -1;
+  if (PlatOpen(path.c_str(), kOpenRead, &handle) != 0) return false;
+  bool ok = ReadBatchBytes(handle, bytes);
+  PlatClose(handle);
+  return ok;
+}
+
+}  // namespace
+
+bool ReadBatchBytes(int handle, std::string& bytes) {
+  uint8_t block[4096];
+  bool ok = true;
+  for (;;) {
+    uint32_t got = 0;
+    if (PlatRead(handle, block, sizeof block, &got) != 0) {
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    bytes.append(reinterpret_cast<const char*>(block), got);
+    // No batch file is this long; a device or a disk image given as one is
+    // not read without end.
+    if (bytes.size() > 1u << 20) {
+      ok = false;
+      break;
+    }
+  }
+  return ok;
+}
+
+namespace {
+
+// ---- the program as Varnel source ----
+
+// A literal as Varnel source. A Varnel literal holds no quote of either
+// kind: such a text is written without its quotes, and the note gives it
+// whole.
+std::string Quoted(const std::string& text, std::string& note) {
+  if (text.find_first_of("\"'") == std::string::npos) return "\"" + text + "\"";
+  note = "the text [" + text + "] holds quotes, which a Varnel literal cannot: they are left out";
+  std::string t;
+  for (char c : text)
+    if (c != '"' && c != '\'') t += c;
+  return "\"" + t + "\"";
+}
+
+std::string VarnelSource(const CompilerState& s, const Translator& tr) {
+  std::string out = "; " + NameToShow(s.sourceName) + " as Varnel source\n";
+  for (const VariableEntry& v : s.variables) {
+    if (v.id == kErrorLevelId || v.id == kErrorLevelId + 1) continue;
+    out += "VARIABLE " + v.name + " " + std::to_string(v.maxLength);
+    if (!v.initial.empty()) out += " \"" + v.initial + "\"";
+    out += "\n";
+  }
+  std::vector<std::string> literalOf(32768);
+  for (const LiteralEntry& l : s.literals) literalOf[static_cast<size_t>(l.id)] = l.text;
+  std::vector<std::string> nameOf(32768);
+  for (const VariableEntry& v : s.variables) nameOf[static_cast<size_t>(v.id)] = v.name;
+  std::vector<bool> target(s.commands.size() + 2, false);
+  for (const CommandEntry& c : s.commands) {
+    LabelSlots labels = LabelSlotsOf(c.opcode);
+    for (int slot = 0; slot < c.operandCount; slot++)
+      if (IsLabelSlot(labels, slot + 1) && c.operands[slot] > 0 &&
+          static_cast<size_t>(c.operands[slot]) < target.size())
+        target[static_cast<size_t>(c.operands[slot])] = true;
+  }
+  int shownLine = -1;
+  for (size_t i = 0; i < s.commands.size(); i++) {
+    const CommandEntry& c = s.commands[i];
+    int line = i < tr.commandLine.size() ? tr.commandLine[i] : 0;
+    if (line != shownLine && line > 0 && line <= static_cast<int>(tr.unit->lines.size())) {
+      out += "; line " + std::to_string(line) + ": " +
+             Utf8FromCp437(tr.unit->lines[static_cast<size_t>(line - 1)]) + "\n";
+      shownLine = line;
+    }
+    if (target[static_cast<size_t>(c.number)]) out += "LABEL L" + std::to_string(c.number) + "\n";
+    const KeywordEntry* k = KeywordByOpcode(c.opcode);
+    std::string stmt = k != nullptr ? k->text : "?";
+    std::string note = i < tr.commandNote.size() ? tr.commandNote[i] : "";
+    LabelSlots labels = LabelSlotsOf(c.opcode);
+    for (int slot = 0; slot < c.operandCount; slot++) {
+      int16_t id = c.operands[slot];
+      if (id == 0 && slot == 0 && c.opcode == kOpExecute) continue;  // a whole line
+      stmt += " ";
+      if (IsLabelSlot(labels, slot + 1)) {
+        stmt += "L" + std::to_string(id);
+      } else if (IsLiteralId(id)) {
+        stmt += Utf8FromCp437(Quoted(literalOf[static_cast<size_t>(id)], note));
+      } else if (id > 0) {
+        if (slot == 0 && c.opcode == kOpExecute)
+          note = "the command word is read from a variable, which EXECUTE cannot say";
+        stmt += nameOf[static_cast<size_t>(id)];
+      }
+    }
+    out += stmt;
+    if (!note.empty()) out += " ; " + note;
+    out += "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsBatchName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = Upper(name.substr(name.size() - 4));
+  return ext == ".BAT";
+}
+
+void TranslateBatch(CompilerState& s, const std::string& bytes, std::string* vrl) {
+  ResetForPassOne(s);
+  Translator tr(s);
+  Unit main;
+  main.path = s.sourceName;
+  tr.unit = &main;
+  if (Translator::Binary(bytes)) {
+    ReportFailure(s, NameToShow(s.sourceName) +
+                         " is no batch file: it holds binary data (a NUL byte); nothing compiled.");
+    s.errorFlag = true;
+    return;
+  }
+  size_t slash = s.sourceName.find_last_of("/\\");
+  tr.folder = slash == std::string::npos ? std::string() : s.sourceName.substr(0, slash + 1);
+  std::string base = s.sourceName.substr(slash == std::string::npos ? 0 : slash + 1);
+  size_t dot = base.find('.');
+  base = Upper(base.substr(0, dot));
+  for (std::string& t : s.tokens) t.clear();
+  s.tokens[0] = "VARIABLE";
+  const char* predefined[][3] = {{"ERRORLEVEL", "3", "000"}, {"DOSERROR", "5", "00000"}};
+  for (const auto& p : predefined) {
+    s.tokens[1] = p[0];
+    s.tokens[2] = p[1];
+    s.tokens[3] = p[2];
+    DeclareFromTokens(s);
+  }
+  for (std::string& t : s.tokens) t.clear();
+  tr.DeclareParameters();
+  tr.Variable(kArg0Var, base);
+  tr.TranslateUnit(main, bytes);
+  s.lineNumber = static_cast<int32_t>(main.lines.size());
+  tr.unit = &main;
+  main.lineNumber = s.lineNumber;
+  tr.Emit(kOpHalt, {kErrorLevelId});
+  s.commandBytes += kCommandAreaSpare;
+  for (std::string& t : s.tokens) t.clear();
+  if (vrl != nullptr) *vrl = VarnelSource(s, tr);
+}

@@ -1,0 +1,214 @@
+// Batch files compiled by dravok and run on Linux, on drive D: mapped onto
+// a temporary folder with the default COMSPEC: the table of constructs,
+// the compiler's reports at batch lines, and the Varnel source form.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/batch/batch_cases.h"
+#include "tests/support/compile.h"
+#include "tests/support/process.h"
+
+namespace {
+
+std::string UnixDravok() { return std::string(VARNEL_BIN_DIR) + "/dravok"; }
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+ProcessResult Dravok(const TempDir& dir, std::vector<std::string> args) {
+  ProcessSpec spec;
+  spec.program = UnixDravok();
+  spec.args = std::move(args);
+  spec.cwd = dir.path();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
+  spec.env["NO_COLOR"] = "1";
+  return RunProcess(spec);
+}
+
+ProcessResult RunOnD(const TempDir& dir, const std::string& exe,
+                     const std::vector<std::string>& args = {}, const std::string& input = "") {
+  ProcessSpec spec;
+  spec.program = exe;
+  spec.args = args;
+  spec.cwd = dir.path();
+  spec.input = input;
+  spec.env["VARNEL_DRIVE_D"] = dir.path();
+  spec.env["PATH"] = "/usr/bin:/bin";
+  spec.unsetEnv = {"COMSPEC", "VARNEL_MASTER_ENV", "VARNEL_SCREEN_DUMP", "TEMP", "TMP"};
+  return RunProcess(spec);
+}
+
+// Lays out the case's files and programs and compiles CASE.BAT; the path
+// of the program, or "" after a test failure.
+std::string Prepare(const TempDir& dir, const BatchCase& c) {
+  for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+  for (const auto& [name, lines] : c.programs)
+    if (CompileProgram(dir, name, lines).empty()) return "";
+  dir.write("CASE.BAT", Joined(c.lines));
+  ProcessResult r = Dravok(dir, {"-q", "CASE.BAT"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return dir.exists("CASE") ? dir.file("CASE") : "";
+}
+
+void ExpectFilesLeft(const TempDir& dir, const BatchCase& c) {
+  for (const auto& [name, bytes] : c.after) {
+    ASSERT_TRUE(dir.exists(name)) << name;
+    EXPECT_EQ(dir.read(name), bytes) << name;
+  }
+}
+
+class BatchFiles : public ::testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchFiles, RunCompiledAsCommandComRunsThem) {
+  const BatchCase& c = GetParam();
+  TempDir dir;
+  std::string exe = Prepare(dir, c);
+  ASSERT_FALSE(exe.empty());
+  ProcessResult r = RunOnD(dir, exe, c.args, c.input);
+  EXPECT_EQ(r.out, c.output);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exitCode, c.errorLevel);
+  ExpectFilesLeft(dir, c);
+}
+
+// The Varnel source that --emit-vrl writes compiles, and where it can say
+// the batch file exactly it runs the same.
+TEST_P(BatchFiles, VarnelSourceFormCompiles) {
+  const BatchCase& c = GetParam();
+  TempDir dir;
+  std::string exe = Prepare(dir, c);
+  ASSERT_FALSE(exe.empty());
+  ProcessResult e = Dravok(dir, {"--emit-vrl", "-o", "FORM.VRL", "CASE.BAT"});
+  ASSERT_EQ(e.exitCode, 0) << e.err;
+  ASSERT_TRUE(dir.exists("FORM.VRL"));
+  std::string form = dir.read("FORM.VRL");
+  ProcessResult b = Dravok(dir, {"-q", "FORM.VRL"});
+  EXPECT_EQ(b.exitCode, 0) << b.err << form;
+  // Lines the source form cannot say exactly carry their note.
+  bool exact = form.find(" ; ") == std::string::npos;
+  if (!exact || !dir.exists("FORM")) return;
+  for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+  ProcessResult r = RunOnD(dir, dir.file("FORM"), c.args, c.input);
+  EXPECT_EQ(r.out, c.output) << form;
+  EXPECT_EQ(r.exitCode, c.errorLevel);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<BatchCase>& info) {
+  return std::string(info.param.group) + "_" + info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchFiles, ::testing::ValuesIn(BatchCases()), CaseName);
+
+}  // namespace
+
+namespace {
+
+// What the compiler says about a batch file, in the Unix face's form at
+// the batch file's lines; the program is built all the same.
+struct ReportCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::string report;  // a line of standard error
+};
+
+class BatchReports : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(BatchReports, WarnAtTheLine) {
+  const ReportCase& c = GetParam();
+  TempDir dir;
+  dir.write("CASE.BAT", Joined(c.lines));
+  ProcessResult r = Dravok(dir, {"-q", "CASE.BAT"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.err.find(c.report + "\n"), std::string::npos) << r.err;
+  EXPECT_TRUE(dir.exists("CASE"));
+}
+
+const ReportCase kReports[] = {
+    {"GotoAParameter",
+     {"@ECHO OFF", "GOTO %1", ":A", ":B"},
+     "CASE.BAT:2: warning: GOTO %1 goes to a label known only at run time: it is compiled as a "
+     "comparison with each of the 2 labels of the batch file"},
+    {"LabelNeverDefined",
+     {"@ECHO OFF", "IF \"%1\"==\"\" GOTO nowhere"},
+     "CASE.BAT:2: warning: label NOWHERE is not defined: the program says \"Label not found\" "
+     "and ends here"},
+    {"LineTooLongForDos",
+     {"@ECHO OFF", "ECHO " + std::string(130, 'x')},
+     "CASE.BAT:2: warning: line of 135 characters: COMMAND.COM reads only the first 127"},
+    {"EchoOn",
+     {"ECHO hello"},
+     "CASE.BAT:1: warning: ECHO is on: COMMAND.COM shows each command before it runs, the "
+     "compiled program does not"},
+    {"LabelTwice",
+     {"@ECHO OFF", ":TOP", ":top"},
+     "CASE.BAT:3: warning: label TOP is defined before: GOTO goes to the first one"},
+    {"ProgramWithRedirection",
+     {"@ECHO OFF", "MYPROG > OUT.TXT"},
+     "CASE.BAT:2: warning: a program run with redirection or a pipe is carried out by the "
+     "command interpreter, and ERRORLEVEL keeps its value from before the line"},
+};
+
+std::string ReportName(const ::testing::TestParamInfo<ReportCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchReports, ::testing::ValuesIn(kReports), ReportName);
+
+// A binary file given as a batch file is refused with one clear error and
+// leaves no program.
+TEST(BatchInput, BinaryFileIsRefused) {
+  TempDir dir;
+  dir.write("PROG.BAT", std::string("MZ\x90\0\x03\0\0\0", 8) + "ECHO x\r\n");
+  ProcessResult r = Dravok(dir, {"PROG.BAT"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "PROG.BAT: error: PROG.BAT is no batch file: it holds binary data (a NUL byte); "
+            "nothing compiled.\n");
+  EXPECT_FALSE(dir.exists("PROG"));
+}
+
+// The extension in any case, --from=bat for any name, and the DOS face.
+TEST(BatchInput, TakenByNameOrOptionInBothFaces) {
+  TempDir dir;
+  const std::string text = "@echo off\r\necho It's %1\r\n";
+  dir.write("low.bat", text);
+  dir.write("SCRIPT.TXT", text);
+  dir.write("DOSF.BAT", text);
+  EXPECT_EQ(Dravok(dir, {"-q", "low.bat"}).exitCode, 0);
+  EXPECT_EQ(Dravok(dir, {"-q", "--from=bat", "-o", "SCRIPT", "SCRIPT.TXT"}).exitCode, 0);
+  ProcessSpec dos;
+  dos.program = DravokExe();
+  dos.args = {"DOSF.BAT"};
+  dos.cwd = dir.path();
+  dos.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
+  ProcessResult d = RunProcess(dos);
+  EXPECT_EQ(d.exitCode, 0) << d.out;
+  for (const char* exe : {"low", "SCRIPT", "DOSF.EXE"}) {
+    ASSERT_TRUE(dir.exists(exe)) << exe;
+    EXPECT_EQ(RunOnD(dir, dir.file(exe), {"done"}).out, "It's done\n") << exe;
+  }
+}
+
+// --emit-vrl writes the source beside the batch file and never replaces
+// one that is there; it notes the lines the source form cannot say.
+TEST(BatchInput, VarnelSourceIsWrittenOnceAndNotesWhatItCannotSay) {
+  TempDir dir;
+  dir.write("Q.BAT", "@ECHO OFF\r\nECHO say \"hi\"\r\n");
+  ProcessResult r = Dravok(dir, {"--emit-vrl", "Q.BAT"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string form = dir.read("Q.vrl");
+  EXPECT_NE(form.find("; line 2: ECHO say \"hi\"\n"), std::string::npos) << form;
+  EXPECT_NE(form.find("WRITELIN \"say hi\" ; the text [say \"hi\"] holds quotes, which a Varnel "
+                      "literal cannot: they are left out\n"),
+            std::string::npos)
+      << form;
+  EXPECT_FALSE(dir.exists("Q"));
+  ProcessResult again = Dravok(dir, {"--emit-vrl", "Q.BAT"});
+  EXPECT_EQ(again.exitCode, 2);
+  EXPECT_EQ(dir.read("Q.vrl"), form);
+  EXPECT_EQ(Dravok(dir, {"--emit-vrl", "Q.vrl"}).exitCode, 2);
+}
+
+}  // namespace
