@@ -65,6 +65,10 @@ struct TerminalView {
   int attr = -1;
   int regionTop = 0;
   int regionBottom = 0;
+  // Where the screen sits in the terminal is found at the first screen
+  // operation, not at start: a program that never draws never asks the
+  // terminal for its cursor (and never waits for an answer).
+  bool placePending = false;
 };
 TerminalView g_view;
 
@@ -486,6 +490,33 @@ void DumpFailed(const char* path, const char* reason) {
 
 // ---------------------------------------------------------------- host side
 
+// The screen placed at the terminal's cursor (row, col; 0 when the
+// terminal gave no answer), the model's cursor with it.
+static void PlaceAtCursor(int row, int col) {
+  g_view.placePending = false;
+  if (row >= 1 && col >= 1) {
+    g_view.row = row;
+    g_view.col = col;
+  } else {
+    // No answer: go on from the start of the terminal's bottom row, and
+    // put the terminal's cursor there so that both agree.
+    row = g_view.rows;
+    col = 1;
+  }
+  PlaceScreen(row);
+  g_screen.cur.row = Clamp(row - g_view.top, 1, g_screen.cur.rows);
+  g_screen.cur.col = Clamp(col, 1, g_screen.cur.cols);
+  TermDone();
+}
+
+// Before the first screen operation on a terminal: ask where its cursor is.
+static void Placed() {
+  if (!g_view.placePending) return;
+  int row = 0, col = 0;
+  if (!HostTerminalQueryCursor(&row, &col)) row = col = 0;
+  PlaceAtCursor(row, col);
+}
+
 void HostScreenStart() {
   g_view.terminal = HostOutputIsTerminal();
   const char* noColor = getenv("NO_COLOR");
@@ -505,21 +536,7 @@ void HostScreenStart() {
   g_view.regionTop = 1;
   g_view.regionBottom = g_view.rows;
   g_view.row = g_view.col = 0;
-  if (!g_view.terminal) return;
-  int row = 0, col = 0;
-  if (HostTerminalQueryCursor(&row, &col)) {
-    g_view.row = row;
-    g_view.col = col;
-  } else {
-    // No answer: go on from the start of the terminal's bottom row, and
-    // put the terminal's cursor there so that both agree.
-    row = g_view.rows;
-    col = 1;
-  }
-  PlaceScreen(row);
-  g_screen.cur.row = Clamp(row - g_view.top, 1, g_screen.cur.rows);
-  g_screen.cur.col = Clamp(col, 1, g_screen.cur.cols);
-  TermDone();
+  g_view.placePending = g_view.terminal;
 }
 
 void HostScreenFinish() {
@@ -581,6 +598,11 @@ void HostScreenTerminalReset(int row, int col) {
   g_view.regionTop = 1;
   g_view.regionBottom = g_view.rows;
   g_view.row = g_view.col = 0;
+  if (g_view.placePending) {
+    // Nothing was drawn yet: the screen is placed at the cursor now.
+    PlaceAtCursor(row, col);
+    return;
+  }
   if (row >= 1 && col >= 1) {
     // The screen stays where it was unless the cursor has left it.
     if (row - g_view.top < 1 || row - g_view.top > g_screen.cur.rows) PlaceScreen(row);
@@ -609,6 +631,7 @@ uint8_t PlatCellAttribute(int row, int col) { return OnScreen(row, col) ? At(row
 uint8_t PlatCellChar(int row, int col) { return OnScreen(row, col) ? At(row, col).ch : 0; }
 
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
+  Placed();
   g_screen.lastAttr = attr;
   HostModel model{false};
   if (s != nullptr) ConsoleWrite(g_screen.cur, model, s, n, attr);
@@ -623,6 +646,7 @@ void PlatConsoleWriteC(const char* s, uint8_t attr) {
 }
 
 void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
+  Placed();
   g_screen.lastAttr = attr;
   HostModel model{true};
   if (s != nullptr) ConsoleGlyphs(g_screen.cur, model, s, n, attr);
@@ -632,14 +656,17 @@ void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
 
 void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr) {
   if (s == nullptr) return;
+  Placed();
   PutRun(s, 0, n, row, col, attr);
 }
 
 void PlatFill(int count, uint8_t ch, int row, int col, uint8_t attr) {
+  Placed();
   PutRun(nullptr, ch, count, row, col, attr);
 }
 
 void PlatClearScreen(uint8_t attr) {
+  Placed();
   const Area& w = g_screen.cur.window;
   int width = w.right - w.left + 1;
   for (int r = w.top; r <= w.bottom; r++) BlankCells(r, w.left, width, attr);
@@ -660,17 +687,26 @@ void PlatClearScreen(uint8_t attr) {
 }
 
 void PlatSetWindow(int left, int top, int right, int bottom) {
+  Placed();
   if (g_screen.cur.SetWindow(left, top, right, bottom)) TermDone();
 }
 
 void PlatGotoXY(int col, int row) {
+  Placed();
   if (g_screen.cur.Place(col, row)) TermDone();
 }
 
-int PlatCursorRow() { return g_screen.cur.row; }
-int PlatCursorCol() { return g_screen.cur.col; }
+int PlatCursorRow() {
+  Placed();
+  return g_screen.cur.row;
+}
+int PlatCursorCol() {
+  Placed();
+  return g_screen.cur.col;
+}
 
 void PlatClearToEndOfLine(uint8_t attr) {
+  Placed();
   int count = g_screen.cur.ToEndOfLine();
   if (count <= 0) return;
   BlankCells(g_screen.cur.row, g_screen.cur.col, count, attr);

@@ -99,8 +99,10 @@ bool CopyInto(const char* source, CopyTarget* target, bool ascii) {
   return true;
 }
 
-// Opens the target of a copy: 0, or the message already written.
-bool OpenTarget(const char* name, bool append, CopyTarget* t) {
+// Opens the target of a copy: 0, or the message already written. On the
+// host a copy of a program can be run as its source can (DOS has no such
+// leave to keep).
+bool OpenTarget(const char* name, bool append, CopyTarget* t, bool runnable = false) {
   char device = ShellDevice(name);
   if (device != 0) {
     t->handle = device == 'N' ? -2 : -1;
@@ -112,7 +114,7 @@ bool OpenTarget(const char* name, bool append, CopyTarget* t) {
     PlatSeek(t->handle, 0, kSeekEnd, &at);
     return true;
   }
-  int err = PlatCreate(name, &t->handle);
+  int err = runnable ? PlatCreateExecutable(name, &t->handle) : PlatCreate(name, &t->handle);
   if (err == 0) return true;
   ShellMessage(err == kDosAccessDenied ? "Access denied" : "File creation error");
   return false;
@@ -196,7 +198,7 @@ int CopyOne(const char* source, const char* target, const CopyItems& c) {
     return 0;
   }
   CopyTarget t{-1, c.targetAscii};
-  if (!OpenTarget(target, false, &t)) return 0;
+  if (!OpenTarget(target, false, &t, PlatIsExecutableFile(source))) return 0;
   bool ok = CopyInto(source, &t, c.sourceAscii);
   CloseTarget(&t);
   if (ok && ShellDevice(target) == 0 && ShellDevice(source) == 0) PlatCopyStamp(source, target);

@@ -113,6 +113,15 @@ TEST(StartUpQuery, TerminalsThatDoNotAnswer) {
   }
 }
 
+TEST(StartUpQuery, AProgramThatNeverDrawsDoesNotAsk) {
+  // The screen is placed in the terminal at the first screen operation; a
+  // program that has none neither asks for the cursor nor waits.
+  FakeTerminal t({SCREEN_PROBE, "breakoff", "exit:4"});
+  ASSERT_TRUE(t.Ok());
+  EXPECT_EQ(t.Finish(), 4) << t.Output();
+  EXPECT_EQ(t.Output().find(kQuery), std::string::npos) << t.Output();
+}
+
 TEST(StartUpQuery, PipedInputAsksTheControllingTerminal) {
   // echo x | PROG: the keys come from the pipe, the cursor from the
   // terminal the program draws on.

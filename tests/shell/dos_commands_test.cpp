@@ -268,3 +268,23 @@ TEST(DosCommandsBreak, CtrlCEndsABatchFileThatLoopsForEver) {
 }
 
 }  // namespace
+
+namespace {
+
+// On the host a copy of a program runs as its source does; a copy of a
+// text file is no program.
+TEST(DosCommandsCopy, ACopyOfAProgramRunsAsItsSourceDoes) {
+  TempDir dir;
+  dir.write("TOOL", "#!/bin/sh\necho tool ran\n", 0755);
+  dir.write("NOTE.TXT", "text\r\n", 0644);
+  std::string exe = CompileProgram(dir, "C", {"COPY 'TOOL' 'TOOL2' '>' 'NUL'",
+                                              "COPY 'NOTE.TXT' 'NOTE2.TXT' '>' 'NUL'", "TOOL2"});
+  ASSERT_FALSE(exe.empty());
+  ProcessResult r = RunOnD(dir, exe);
+  EXPECT_EQ(r.out, "tool ran\n");
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("NOTE2.TXT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u);
+}
+
+}  // namespace
