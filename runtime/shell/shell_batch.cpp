@@ -256,8 +256,9 @@ void ShellIf(const char* args) {
   } else {
     // string1==string2: the word read so far may hold the "==" itself.
     const char* start = p - strlen(word);
-    const char* eq = strstr(start, "==");
-    if (eq == nullptr) {
+    const char* eq = start;
+    while (*eq != '\0' && !(eq[0] == '=' && eq[1] == '=')) ++eq;
+    if (*eq == '\0') {
       ShellConsoleMessage("Syntax error");
       return;
     }
