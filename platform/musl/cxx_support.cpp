@@ -96,12 +96,20 @@ namespace std {
 
 namespace std {
 struct nothrow_t;
-}
+using new_handler = void (*)();
+new_handler get_new_handler() noexcept;
+}  // namespace std
 
+// As the standard one does: the handler the program set (which reports
+// and ends) is called while no memory comes.
 void* operator new(size_t n) {
-  void* p = malloc(n != 0 ? n : 1);
-  if (p == nullptr) CannotGoOn();
-  return p;
+  for (;;) {
+    void* p = malloc(n != 0 ? n : 1);
+    if (p != nullptr) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) CannotGoOn();
+    handler();
+  }
 }
 void* operator new[](size_t n) { return operator new(n); }
 void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n != 0 ? n : 1); }
