@@ -94,23 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DosCommandsInDosBox, ::testing::ValuesIn(DosComm
 
 namespace {
 
-// INSTALL is written with DOS commands, so the same source installs on
-// DOS: the folder made, every file copied, VARNEL and PATH set in the
-// environment of COMMAND.COM.
-TEST(InstallInDosBox, InstallsIntoADosFolder) {
-  std::string why = DosTestsUnavailable();
-  if (!why.empty()) GTEST_SKIP() << why;
-  TempDir dir;
-  const char* const files[] = {"DRAVOK.EXE", "ZORVIK.MDL",  "WENTRAX.EXE",  "MENU.VRL",
-                               "MENU.EXE",   "CLOCK.VRL",   "WORDS.VRL",    "PATHS.VRL",
-                               "PATHS.BAT",  "INSTALL.VRL", "INSTALL.EXE",  "CLONE.VRL",
-                               "CLONE.EXE",  "ORDER.PRN",   "REGISTER.PRN", "README.DOC",
-                               "GUIDE.DOC",  "LANGREF.DOC", "CONVERT.DOC"};
-  // The distribution lies in a folder of its own: the compiler must not
-  // take its ZORVIK.MDL for the model.
-  mkdir(dir.file("DIST").c_str(), 0755);
-  for (const char* f : files) dir.write(std::string("DIST/") + f, std::string(f) + " here\r\n");
-  std::string source = ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/dist/INSTALL.VRL");
+// The lines of a source of the distribution.
+std::vector<std::string> DistLines(const std::string& name) {
+  std::string source = ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/dist/" + name);
   std::vector<std::string> lines;
   for (size_t at = 0; at < source.size();) {
     size_t end = source.find("\r\n", at);
@@ -118,7 +104,31 @@ TEST(InstallInDosBox, InstallsIntoADosFolder) {
     lines.push_back(source.substr(at, end - at));
     at = end + 2;
   }
-  ASSERT_FALSE(CompileForDos(dir, "INSTALL", lines).empty());
+  return lines;
+}
+
+const char* const kProductFiles[] = {"DRAVOK.EXE", "ZORVIK.MDL",  "WENTRAX.EXE",  "MENU.VRL",
+                                     "MENU.EXE",   "CLOCK.VRL",   "WORDS.VRL",    "PATHS.VRL",
+                                     "PATHS.BAT",  "INSTALL.VRL", "INSTALL.EXE",  "CLONE.VRL",
+                                     "CLONE.EXE",  "ORDER.PRN",   "REGISTER.PRN", "README.DOC",
+                                     "GUIDE.DOC",  "LANGREF.DOC", "CONVERT.DOC"};
+
+// The product files in the folder `sub` (not where the programs are
+// compiled: the compiler must not take that ZORVIK.MDL for the model).
+void LayProduct(const TempDir& dir, const std::string& sub) {
+  mkdir(dir.file(sub).c_str(), 0755);
+  for (const char* f : kProductFiles) dir.write(sub + "/" + f, std::string(f) + " here\r\n");
+}
+
+// INSTALL is written with DOS commands, so the same source installs on
+// DOS: the folder made, every file copied, VARNEL and PATH set in the
+// environment of COMMAND.COM.
+TEST(InstallInDosBox, InstallsIntoADosFolder) {
+  std::string why = DosTestsUnavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  LayProduct(dir, "DIST");
+  ASSERT_FALSE(CompileForDos(dir, "INSTALL", DistLines("INSTALL.VRL")).empty());
   dir.write("KEYS.TXT", "C:\\NEW\\VARNEL\r\nyy");
   RunDosBox(dir, {"CD DIST", "\\INSTALL < \\KEYS.TXT > \\OUT.LOG", "CD \\", "SET > ENV.LOG"});
   ASSERT_TRUE(dir.exists("OUT.LOG"));
@@ -129,11 +139,30 @@ TEST(InstallInDosBox, InstallsIntoADosFolder) {
   EXPECT_NE(out.find("To compile a program, type C:\\NEW\\VARNEL\\DRAVOK.EXE\n"), std::string::npos)
       << out;
   EXPECT_EQ(out.find("missing"), std::string::npos) << out;
-  for (const char* f : files)
+  for (const char* f : kProductFiles)
     EXPECT_EQ(dir.read(std::string("NEW/VARNEL/") + f), dir.read(std::string("DIST/") + f)) << f;
   std::string env = DosTextToHost(dir.read("ENV.LOG"));
   EXPECT_NE(env.find("VARNEL=C:\\NEW\\VARNEL\n"), std::string::npos) << env;
   EXPECT_NE(env.find("PATH=C:\\NEW\\VARNEL;Z:\\\n"), std::string::npos) << env;
+}
+
+// CLONE too: the installation that VARNEL names copied into a new folder,
+// and VARNEL then naming the copy.
+TEST(InstallInDosBox, CloneCopiesTheInstallationIntoADosFolder) {
+  std::string why = DosTestsUnavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  LayProduct(dir, "VARNEL");
+  ASSERT_FALSE(CompileForDos(dir, "CLONE", DistLines("CLONE.VRL")).empty());
+  dir.write("KEYS.TXT", "yC:\\COPY\\OF\r\n");
+  RunDosBox(dir, {"SET VARNEL=C:\\VARNEL", "CLONE < KEYS.TXT > OUT.LOG", "CD \\", "SET > ENV.LOG"});
+  ASSERT_TRUE(dir.exists("OUT.LOG"));
+  std::string out = DosTextToHost(dir.read("OUT.LOG"));
+  EXPECT_NE(out.find("The clone is ready in C:\\COPY\\OF\n"), std::string::npos) << out;
+  for (const char* f : kProductFiles)
+    EXPECT_EQ(dir.read(std::string("COPY/OF/") + f), dir.read(std::string("VARNEL/") + f)) << f;
+  std::string env = DosTextToHost(dir.read("ENV.LOG"));
+  EXPECT_NE(env.find("VARNEL=C:\\COPY\\OF\n"), std::string::npos) << env;
 }
 
 }  // namespace

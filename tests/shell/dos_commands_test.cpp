@@ -198,10 +198,15 @@ TEST(DosCommandsRouting, ABareNameFindsTheFileOfThatName) {
 TEST(DosCommandsPipe, OutputOfOnePartIsTheInputOfTheNext) {
   TempDir dir;
   dir.write("W.TXT", "pear\r\napple\r\n");
-  std::string exe = CompileProgram(dir, "P", {"TYPE 'W.TXT' '|' 'SORT' '|' 'TR' 'a-z' 'A-Z'"});
+  mkdir(dir.file("OLD").c_str(), 0755);
+  dir.write("OLD/A.TXT", "a");
+  // The second pipe answers DEL's question from ECHO's output.
+  std::string exe = CompileProgram(dir, "P", {"TYPE 'W.TXT' '|' 'SORT' '|' 'TR' 'a-z' 'A-Z'",
+                                              "ECHO 'y' '|' 'DEL' 'OLD' '>' 'NUL'"});
   ASSERT_FALSE(exe.empty());
   ProcessResult r = RunOnD(dir, exe);
   EXPECT_EQ(r.out, "APPLE\r\nPEAR\r\n");
+  EXPECT_FALSE(dir.exists("OLD/A.TXT"));
   EXPECT_FALSE(dir.exists("%PIPE1.$$$"));
   EXPECT_FALSE(dir.exists("%PIPE2.$$$"));
 }
