@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "common/byte_order.h"
 #include "remover/lzh_unpack.h"
 
 namespace {
@@ -18,13 +19,10 @@ constexpr uint8_t kExtName = 0x01;
 constexpr uint8_t kExtDirectory = 0x02;
 constexpr uint8_t kExtUnixMode = 0x50;
 
-uint32_t Get16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (Get16(p + 2) << 16); }
-
 // The extension headers: the name, the mode and the header's CRC.
 LzhFault ReadExtensions(const uint8_t* h, size_t headerSize, LzhEntry* e) {
   size_t at = kAtFirstExtension + 2;
-  size_t size = Get16(h + kAtFirstExtension);
+  size_t size = GetU16(h + kAtFirstExtension);
   bool named = false, checked = false;
   while (size != 0) {
     if (size < 3 || size > headerSize - at) return LzhFault::kDamagedHeader;
@@ -38,7 +36,7 @@ LzhFault ReadExtensions(const uint8_t* h, size_t headerSize, LzhEntry* e) {
           uint16_t crc = LzhCrc16(h, at + 1);
           crc = LzhCrc16(zero, 2, crc);
           crc = LzhCrc16(h + at + 3, headerSize - at - 3, crc);
-          if (crc != Get16(x + 1)) return LzhFault::kHeaderCrc;
+          if (crc != GetU16(x + 1)) return LzhFault::kHeaderCrc;
           checked = true;
         }
         break;
@@ -53,13 +51,13 @@ LzhFault ReadExtensions(const uint8_t* h, size_t headerSize, LzhEntry* e) {
         if (dataSize != 0) return LzhFault::kInDirectory;
         break;
       case kExtUnixMode:
-        if (dataSize >= 2) e->mode = static_cast<uint16_t>(Get16(x + 1));
+        if (dataSize >= 2) e->mode = GetU16(x + 1);
         break;
       default:
         break;  // other extensions carry nothing an unpacker needs
     }
     at += size;
-    size = Get16(x + size - 2);
+    size = GetU16(x + size - 2);
   }
   if (!named) return LzhFault::kNoName;
   if (!checked) return LzhFault::kNoHeaderCrc;
@@ -181,7 +179,7 @@ LzhStep LzhNextEntry(const uint8_t* archive, size_t size, size_t* at, LzhEntry* 
   }
   if (archive[start] == 0) return LzhStep::kEnd;
   const uint8_t* h = archive + start;
-  const size_t headerSize = size - start < kBaseHeader ? 0 : Get16(h);
+  const size_t headerSize = size - start < kBaseHeader ? 0 : GetU16(h);
   if (headerSize == 0) {
     *fault = LzhFault::kDamagedHeader;
   } else if (h[kAtLevel] != 2) {
@@ -194,10 +192,10 @@ LzhStep LzhNextEntry(const uint8_t* archive, size_t size, size_t* at, LzhEntry* 
   }
   if (*fault == LzhFault::kNone) *fault = ReadExtensions(h, headerSize, entry);
   if (*fault != LzhFault::kNone) return LzhStep::kDamaged;
-  entry->packedSize = Get32(h + kAtPacked);
-  entry->originalSize = Get32(h + kAtOriginal);
-  entry->unixTime = Get32(h + kAtTime);
-  entry->crc = static_cast<uint16_t>(Get16(h + kAtDataCrc));
+  entry->packedSize = GetU32(h + kAtPacked);
+  entry->originalSize = GetU32(h + kAtOriginal);
+  entry->unixTime = GetU32(h + kAtTime);
+  entry->crc = GetU16(h + kAtDataCrc);
   const size_t body = start + headerSize;
   entry->packed = archive + body;
   if (entry->originalSize > kLzhLargestMember) {

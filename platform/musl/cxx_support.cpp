@@ -5,9 +5,12 @@
 //   - _dl_find_object, with which the unwinder finds a code address's frame
 //     table; here from the program headers, through dl_iterate_phdr;
 // and, as the compiler is built without exceptions, the archive's throwing
-// helpers: each is a failure the compiler cannot go on from (memory gone,
-// a length beyond any text it handles), so it says so and ends.
+// helpers and the allocation operators: each failure is one the compiler
+// cannot go on from (memory gone, a length beyond any text it handles), so
+// it says so and ends. Without the archive's own operator new nothing
+// throws, and its exception machinery stays out of the program.
 #include <link.h>
+#include <stdlib.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <unistd.h>
@@ -70,14 +73,18 @@ int _dl_find_object(void* pc, dl_find_object* out) {
 
 }  // extern "C"
 
-namespace std {
+namespace {
 
-[[noreturn]] static void CannotGoOn() {
+[[noreturn]] void CannotGoOn() {
   static const char kMessage[] = "DRAVOK: out of memory\n";
   ssize_t ignored = write(2, kMessage, sizeof kMessage - 1);
   (void)ignored;
   _exit(2);
 }
+
+}  // namespace
+
+namespace std {
 
 [[noreturn]] void __throw_bad_alloc() { CannotGoOn(); }
 [[noreturn]] void __throw_bad_array_new_length() { CannotGoOn(); }
@@ -86,3 +93,30 @@ namespace std {
 [[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { CannotGoOn(); }
 
 }  // namespace std
+
+namespace std {
+struct nothrow_t;
+using new_handler = void (*)();
+new_handler get_new_handler() noexcept;
+}  // namespace std
+
+// As the standard one does: the handler the program set (which reports
+// and ends) is called while no memory comes.
+void* operator new(size_t n) {
+  for (;;) {
+    void* p = malloc(n != 0 ? n : 1);
+    if (p != nullptr) return p;
+    std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) CannotGoOn();
+    handler();
+  }
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return malloc(n != 0 ? n : 1); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return malloc(n != 0 ? n : 1); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }

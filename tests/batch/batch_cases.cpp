@@ -15,10 +15,10 @@ const std::vector<BatchCase>& BatchCases() {
       {"ECHO", "TextKeptByteForByte",
        {"@ECHO OFF", "ECHO It's \"done\" at 100%%", "ECHO.", "ECHO.dot", "echo", "ECHO 'a' \"b\"  c  "},
        {}, {}, {}, "",
-       "It's \"done\" at 100%\n\ndot\nECHO is off\n'a' \"b\"  c  \n", 0, {}, ""},
+       "It's \"done\" at 100%\n\ndot\nECHO is off\n'a' \"b\"  c  \n", 0, {}, "", {"DOSBox's ECHO alone ends ECHO is off with a full stop", ""}},
       {"ECHO", "OnAndOffAsTheStateShows",
        {"@ECHO OFF", "ECHO", "@ECHO ON", "@ECHO", "@ECHO OFF"}, {}, {}, {}, "",
-       "ECHO is off\nECHO is on\n", 0, {}, ""},
+       "ECHO is off\nECHO is on\n", 0, {}, "", {"DOSBox's ECHO alone ends ECHO is off with a full stop", ""}},
       // Remarks, @ and blank lines give nothing.
       {"REM", "RemarksAndColonsGiveNothing",
        {"@ECHO OFF", "REM ECHO no", "@REM ECHO no", ":: ECHO no", "", "   ", "ECHO done"}, {}, {},
@@ -45,7 +45,7 @@ const std::vector<BatchCase>& BatchCases() {
        {}, {}, {}, "", "[hello world]\n[bye] [bye]\n[].\n", 0, {}, ""},
       {"Environment", "SeenByTheInterpreterLines",
        {"@ECHO OFF", "SET NAME=OUT", "ECHO %NAME% line> %NAME%.TXT", "TYPE %NAME%.TXT"}, {}, {},
-       {}, "", "OUT line\n", 0, {{"OUT.TXT", "OUT line\r\n"}}, ""},
+       {}, "", "OUT line\n", 0, {{"OUT.TXT", "OUT line\r\n"}}, "", {"in DOSBox's shell a redirected line inside the batch file ends the redirection of the batch file's own output", ""}},
 
       // IF ERRORLEVEL n holds for n and above; NOT turns it round; the
       // batch file leaves the level of its last program.
@@ -80,7 +80,7 @@ const std::vector<BatchCase>& BatchCases() {
       {"Goto", "LabelsAsCommandComReadsThem",
        {"@ECHO OFF", "GOTO skip", "ECHO never", ":SKIP the rest is ignored", "ECHO after",
         "goto LONGLABEL2", "ECHO never", ":longlabel1", "ECHO eight counted"},
-       {}, {}, {}, "", "after\neight counted\n", 0, {}, ""},
+       {}, {}, {}, "", "after\neight counted\n", 0, {}, "", {"DOSBox's shell compares labels whole, DOS 5 on 8 characters", ""}},
       // GOTO %1: a jump table over the labels; a label that is nowhere ends
       // the batch file with "Label not found".
       {"Goto", "ToAParameter",
@@ -88,16 +88,16 @@ const std::vector<BatchCase>& BatchCases() {
        {"two"}, {}, {}, "", "two\n", 0, {}, ""},
       {"Goto", "ToAParameterNotALabel",
        {"@ECHO OFF", "GOTO %1", ":ONE", "ECHO one"}, {"three"}, {}, {}, "",
-       "Label not found\n", 0, {}, ""},
+       "Label not found\n", 0, {}, "", {"DOSBox says GOTO: Label three not found. where DOS 5 says Label not found", ""}},
 
       // PAUSE waits for a key.
       {"Pause", "WaitsForAKey",
        {"@ECHO OFF", "ECHO before", "PAUSE", "ECHO after"}, {}, {}, {}, "k",
-       "before\nPress any key to continue . . .\nafter\n", 0, {}, ""},
+       "before\nPress any key to continue . . .\nafter\n", 0, {}, "", {"DOSBox's PAUSE says Press any key to continue. without the dots", "the same PAUSE runs in DOSBox's shell"}},
       // EXIT ends the program; ERRORLEVEL stays what it was.
       {"Exit", "EndsTheProgram",
        {"@ECHO OFF", "RC2", "ECHO a", "EXIT", "ECHO b"}, {}, {}, {EndsWith("RC2", 2)}, "", "a\n",
-       2, {}, ""},
+       2, {}, "", {"DOSBox's shell ignores EXIT in a batch file that COMMAND /C runs; DOS 5 ends it there", ""}},
 
       // CALL: a batch file found now is compiled in, with parameters of its
       // own and the caller's back afterwards; one made only at run time runs
@@ -105,10 +105,10 @@ const std::vector<BatchCase>& BatchCases() {
       {"Call", "CompiledInWithItsOwnParameters",
        {"@ECHO OFF", "CALL SUB one %1", "ECHO back %0 %1 %FROMSUB%"}, {"main"},
        {{"SUB.BAT", "@ECHO sub %0 %1 %2\r\n@SET FROMSUB=yes\r\n@GOTO END\r\n@ECHO never\r\n:END\r\n"}},
-       {}, "", "sub SUB one main\nback CASE main yes\n", 0, {}, ""},
+       {}, "", "sub SUB one main\nback CASE main yes\n", 0, {}, "", {"DOSBox's CALL never returns inside COMMAND /C", ""}},
       {"Call", "MadeAtRunTime",
        {"@ECHO OFF", "COPY LATER.TXT LATE.BAT > NUL", "CALL LATE x", "ECHO back"}, {},
-       {{"LATER.TXT", "@ECHO late %1\r\n"}}, {}, "", "late x\nback\n", 0, {}, ""},
+       {{"LATER.TXT", "@ECHO late %1\r\n"}}, {}, "", "late x\nback\n", 0, {}, "", {"DOSBox's CALL never returns inside COMMAND /C", "the CALL runs in DOSBox's shell"}},
       {"Call", "WithoutCallEndsTheCaller",
        {"@ECHO OFF", "SUB", "ECHO never"}, {}, {{"SUB.BAT", "@ECHO sub\r\n"}}, {}, "", "sub\n", 0,
        {}, ""},
@@ -120,10 +120,10 @@ const std::vector<BatchCase>& BatchCases() {
         "echo line> OUT.TXT", "echo more>>OUT.TXT", "del A.TXT", "dir /b *.TXT"},
        {}, {{"A.TXT", "text\r\n"}}, {}, "",
        "        1 file(s) copied\ntext\n[A]\n[B]\nB.TXT\nOUT.TXT\n", 0,
-       {{"OUT.TXT", "line\r\nmore\r\n"}, {"B.TXT", "text\r\n"}}, ""},
+       {{"OUT.TXT", "line\r\nmore\r\n"}, {"B.TXT", "text\r\n"}}, "", {"DOSBox's shell has no FOR and its own COPY message", "the lines run in DOSBox's shell"}},
       {"Interpreter", "ProgramsAndNamesFoundNowhere",
        {"@ECHO OFF", "NOSUCHPROG arg", "RC4", "IF ERRORLEVEL 4 ECHO four"}, {}, {},
-       {EndsWith("RC4", 4)}, "", "Bad command or file name\nfour\n", 4, {}, ""},
+       {EndsWith("RC4", 4)}, "", "Bad command or file name\nfour\n", 4, {}, "", {"DOSBox says Illegal command: NOSUCHPROG. for Bad command or file name", "the name runs in DOSBox's shell"}},
 
       // Trimmed real-world kinds of batch file, written for these tests.
       {"RealWorld", "Installer",
@@ -132,7 +132,7 @@ const std::vector<BatchCase>& BatchCases() {
         "COPY *.DAT %1 > NUL", "ECHO Installed to %1.", "GOTO END", ":ALREADY",
         "ECHO Already installed in %1.", "GOTO END", ":USAGE", "ECHO Usage: INSTALL folder", ":END"},
        {"DEST"}, {{"MARK.DAT", "m"}, {"TWO.DAT", "t"}}, {}, "", "Installed to DEST.\n", 0,
-       {{"DEST/MARK.DAT", "m"}, {"DEST/TWO.DAT", "t"}}, "written for this table"},
+       {{"DEST/MARK.DAT", "m"}, {"DEST/TWO.DAT", "t"}}, "written for this table", {"in DOSBox's shell a redirected line inside the batch file ends the redirection of the batch file's own output", ""}},
       {"RealWorld", "MenuByParameter",
        {"@ECHO OFF", ":MENU", "IF \"%1\"==\"\" GOTO HELP", "GOTO OPT%1", ":OPT1",
         "ECHO Building...", "SHIFT", "GOTO MENU", ":OPT2", "ECHO Cleaning...", "SHIFT",

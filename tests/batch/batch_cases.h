@@ -23,6 +23,13 @@ struct BatchCase {
   std::vector<std::pair<std::string, std::string>> after;  // files left
   // Where the batch file comes from, when it is a trimmed real-world one.
   const char* origin;
+  // Where DOSBox's shell is not DOS 5 ("" when it is): the batch file is
+  // then not run by it, and when the compiled program hands a line to it
+  // (`program`), the program is not run there either.
+  struct DosBoxNote {
+    const char* shell = "";
+    const char* program = "";
+  } dosbox = {};
 };
 
 const std::vector<BatchCase>& BatchCases();

@@ -1,0 +1,114 @@
+// The batch file table (tests/batch) in headless DOSBox: each batch file
+// run by DOSBox's COMMAND.COM, which is the reference, and the same batch
+// file compiled for DOS and run there; both must give the output,
+// ERRORLEVEL and files that the table gives for COMMAND.COM.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/batch/batch_cases.h"
+#include "tests/dos/dosbox_session.h"
+#include "tests/support/compile.h"
+#include "tests/support/process.h"
+
+namespace {
+
+// DOSBox's ECHO drops the blanks at the end of its text, which DOS 5
+// keeps: lines are compared without them.
+std::string WithoutEndBlanks(const std::string& s) {
+  std::string out, line;
+  for (char c : s) {
+    if (c == '\n') {
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+      out += line + "\n";
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return out + line;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return text;
+}
+
+std::string DosName(const std::string& name) {
+  std::string d;
+  for (char c : name) d += c == '/' ? '\\' : c;
+  return d;
+}
+
+class BatchInDosBox : public ::testing::TestWithParam<BatchCase> {
+ protected:
+  void SetUp() override {
+    std::string why = DosTestsUnavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+
+  // Lays out the case and runs `command` (the batch file or the program)
+  // with the case's parameters and keys; checks what it gave.
+  void RunAndCompare(const TempDir& dir, const std::string& command) {
+    const BatchCase& c = GetParam();
+    std::string run = command;
+    for (const std::string& a : c.args) run += " " + a;
+    if (!c.input.empty()) {
+      dir.write("KEYS.TXT", c.input);
+      run += " < \\KEYS.TXT";
+    }
+    run += " > \\OUT.LOG";
+    RunDosBox(dir, {run, RecordErrorLevel("LEVEL.TXT")}, 60, "d");
+    ASSERT_TRUE(dir.exists("OUT.LOG"));
+    EXPECT_EQ(WithoutEndBlanks(DosTextToHost(dir.read("OUT.LOG"))), WithoutEndBlanks(c.output));
+    // COMMAND /C in DOSBox leaves no ERRORLEVEL behind, so only the
+    // program's is compared.
+    if (command.rfind("COMMAND", 0) != 0) {
+      EXPECT_EQ(RecordedErrorLevel(dir, "LEVEL.TXT"), c.errorLevel);
+    }
+    for (const auto& [name, bytes] : c.after) {
+      ASSERT_TRUE(dir.exists(name)) << DosName(name);
+      EXPECT_EQ(WithoutEndBlanks(dir.read(name)), WithoutEndBlanks(bytes)) << DosName(name);
+    }
+  }
+
+  void Lay(const TempDir& dir) {
+    const BatchCase& c = GetParam();
+    for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
+    for (const auto& [name, lines] : c.programs)
+      ASSERT_FALSE(CompileForDos(dir, name, lines).empty());
+    dir.write("CASE.BAT", Joined(c.lines));
+  }
+};
+
+TEST_P(BatchInDosBox, CommandComGivesWhatTheTableSays) {
+  if (*GetParam().dosbox.shell != '\0') GTEST_SKIP() << GetParam().dosbox.shell;
+  TempDir dir;
+  Lay(dir);
+  RunAndCompare(dir, "COMMAND /C CASE");
+}
+
+TEST_P(BatchInDosBox, CompiledProgramGivesTheSame) {
+  if (*GetParam().dosbox.program != '\0') GTEST_SKIP() << GetParam().dosbox.program;
+  TempDir dir;
+  Lay(dir);
+  ProcessSpec spec;
+  spec.program = std::string(VARNEL_BIN_DIR) + "/dravok";
+  spec.args = {"-q", "--target=dos", "-o", "CASE.EXE", "CASE.BAT"};
+  spec.cwd = dir.path();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
+  ProcessResult r = RunProcess(spec);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Named with its extension, so that DOS runs the program and not the
+  // batch file beside it.
+  RunAndCompare(dir, "CASE.EXE");
+}
+
+std::string CaseName(const ::testing::TestParamInfo<BatchCase>& info) {
+  return std::string(info.param.group) + "_" + info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchInDosBox, ::testing::ValuesIn(BatchCases()), CaseName);
+
+}  // namespace
