@@ -12,6 +12,13 @@ namespace {
 
 std::string DosModel() { return std::string(VARNEL_BIN_DIR) + "/ZORVIK16.MDL"; }
 
+// The folder of npm's `emulators` package (DOSBox-X for node).
+std::string EmulatorsPackage() {
+  const char* e = getenv("VARNEL_EMULATORS_DIR");
+  if (e != nullptr && *e != '\0') return e;
+  return std::string(VARNEL_SOURCE_DIR) + "/build-emulators/node_modules/emulators";
+}
+
 std::string FindOnPath(const std::string& program) {
   const char* path = getenv("PATH");
   std::string p = path != nullptr ? path : "";
@@ -59,10 +66,28 @@ std::string Ladder() {
 
 }  // namespace
 
+DosEmulator CurrentDosEmulator() {
+  const char* e = getenv("VARNEL_DOS_EMULATOR");
+  return e != nullptr && std::string(e) == "dosbox-x" ? DosEmulator::kDosBoxX : DosEmulator::kDosBox;
+}
+
 std::string DosTestsUnavailable() {
-  if (FindOnPath("dosbox").empty()) return "dosbox is not installed (the DOS tests need it)";
   if (access(DosModel().c_str(), R_OK) != 0) return "ZORVIK16.MDL was not built (no g++ -m16)";
-  return "";
+  if (CurrentDosEmulator() == DosEmulator::kDosBox) {
+    if (FindOnPath("dosbox").empty()) return "dosbox is not installed (the DOS tests need it)";
+    return "";
+  }
+  std::string why;
+  if (FindOnPath("node").empty()) {
+    why = "node is not installed (DOSBox-X runs under it)";
+  } else if (access((EmulatorsPackage() + "/dist/emulators.js").c_str(), R_OK) != 0) {
+    why = "npm's emulators package is not in " + EmulatorsPackage() +
+          " (npm install --prefix build-emulators emulators@8.4.2)";
+  }
+  // CI asks for the second emulator: there its absence is a failure.
+  if (!why.empty() && getenv("VARNEL_REQUIRE_DOSBOX_X") != nullptr)
+    ADD_FAILURE() << "DOSBox-X was asked for: " << why;
+  return why;
 }
 
 std::string DosExecutableFrom(const std::string& linuxExe) {
@@ -119,6 +144,23 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
   dir.write("RUN.BAT", batch);
   dir.write(kLadderName, Ladder());
   ProcessSpec spec;
+  spec.cwd = home.path();
+  if (CurrentDosEmulator() == DosEmulator::kDosBoxX) {
+    // The runner enforces the timeout itself and still copies back what
+    // is there; the kill is for a runner that hangs.
+    spec.program = FindOnPath("node");
+    spec.args = {VARNEL_SOURCE_DIR "/tests/dos/dosboxx_run.js",
+                 EmulatorsPackage(),
+                 dir.path(),
+                 home.file("dosbox.conf"),
+                 drive,
+                 "RUN.BAT",
+                 std::to_string(timeoutSeconds)};
+    spec.timeoutSeconds = timeoutSeconds + 30;
+    ProcessResult r = RunProcess(spec);
+    if (r.exitCode != 0) ADD_FAILURE() << "DOSBox-X did not end normally:\n" << r.out << r.err;
+    return r;
+  }
   spec.program = FindOnPath("dosbox");
   spec.args = {"-conf", home.file("dosbox.conf"),
                "-c",    "mount " + drive + " \"" + dir.path() + "\"",
@@ -127,7 +169,6 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
                "-c",    "exit"};
   spec.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", home.path()}};
   spec.unsetEnv = {"DISPLAY"};
-  spec.cwd = home.path();
   spec.timeoutSeconds = timeoutSeconds;
   ProcessResult r = RunProcess(spec);
   if (r.exitCode != 0) ADD_FAILURE() << "dosbox did not end normally:\n" << r.out << r.err;

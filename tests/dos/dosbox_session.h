@@ -6,8 +6,17 @@
 
 #include "tests/support/process.h"
 
+// The emulator the DOS tests run in: Debian's DOSBox, or DOSBox-X under
+// node (npm's `emulators` package) when VARNEL_DOS_EMULATOR=dosbox-x. Each
+// test runs in both, so that what one emulator's shell or BIOS does is not
+// taken for what DOS does.
+enum class DosEmulator { kDosBox, kDosBoxX };
+DosEmulator CurrentDosEmulator();
+
 // Why the DOS tests cannot run here ("" when they can): no dosbox on the
-// PATH, or no ZORVIK16.MDL in the build.
+// PATH, no node or emulators package for DOSBox-X, or no ZORVIK16.MDL in
+// the build. With VARNEL_REQUIRE_DOSBOX_X set, a missing DOSBox-X is also
+// a test failure.
 std::string DosTestsUnavailable();
 
 // Whether DRAVOK.EXE builds DOS executables itself (--target=dos).

@@ -1,0 +1,104 @@
+'use strict';
+// Runs a batch file in DOSBox-X (the WebAssembly build of npm's
+// `emulators` package) headless under node, on a folder mounted as a DOS
+// drive, and writes the folder's files back as the emulator left them.
+//
+//   node dosboxx_run.js EMULATORS_DIR FOLDER CONF DRIVE BATCH [TIMEOUT_SECONDS]
+//
+// FOLDER's files go into the folder `drive` of the emulator's file system.
+// The [autoexec] added to CONF mounts it as DRIVE, makes FOLDER's empty
+// folders (the package takes files only), calls BATCH there and ends by
+// writing DONE.TXT into the file system's root, outside the drive. Once
+// that is there every file of the drive is copied back (new and changed
+// ones written, the ones the run deleted removed). Exit code 0 when
+// DONE.TXT came, 2 on a timeout, 1 on any other failure.
+const fs = require('fs');
+const path = require('path');
+
+const [emulatorsDir, folder, confFile, drive, batch, timeoutArg] = process.argv.slice(2);
+const timeoutMs = (Number(timeoutArg) || 60) * 1000;
+const doneName = 'DONE.TXT';
+const driveDir = 'drive';
+
+function hostFiles(dir, prefix, out) {
+  for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+    const rel = prefix ? prefix + '/' + e.name : e.name;
+    if (e.isDirectory()) {
+      out.dirs.push(rel);
+      hostFiles(path.join(dir, e.name), rel, out);
+    } else if (e.isFile()) {
+      out.files.push(rel);
+    }
+  }
+  return out;
+}
+
+function treeFiles(node, prefix, out) {
+  for (const n of node.nodes || []) {
+    const rel = prefix ? prefix + '/' + n.name : n.name;
+    if (n.nodes !== null && n.nodes !== undefined) {
+      out.dirs.push(rel);
+      treeFiles(n, rel, out);
+    } else {
+      out.files.push(rel);
+    }
+  }
+  return out;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function main() {
+  require(path.join(emulatorsDir, 'dist', 'emulators.js'));
+  const emulators = globalThis.emulators;  // the package defines a global
+  emulators.pathPrefix = path.join(emulatorsDir, 'dist') + '/';
+  const before = hostFiles(folder, '', { files: [], dirs: [] });
+  // Folders with no file anywhere below them, parents before children.
+  const emptyDirs = before.dirs.filter((d) => !before.files.some((f) => f.startsWith(d + '/')));
+  const autoexec = ['[autoexec]', 'mount y .', `mount ${drive} ${driveDir}`, `${drive}:`];
+  for (const d of emptyDirs) autoexec.push('MD ' + d.split('/').join('\\'));
+  autoexec.push(`CALL ${batch}`, `ECHO done> Y:\\${doneName}`);
+  const conf = fs.readFileSync(confFile, 'latin1') + '\n' + autoexec.join('\n') + '\n';
+  const init = [{ dosboxConf: conf, jsdosConf: { version: '8' } }];
+  for (const f of before.files) {
+    init.push({ path: driveDir + '/' + f, contents: new Uint8Array(fs.readFileSync(path.join(folder, f))) });
+  }
+  const ci = await emulators.dosboxXNode(init);
+  if (process.env.DOSBOXX_DEBUG) {
+    ci.events().onStdout((m) => process.stderr.write(m));
+    ci.events().onMessage((t, ...a) => process.stderr.write(t + ' ' + a.join(' ') + '\n'));
+  }
+  // Reading a file that is not there yet never answers, so the file
+  // system's tree is polled for the marker instead.
+  const deadline = Date.now() + timeoutMs;
+  let tree = null;
+  while (Date.now() < deadline) {
+    const t = await ci.fsTree();
+    if ((t.nodes || []).some((n) => n.name === doneName && n.nodes === null)) {
+      tree = t;
+      break;
+    }
+    await sleep(100);
+  }
+  if (tree !== null) {
+    const drive = tree.nodes.find((n) => n.name === driveDir) || { nodes: [] };
+    const after = treeFiles(drive, '', { files: [], dirs: [] });
+    for (const d of after.dirs) fs.mkdirSync(path.join(folder, d), { recursive: true });
+    for (const f of after.files) {
+      fs.writeFileSync(path.join(folder, f), Buffer.from(await ci.fsReadFile(driveDir + '/' + f)));
+    }
+    const kept = new Set(after.files);
+    for (const f of before.files) if (!kept.has(f)) fs.rmSync(path.join(folder, f));
+    const keptDirs = new Set(after.dirs);
+    for (const d of before.dirs.reverse()) {
+      if (!keptDirs.has(d)) fs.rmSync(path.join(folder, d), { recursive: true, force: true });
+    }
+  }
+  await ci.exit();
+  return tree !== null ? 0 : 2;
+}
+
+main().then((code) => process.exit(code), (e) => {
+  console.error(e && e.stack ? e.stack : String(e));
+  process.exit(1);
+});
