@@ -64,6 +64,51 @@ std::string Ladder() {
   return b;
 }
 
+// Where DOSBox-X does not do what Debian's DOSBox does, and why: the case
+// runs in DOSBox only and says so when skipped in DOSBox-X. Each entry
+// names the test (suite.name as GoogleTest prints it).
+struct EmulatorDifference {
+  const char* test;
+  const char* what;
+};
+const EmulatorDifference kDosBoxXDiffers[] = {
+    {"DosModelTest.PlatformServicesOnTheMountedDrive",
+     "DOSBox-X reports a directory's attributes as 16 (directory only), as DOS does for a "
+     "folder made on a mounted drive; DOSBox reports 48 (directory and archive)"},
+    {"DosModelTest.ExecuteRunsDosProgramsBatchFilesAndShellCommands",
+     "the shell's own messages: DOSBox-X's COMMAND.COM says Bad command or filename - "
+     "\"NOSUCH.EXE\" and writes an empty line after a batch file run through COMMAND /C; "
+     "DOSBox says Illegal command: NOSUCH.EXE."},
+    {"InstallInDosBox.InstallsIntoADosFolder",
+     "DOSBox-X's shell starts with PATH=Z:\\;Z:\\SYSTEM;Z:\\BIN;... where DOSBox has "
+     "PATH=Z:\\, so the installed PATH has a longer tail after the product folder"},
+    {"DosModelTest.ConsoleWritesWrapAndScrollAsOnLinux",
+     "DOSBox-X's BIOS teletype output blanks the cell before the cursor on a bell (07h): "
+     "a, bell, b reads \" b\" on the screen where DOSBox and Linux show \"ab\""},
+    {"DosModelTest.ToneWaitAndDate",
+     "DOSBox-X under node keeps a DOS date of its own (1998-07-24) instead of the host's; "
+     "its time of day is the host's"},
+    {"DosModelTest.BootRestartsTheMachine",
+     "DOSBox-X's WebAssembly build stops with a memory access out of bounds when a program "
+     "restarts the machine"},
+    {"Table/DosCommandsInDosBox.MatchWhatDos5Does/DEL_StarDotStarAsksFirst",
+     "under DOSBox-X the program never ends: it waits at DEL *.*'s question although the "
+     "answer is in the redirected input (not yet explained)"},
+    {"Table/BatchInDosBox.CompiledProgramGivesTheSame/Call_WithoutCallEndsTheCaller",
+     "DOSBox-X's COMMAND.COM writes an empty line when the batch file run from the program "
+     "through COMMAND /C ends"},
+};
+
+// Why the current test does not run in DOSBox-X ("" when it does).
+std::string DosBoxXDifference() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (info == nullptr) return "";
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (const EmulatorDifference& d : kDosBoxXDiffers)
+    if (name == d.test) return std::string("DOSBox-X differs from DOSBox here: ") + d.what;
+  return "";
+}
+
 }  // namespace
 
 DosEmulator CurrentDosEmulator() {
@@ -87,6 +132,7 @@ std::string DosTestsUnavailable() {
   // CI asks for the second emulator: there its absence is a failure.
   if (!why.empty() && getenv("VARNEL_REQUIRE_DOSBOX_X") != nullptr)
     ADD_FAILURE() << "DOSBox-X was asked for: " << why;
+  if (why.empty()) why = DosBoxXDifference();
   return why;
 }
 
@@ -157,7 +203,15 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
                  "RUN.BAT",
                  std::to_string(timeoutSeconds)};
     spec.timeoutSeconds = timeoutSeconds + 30;
-    ProcessResult r = RunProcess(spec);
+    // The WebAssembly build now and then stops on a null function pointer
+    // of its own, at no fixed place; the folder is written back only after
+    // a complete run, so a crashed run is simply made again.
+    ProcessResult r;
+    for (int attempt = 0; attempt < 3; attempt++) {
+      r = RunProcess(spec);
+      if (r.exitCode != 1 || r.err.find("RuntimeError") == std::string::npos) break;
+      fprintf(stderr, "DOSBox-X crashed, run again: %s", r.err.c_str());
+    }
     if (r.exitCode != 0) ADD_FAILURE() << "DOSBox-X did not end normally:\n" << r.out << r.err;
     return r;
   }

@@ -98,7 +98,13 @@ async function main() {
   return tree !== null ? 0 : 2;
 }
 
-main().then((code) => process.exit(code), (e) => {
-  console.error(e && e.stack ? e.stack : String(e));
+// The package's minified code would otherwise print one huge source line
+// before its message.
+function fail(e) {
+  console.error('DOSBox-X failed: ' + (e && e.stack ? e.stack.split('\n').slice(0, 4).join('\n') : String(e)));
   process.exit(1);
-});
+}
+process.on('uncaughtException', fail);
+process.on('unhandledRejection', fail);
+
+main().then((code) => process.exit(code), fail);
