@@ -123,6 +123,7 @@ void ShellSplit(const char* text, ShellArgs* a) {
       *out++ = *p++;
     }
     *out++ = '\0';
+    if (!isSwitch && *start == '\0') continue;  // "" names nothing
     if (isSwitch) {
       if (a->switches < 16) {
         a->swAfter[a->switches] = a->words;

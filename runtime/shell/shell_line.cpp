@@ -270,7 +270,7 @@ void ShellCommandLine(const char* line, bool call) {
   if (*p == '\0') return;
 
   // A drive alone: "D:" makes it current.
-  const char* q = p + 2;
+  const char* q = p[1] == ':' ? p + 2 : p;
   while (ShellIsBlank(*q)) ++q;
   if (p[1] == ':' && *q == '\0' && ((p[0] | 0x20) >= 'a' && (p[0] | 0x20) <= 'z')) {
     int drive = ShellUpper(p[0]) - 'A' + 1;
