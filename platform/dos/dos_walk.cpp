@@ -169,6 +169,8 @@ int PlatFolderIdentity(int folder, PlatFolderId* id) {
   return 0;
 }
 
+bool PlatFoldersMayRepeat() { return false; }
+
 void PlatFolderClose(int folder) {
   if (Valid(folder)) g_slots[folder].open = false;
 }

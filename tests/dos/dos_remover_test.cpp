@@ -124,4 +124,45 @@ TEST_F(DosRemoverTest, WithConfirmationEachFileIsAskedAbout) {
   EXPECT_TRUE(dir.exists("MINE/CLONE.VRL"));
 }
 
+// Six hundred folders (more than the remover's memory could keep a record
+// of each for on DOS) and a chain as deep as a DOS path allows (63
+// characters after the root), walked down and back up: the product files
+// at the far ends are found.
+TEST_F(DosRemoverTest, WideAndDeepTreesAreWalkedWhole) {
+  for (int i = 1; i <= 20; ++i) {
+    for (int j = 1; j <= 30; ++j) Put("W" + std::to_string(i) + "/E" + std::to_string(j) + "/X", "x");
+  }
+  Put("W7/E13/README.DOC", Doc("README.DOC"));
+  std::string chain;
+  for (int depth = 0; depth < 31; ++depth) chain += "C/";
+  Put(chain + "GUIDE.DOC", Doc("GUIDE.DOC"));
+  Put("C/Z/GUIDE.DOC", Doc("GUIDE.DOC"));  // reached only after climbing back
+
+  std::vector<std::string> lines = Lines(Run("YN"));
+  ASSERT_GE(lines.size(), 2u);
+  lines.erase(lines.begin(), lines.begin() + 2);
+  std::sort(lines.begin(), lines.end());
+  std::string deepLine;
+  for (int depth = 0; depth < 31; ++depth) deepLine += "\\C";
+  EXPECT_EQ(lines, (std::vector<std::string>{deepLine + "\\GUIDE.DOC deleted", "\\C\\Z\\GUIDE.DOC deleted",
+                                             "\\W7\\E13\\README.DOC deleted", "\\WENTRAX.EXE deleted"}));
+  EXPECT_FALSE(dir.exists(chain + "GUIDE.DOC"));
+  EXPECT_FALSE(dir.exists("C/Z/GUIDE.DOC"));
+  EXPECT_FALSE(dir.exists("W7/E13/README.DOC"));
+}
+
+// The processor check runs first, as in the DOS model: the entry point
+// and the code up to the check's message are the model's bytes, which the
+// model's own tests run (NO386.EXE).
+TEST(DosRemover, StartsWithTheModelsProcessorCheck) {
+  const std::string remover = ReadFileBytes(VARNEL_DOS_WENTRAX);
+  const std::string model = ReadFileBytes(VARNEL_BIN_DIR "/ZORVIK16.MDL");
+  const std::string message = "This program needs a 386 or later processor.\r\n$";
+  const size_t end = model.find(message);
+  ASSERT_NE(end, std::string::npos);
+  ASSERT_GT(remover.size(), end + message.size());
+  EXPECT_EQ(remover.substr(0x14, 4), model.substr(0x14, 4));  // IP and CS
+  EXPECT_EQ(remover.substr(0x20, end + message.size() - 0x20), model.substr(0x20, end + message.size() - 0x20));
+}
+
 }  // namespace
