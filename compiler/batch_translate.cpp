@@ -378,6 +378,7 @@ struct Translator {
     if (Redirects(t)) return Interpreter(t);
     if (word == "ECHO") return Echo(rest);
     if (word == "SET") return Set(rest, t);
+    if (word == "PATH" || word == "PROMPT") return PathOrPrompt(word, rest, t);
     if (word == "SHIFT") return Shift();
     if (word == "EXIT") return EndProgram();
     if (word == "CALL") return Call(rest, t);
@@ -413,6 +414,21 @@ struct Translator {
       return Interpreter(whole);
     }
     Emit(kOpSetEnv, {Literal(name), Value(a.substr(eq + 1), kLineVar)});
+  }
+
+  // PATH and PROMPT with a value change the environment as SET does (and
+  // the shell's, as a batch file run from the prompt does); without one
+  // they are the interpreter's (showing the path, the default prompt).
+  void PathOrPrompt(const std::string& word, const std::string& rest, const std::string& whole) {
+    std::string a = rest;
+    if (!a.empty() && (IsBlank(a[0]) || a[0] == '=')) a.erase(0, 1);
+    a = TrimLeft(a);
+    if (a.empty()) return Interpreter(whole);
+    if (word == "PATH") {
+      Emit(kOpSetPath, {a == ";" ? Literal("") : Value(a, kLineVar)});
+    } else {
+      Emit(kOpPrompt, {Value(a, kLineVar)});
+    }
   }
 
   void Shift() {
