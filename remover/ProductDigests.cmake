@@ -43,7 +43,8 @@ endif()
 # the batch file, the forms and the documents) and the DOS model as
 # ZORVIK.MDL; the programs built for Linux are no DOS product files, and
 # the DOS forms of DRAVOK, MENU, INSTALL and CLONE are not built yet, so
-# the DOS remover leaves files of those names alone.
+# the DOS remover leaves files of those names alone. Built for size: the
+# walk waits on DOS, and only a file of a product file's size is read.
 if(COMMAND varnel_dos_program)
   set(dos_digests_file ${CMAKE_CURRENT_BINARY_DIR}/product_digests_dos.inc)
   set(dos_digest_args "")
@@ -70,6 +71,6 @@ if(COMMAND varnel_dos_program)
   add_custom_target(varnel-product-digests-dos DEPENDS ${dos_digests_file})
   file(GLOB dos_remover_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/remover/*.cpp)
   varnel_dos_program(wentrax16 ${VARNEL_BIN_DIR}/WENTRAX16.EXE ${dos_remover_sources}
-                     DEFINES VARNEL_PRODUCT_DIGESTS="${dos_digests_file}")
+                     DEFINES VARNEL_PRODUCT_DIGESTS="${dos_digests_file}" FLAGS -Os)
   add_dependencies(wentrax16 varnel-product-digests-dos)
 endif()
