@@ -200,6 +200,14 @@ TEST(BatchInput, TakenByNameOrOptionInBothFaces) {
   dos.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
   ProcessResult d = RunProcess(dos);
   EXPECT_EQ(d.exitCode, 0) << d.out;
+  // The DOS face shows a batch file's warnings and lists them.
+  dir.write("DOSW.BAT", "@ECHO OFF\r\nGOTO NOWHERE\r\n");
+  dos.args = {"DOSW.BAT"};
+  ProcessResult w = RunProcess(dos);
+  const std::string warning = "DOSW.BAT:2: warning: label NOWHERE is not defined";
+  EXPECT_NE(w.out.find(warning), std::string::npos) << w.out;
+  EXPECT_NE(dir.read("QELVIN.ERR").find(warning), std::string::npos);
+  EXPECT_TRUE(dir.exists("DOSW.EXE"));
   for (const char* exe : {"low", "SCRIPT", "DOSF.EXE"}) {
     ASSERT_TRUE(dir.exists(exe)) << exe;
     EXPECT_EQ(RunOnD(dir, dir.file(exe), {"done"}).out, "It's done\n") << exe;
