@@ -641,6 +641,12 @@ struct Translator {
   void TranslateUnit(Unit& u, const std::string& bytes) {
     unit = &u;
     SplitLines(bytes, u.lines);
+    // A batch file written in UTF-8 (on Linux, say) is read as such, as a
+    // Varnel source is; any other is code page 437 as it stands.
+    std::vector<uint32_t> missing(u.lines.size(), 0);
+    if (IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>(bytes.data()),
+                          static_cast<uint32_t>(bytes.size())))
+      for (size_t i = 0; i < u.lines.size(); i++) u.lines[i] = Cp437FromUtf8(u.lines[i], &missing[i]);
     for (const std::string& line : u.lines) {
       std::string t = TrimLeft(line);
       while (!t.empty() && t[0] == '@') t = TrimLeft(t.substr(1));
@@ -651,6 +657,9 @@ struct Translator {
     for (size_t i = 0; i < u.lines.size(); i++) {
       u.lineNumber = static_cast<int>(i + 1);
       const std::string& line = u.lines[i];
+      if (missing[i] != 0)
+        Warn("the character " + CodePointName(missing[i]) + " has no code page 437 form: it is "
+             "written as ?");
       if (line.size() > kDosLineLimit)
         Warn("line of " + std::to_string(line.size()) + " characters: COMMAND.COM reads only "
              "the first " + std::to_string(kDosLineLimit));
