@@ -45,14 +45,11 @@ class DosRemoverTest : public ::testing::Test {
   TempDir dir;
 };
 
-const std::string& Doc(const char* name) {
-  static std::vector<std::pair<std::string, std::string>> cache;
-  for (const auto& [n, bytes] : cache) {
-    if (n == name) return bytes;
-  }
-  cache.emplace_back(name, ReadFileBytes(kStage + name));
-  EXPECT_FALSE(cache.back().second.empty()) << name;
-  return cache.back().second;
+// A product file as the build delivers it.
+std::string Doc(const char* name) {
+  const std::string bytes = ReadFileBytes(kStage + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
