@@ -378,6 +378,7 @@ struct Translator {
     if (Redirects(t)) return Interpreter(t);
     if (word == "ECHO") return Echo(rest);
     if (word == "SET") return Set(rest, t);
+    if (word == "PATH" || word == "PROMPT") return PathOrPrompt(word, rest, t);
     if (word == "SHIFT") return Shift();
     if (word == "EXIT") return EndProgram();
     if (word == "CALL") return Call(rest, t);
@@ -413,6 +414,21 @@ struct Translator {
       return Interpreter(whole);
     }
     Emit(kOpSetEnv, {Literal(name), Value(a.substr(eq + 1), kLineVar)});
+  }
+
+  // PATH and PROMPT with a value change the environment as SET does (and
+  // the shell's, as a batch file run from the prompt does); without one
+  // they are the interpreter's (showing the path, the default prompt).
+  void PathOrPrompt(const std::string& word, const std::string& rest, const std::string& whole) {
+    std::string a = rest;
+    if (!a.empty() && (IsBlank(a[0]) || a[0] == '=')) a.erase(0, 1);
+    a = TrimLeft(a);
+    if (a.empty()) return Interpreter(whole);
+    if (word == "PATH") {
+      Emit(kOpSetPath, {a == ";" ? Literal("") : Value(a, kLineVar)});
+    } else {
+      Emit(kOpPrompt, {Value(a, kLineVar)});
+    }
   }
 
   void Shift() {
@@ -625,6 +641,12 @@ struct Translator {
   void TranslateUnit(Unit& u, const std::string& bytes) {
     unit = &u;
     SplitLines(bytes, u.lines);
+    // A batch file written in UTF-8 (on Linux, say) is read as such, as a
+    // Varnel source is; any other is code page 437 as it stands.
+    std::vector<uint32_t> missing(u.lines.size(), 0);
+    if (IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>(bytes.data()),
+                          static_cast<uint32_t>(bytes.size())))
+      for (size_t i = 0; i < u.lines.size(); i++) u.lines[i] = Cp437FromUtf8(u.lines[i], &missing[i]);
     for (const std::string& line : u.lines) {
       std::string t = TrimLeft(line);
       while (!t.empty() && t[0] == '@') t = TrimLeft(t.substr(1));
@@ -635,6 +657,9 @@ struct Translator {
     for (size_t i = 0; i < u.lines.size(); i++) {
       u.lineNumber = static_cast<int>(i + 1);
       const std::string& line = u.lines[i];
+      if (missing[i] != 0)
+        Warn("the character " + CodePointName(missing[i]) + " has no code page 437 form: it is "
+             "written as ?");
       if (line.size() > kDosLineLimit)
         Warn("line of " + std::to_string(line.size()) + " characters: COMMAND.COM reads only "
              "the first " + std::to_string(kDosLineLimit));

@@ -1,8 +1,9 @@
 // Platform services that only programs built for the host call: the
 // compiler, the remover, the self-extractor, the runtime's own command
-// interpreter and the tests. They speak of host paths and host executables
-// and of the remover's walk, which a program built for DOS never sees; the
-// DOS platform implements none of them.
+// interpreter and the tests. They speak of host paths and host executables,
+// which a program built for DOS never sees, and of the remover's walk of a
+// drive, which the DOS platform implements too (platform/dos/dos_walk.cpp)
+// for the remover built for DOS.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -38,8 +39,7 @@ bool PlatExecutableFits(const uint8_t* head, uint32_t headLength, uint32_t fileS
 
 // ---------------------------------------------------------------- folders held open
 
-// The remover's walk of a drive (the DOS model has no remover, so DOS has
-// none of these).
+// The remover's walk of a drive (on the host and on DOS).
 // Folders held open for a walk of a whole drive. An entry is reached by its
 // own name as a search gave it, taken whole (on the host a name may hold
 // '\', which a DOS name cannot carry), and going one level down or back up
@@ -62,6 +62,10 @@ int PlatFolderOpenChild(int folder, const char* name, int* child);
 int PlatFolderOpenParent(int folder, int* parent);
 // What tells two folders apart: equal for two handles of one folder.
 int PlatFolderIdentity(int folder, PlatFolderId* id);
+// Whether one folder can be reached by more than one path (links, a mount
+// of a folder below itself), so that a walk must keep the folders it has
+// searched. False on DOS, where a folder has one path.
+bool PlatFoldersMayRepeat();
 void PlatFolderClose(int folder);
 // Find first / find next over every entry of an open folder but "." and
 // "..", with the attribute mask and byte order of PlatFindFirst; the

@@ -56,7 +56,12 @@ bool IsArchiveName(const char* name) {
 bool DigestRange(int handle, uint32_t from, uint64_t count, FileDigest* d) {
   uint32_t position = 0;
   if (PlatSeek(handle, static_cast<int32_t>(from), kSeekStart, &position) != 0) return false;
+  // A 16-bit program's constants, data, stack and heap share 64 KiB.
+#ifdef VARNEL_DOS
+  static uint8_t buffer[4096];
+#else
   static uint8_t buffer[65536];
+#endif
   while (count > 0) {
     const uint32_t want = count < sizeof buffer ? static_cast<uint32_t>(count) : sizeof buffer;
     uint32_t got = 0;

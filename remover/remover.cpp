@@ -43,7 +43,8 @@ struct Frame {
 constexpr size_t kFoldersKeptOpen = 32;
 
 // The folders searched so far, so that none is searched twice (a folder
-// mounted again below itself would otherwise make the walk endless).
+// mounted again below itself would otherwise make the walk endless), where
+// the platform can reach one folder by several paths.
 struct FolderSet {
   PlatFolderId* slots = nullptr;
   size_t capacity = 0;  // a power of two, or 0
@@ -273,11 +274,14 @@ void Descend(RemoverState& st) {
   int child = -1;
   PlatFolderId id;
   if (PlatFolderOpenChild(st.folder, st.name.data, &child) != 0) return;
-  if (PlatFolderIdentity(child, &id) != 0 || Contains(st.searched, id)) {
+  const bool mayRepeat = PlatFoldersMayRepeat();
+  if (PlatFolderIdentity(child, &id) != 0 || (mayRepeat && Contains(st.searched, id))) {
     PlatFolderClose(child);
     return;
   }
-  if (!Insert(&st.searched, id) || !PathAppendC(&st.path, "\\") ||
+  // Where every folder has one path the set is not needed, and a 16-bit
+  // program's memory would not hold it for a large drive.
+  if ((mayRepeat && !Insert(&st.searched, id)) || !PathAppendC(&st.path, "\\") ||
       !PathAppend(&st.path, st.name.data, st.name.length)) {
     OutOfMemory(st);
   }
@@ -297,7 +301,7 @@ void WalkDrive(RemoverState& st) {
   PlatFolderId root;
   if (PlatFolderOpenRoot(0, &st.folder) != 0) return;
   if (PlatFolderIdentity(st.folder, &root) != 0 || !PathClear(&st.path) ||
-      !Insert(&st.searched, root)) {
+      (PlatFoldersMayRepeat() && !Insert(&st.searched, root))) {
     OutOfMemory(st);
   }
   SearchFolder(st, root);

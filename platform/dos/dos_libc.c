@@ -47,6 +47,16 @@ size_t strnlen(const char* s, size_t limit) {
   return n;
 }
 
+int strcmp(const char* a, const char* b) {
+  const uint8_t* x = (const uint8_t*)a;
+  const uint8_t* y = (const uint8_t*)b;
+  while (*x != 0 && *x == *y) {
+    x++;
+    y++;
+  }
+  return *x == *y ? 0 : *x < *y ? -1 : 1;
+}
+
 // Shift-and-subtract division of 64-bit values.
 uint64_t __udivmoddi4(uint64_t n, uint64_t d, uint64_t* rem) {
   uint64_t q = 0, r = 0;

@@ -344,6 +344,9 @@ int PlatFolderIdentity(int folder, PlatFolderId* id) {
   return 0;
 }
 
+// Links and mounts lead to one folder by several paths, even below itself.
+bool PlatFoldersMayRepeat() { return true; }
+
 void PlatFolderClose(int folder) {
   Folder* f = FolderAt(folder);
   if (f == nullptr) return;

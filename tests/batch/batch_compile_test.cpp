@@ -146,6 +146,9 @@ const ReportCase kReports[] = {
     {"LabelTwice",
      {"@ECHO OFF", ":TOP", ":top"},
      "CASE.BAT:3: warning: label TOP is defined before: GOTO goes to the first one"},
+    {"CharacterWithoutCodePage437Form",
+     {"@ECHO OFF", "ECHO 5 \u20ac"},
+     "CASE.BAT:2: warning: the character U+20AC has no code page 437 form: it is written as ?"},
     {"ProgramWithRedirection",
      {"@ECHO OFF", "MYPROG > OUT.TXT"},
      "CASE.BAT:2: warning: a program run with redirection or a pipe is carried out by the "
@@ -169,6 +172,18 @@ TEST(BatchInput, BinaryFileIsRefused) {
   EXPECT_FALSE(dir.exists("PROG"));
 }
 
+// A batch file in UTF-8 is read as UTF-8; one in code page 437 as it is.
+TEST(BatchInput, Utf8AndCodePage437Text) {
+  TempDir dir;
+  dir.write("U.BAT", "@ECHO OFF\r\nECHO Gr\u00fc\u00dfe\r\n");
+  dir.write("C.BAT", "@ECHO OFF\r\nECHO Gr\x81\xe1" "e\r\n");
+  for (const char* name : {"U.BAT", "C.BAT"}) {
+    ASSERT_EQ(Dravok(dir, {"-q", name}).exitCode, 0) << name;
+    std::string exe = dir.file(std::string(name, 1));
+    EXPECT_EQ(RunOnD(dir, exe).out, "Gr\u00fc\u00dfe\n") << name;
+  }
+}
+
 // The extension in any case, --from=bat for any name, and the DOS face.
 TEST(BatchInput, TakenByNameOrOptionInBothFaces) {
   TempDir dir;
@@ -185,6 +200,14 @@ TEST(BatchInput, TakenByNameOrOptionInBothFaces) {
   dos.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
   ProcessResult d = RunProcess(dos);
   EXPECT_EQ(d.exitCode, 0) << d.out;
+  // The DOS face shows a batch file's warnings and lists them.
+  dir.write("DOSW.BAT", "@ECHO OFF\r\nGOTO NOWHERE\r\n");
+  dos.args = {"DOSW.BAT"};
+  ProcessResult w = RunProcess(dos);
+  const std::string warning = "DOSW.BAT:2: warning: label NOWHERE is not defined";
+  EXPECT_NE(w.out.find(warning), std::string::npos) << w.out;
+  EXPECT_NE(dir.read("QELVIN.ERR").find(warning), std::string::npos);
+  EXPECT_TRUE(dir.exists("DOSW.EXE"));
   for (const char* exe : {"low", "SCRIPT", "DOSF.EXE"}) {
     ASSERT_TRUE(dir.exists(exe)) << exe;
     EXPECT_EQ(RunOnD(dir, dir.file(exe), {"done"}).out, "It's done\n") << exe;

@@ -759,8 +759,9 @@ TEST(UnixFace, NamesThatAreNoUtf8KeepTheirBytes) {
     EXPECT_EQ(r.exitCode, 0) << c.name << r.err << r.out;
     EXPECT_EQ(d.read(c.other), "the user's own") << c.name;
     EXPECT_TRUE(d.exists(c.written)) << c.name;
-    if (d.exists(c.written))
+    if (d.exists(c.written)) {
       EXPECT_EQ(d.read(c.written).substr(0, StandInModel().size()), StandInModel()) << c.name;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "common/keyword_table.h"
 #include "common/program_format.h"
 #include "common/program_writer.h"
+#include "compiler/batch_translate.h"
 #include "compiler/compiler_state.h"
 #include "compiler/driver.h"
 #include "compiler/executable_builder.h"
@@ -121,6 +122,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     static_cast<uint32_t>(program.size()), 500, &commandsRun);
     FuzzBackHome();
     Check(commandsRun > 0);  // the loader took it
+  }
+  // The same bytes as a batch file: the translation must give a program
+  // laid out as the format says. It is not run, since its lines would be
+  // carried out as DOS commands.
+  {
+    CompilerState b;
+    b.screenCapture = &screen;
+    b.sourceName = "FUZZ.BAT";
+    b.outputName = "FUZZ.EXE";
+    TranslateBatch(b, std::string(reinterpret_cast<const char*>(data), size));
+    if (b.errorFlag || b.aborted) return 0;
+    std::string program;
+    ProgramSink sink = {&program, Append};
+    Check(WriteCompiledProgram(b, sink, 0));
+    CheckProgram(program);
   }
   return 0;
 }

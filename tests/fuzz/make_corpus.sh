@@ -14,7 +14,8 @@ dravok=$build/bin/DRAVOK.EXE
 mkdir -p "$out/compiler" "$out/runtime" "$out/key_decoder" "$out/environment" "$out/archive"
 
 # Sources: every source of the tree.
-for f in "$src"/examples/*.VRL "$src"/dist/*.VRL "$src"/bench/*/*.vrl "$src"/tests/fuzz/seeds/*.VRL; do
+for f in "$src"/examples/*.VRL "$src"/dist/*.VRL "$src"/bench/*/*.vrl "$src"/tests/fuzz/seeds/*.VRL \
+         "$src"/dist/*.BAT "$src"/tests/fuzz/seeds/*.BAT; do
   [ -f "$f" ] && cp "$f" "$out/compiler/$(basename "$f")"
 done
 

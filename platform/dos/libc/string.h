@@ -11,6 +11,7 @@ void* memset(void* to, int value, size_t n);
 int memcmp(const void* a, const void* b, size_t n);
 size_t strlen(const char* s);
 size_t strnlen(const char* s, size_t limit);
+int strcmp(const char* a, const char* b);
 #ifdef __cplusplus
 }
 #endif

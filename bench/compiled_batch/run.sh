@@ -1,0 +1,104 @@
+#!/bin/sh
+# LOOP.BAT: for each of 16 parameters (SHIFT), 12 times 12 rounds of a
+# counter made of x's kept in the environment (SET, %NAME%, IF ==, GOTO):
+# 2,304 rounds, about 7,000 batch lines. The counters stay short: a DOS
+# program's own copy of the environment has little room to grow. Timed
+# four ways, best of three each: compiled by dravok and run on Linux; run
+# as a batch file by the command interpreter inside a program on Linux;
+# compiled for DOS and run in DOSBox; run by DOSBox's own shell (DOSBox's
+# start-up taken off). Every run writes its result into OUT.TXT, which is
+# compared.
+#   run.sh <bin dir>
+set -eu
+bin=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+args="a b c d e f g h i j k l m n o p"
+x12=$(printf 'x%.0s' $(seq 12))
+cat > "$work/LOOP.BAT" <<BAT
+@ECHO OFF
+:NEXT
+IF "%1"=="" GOTO END
+SET LAST=%1
+SHIFT
+SET OUTER=
+:OUTER
+SET INNER=
+:INNER
+SET INNER=%INNER%x
+IF NOT "%INNER%"=="$x12" GOTO INNER
+SET OUTER=%OUTER%x
+IF NOT "%OUTER%"=="$x12" GOTO OUTER
+GOTO NEXT
+:END
+ECHO %LAST% %OUTER% done> OUT.TXT
+BAT
+sed -i 's/$/\r/' "$work/LOOP.BAT"
+(cd "$work" && "$bin/dravok" -q -o LOOPC LOOP.BAT && "$bin/dravok" -q --target=dos -o LOOPC.EXE LOOP.BAT)
+printf "LOOP '%s'\r\n" "$args" > "$work/RUN.VRL"
+(cd "$work" && "$bin/DRAVOK.EXE" RUN > /dev/null)
+
+now() { date +%s%N; }
+linux_ms() {
+  best=""
+  for i in 1 2 3; do
+    t0=$(now)
+    (cd "$work" && env -u COMSPEC -u VARNEL_MASTER_ENV "$@" < /dev/null > /dev/null)
+    t1=$(now)
+    ms=$(((t1 - t0) / 1000000))
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  done
+  echo "$best"
+}
+compiled=$(linux_ms ./LOOPC $args)
+compiled_out=$(tr -d '\r' < "$work/OUT.TXT")
+interpreted=$(linux_ms ./RUN.EXE)
+interpreted_out=$(tr -d '\r' < "$work/OUT.TXT")
+[ "$compiled_out" = "p $x12 done" ] && [ "$interpreted_out" = "p $x12 done" ] ||
+  { echo "results differ: compiled '$compiled_out', interpreted '$interpreted_out'"; exit 1; }
+echo "batch loop (16 parameters by SHIFT, 2,304 rounds of SET, IF ==, GOTO): about 7,000 lines"
+printf '  %-52s %6s ms\n' "Linux, compiled by dravok (best of 3)" "$compiled" \
+  "Linux, the batch file in the program's interpreter" "$interpreted"
+
+command -v dosbox >/dev/null 2>&1 || { echo "  (dosbox is not installed: no DOS figures)"; exit 0; }
+cat > "$work/dosbox.conf" <<'CONF'
+[cpu]
+core=dynamic
+cycles=max
+[sblaster]
+sbtype=none
+[speaker]
+pcspeaker=false
+[midi]
+mpu401=none
+CONF
+printf '@ECHO OFF\r\nLOOP %s\r\n' "$args" > "$work/RUNLOOP.BAT"
+printf '@ECHO OFF\r\nLOOPC.EXE %s\r\n' "$args" > "$work/RUNC.BAT"
+printf '@ECHO OFF\r\n' > "$work/EMPTY.BAT"
+dosbox_ms() {
+  t0=$(now)
+  HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$work/dosbox.conf" \
+    -c "mount c $work" -c "c:" -c "CALL $1" -c exit > /dev/null 2>&1
+  t1=$(now)
+  echo $(((t1 - t0) / 1000000))
+}
+least() {
+  best_of=""
+  for i in 1 2 3; do
+    v=$(dosbox_ms "$1")
+    if [ -z "$best_of" ] || [ "$v" -lt "$best_of" ]; then best_of=$v; fi
+  done
+  echo "$best_of"
+}
+start_ms=$(least EMPTY.BAT)
+rm -f "$work/OUT.TXT"
+dos_compiled=$(least RUNC.BAT)
+dos_compiled_out=$(tr -d '\r' < "$work/OUT.TXT" 2>/dev/null || true)
+rm -f "$work/OUT.TXT"
+dos_shell=$(least RUNLOOP.BAT)
+dos_shell_out=$(tr -d '\r' < "$work/OUT.TXT" 2>/dev/null || true)
+[ "$dos_compiled_out" = "p $x12 done" ] && [ "$dos_shell_out" = "p $x12 done" ] ||
+  { echo "DOSBox results differ: compiled '$dos_compiled_out', shell '$dos_shell_out'"; exit 1; }
+printf '  %-52s %6s ms\n' "DOSBox, compiled for DOS (start-up taken off)" $((dos_compiled - start_ms)) \
+  "DOSBox, the batch file in DOSBox's shell (the same)" $((dos_shell - start_ms))
