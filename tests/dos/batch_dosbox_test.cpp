@@ -83,7 +83,10 @@ class BatchInDosBox : public ::testing::TestWithParam<BatchCase> {
 };
 
 TEST_P(BatchInDosBox, CommandComGivesWhatTheTableSays) {
-  if (*GetParam().dosbox.shell != '\0') GTEST_SKIP() << GetParam().dosbox.shell;
+  // The note says where DOSBox's shell is not DOS's; DOSBox-X's shell is
+  // held to the table there too.
+  if (*GetParam().dosbox.shell != '\0' && CurrentDosEmulator() == DosEmulator::kDosBox)
+    GTEST_SKIP() << GetParam().dosbox.shell;
   TempDir dir;
   Lay(dir);
   RunAndCompare(dir, "COMMAND /C CASE");

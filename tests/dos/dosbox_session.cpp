@@ -97,6 +97,26 @@ const EmulatorDifference kDosBoxXDiffers[] = {
     {"Table/BatchInDosBox.CompiledProgramGivesTheSame/Call_WithoutCallEndsTheCaller",
      "DOSBox-X's COMMAND.COM writes an empty line when the batch file run from the program "
      "through COMMAND /C ends"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/ECHO_TextKeptByteForByte",
+     "DOSBox-X's COMMAND.COM writes ECHO is off. with a full stop where DOS 5 writes ECHO is off"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/ECHO_OnAndOffAsTheStateShows",
+     "DOSBox-X's COMMAND.COM writes ECHO is off. and ECHO is on. with a full stop and an empty line after each, where DOS 5 writes neither"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/Environment_SeenByTheInterpreterLines",
+     "DOSBox-X's COMMAND.COM writes nothing into the redirected output here (not yet explained)"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/Goto_LabelsAsCommandComReadsThem",
+     "DOSBox-X's COMMAND.COM compares labels in full (GOTO: Label LONGLABEL2 not found.) where DOS 5 reads only their first eight characters"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/Goto_ToAParameterNotALabel",
+     "DOSBox-X's COMMAND.COM says GOTO: Label three not found. where DOS 5 says Label not found"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/Exit_EndsTheProgram",
+     "EXIT in a batch file run by DOSBox-X's COMMAND /C does not end it: the lines after it run"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/Call_MadeAtRunTime",
+     "as in DOSBox, a CALL inside a batch file run by COMMAND /C never returns"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/Interpreter_CommandsForAndRedirection",
+     "DOSBox-X's COPY lists the names it copies and says 1 File(s) copied. (DOS 5: 1 file(s) copied), and the listing at the end is missing"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/Interpreter_ProgramsAndNamesFoundNowhere",
+     "DOSBox-X's COMMAND.COM says Bad command or filename - \"NOSUCHPROG\" where DOS 5 says Bad command or file name"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/RealWorld_Installer",
+     "DOSBox-X's COMMAND.COM writes nothing into the redirected output here (not yet explained)"},
 };
 
 // Why the current test does not run in DOSBox-X ("" when it does).
