@@ -227,7 +227,7 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
     // of its own, at no fixed place; the folder is written back only after
     // a complete run, so a crashed run is simply made again.
     ProcessResult r;
-    for (int attempt = 0; attempt < 3; attempt++) {
+    for (int attempt = 0; attempt < 5; attempt++) {
       r = RunProcess(spec);
       if (r.exitCode != 1 || r.err.find("RuntimeError") == std::string::npos) break;
       fprintf(stderr, "DOSBox-X crashed, run again: %s", r.err.c_str());

@@ -18,6 +18,7 @@ const path = require('path');
 const [emulatorsDir, folder, confFile, drive, batch, timeoutArg] = process.argv.slice(2);
 const timeoutMs = (Number(timeoutArg) || 60) * 1000;
 const doneName = 'DONE.TXT';
+const doneText = 'VARNEL-RUN-ENDED';
 const driveDir = 'drive';
 
 function hostFiles(dir, prefix, out) {
@@ -46,6 +47,8 @@ function treeFiles(node, prefix, out) {
   return out;
 }
 
+let phase = 'starting';  // how far the run came, for a crash's message
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function main() {
@@ -57,7 +60,7 @@ async function main() {
   const emptyDirs = before.dirs.filter((d) => !before.files.some((f) => f.startsWith(d + '/')));
   const autoexec = ['[autoexec]', 'mount y .', `mount ${drive} ${driveDir}`, `${drive}:`];
   for (const d of emptyDirs) autoexec.push('MD ' + d.split('/').join('\\'));
-  autoexec.push(`CALL ${batch}`, `ECHO done> Y:\\${doneName}`);
+  autoexec.push(`CALL ${batch}`, `ECHO ${doneText}> Y:\\${doneName}`, `ECHO ${doneText}`);
   const conf = fs.readFileSync(confFile, 'latin1') + '\n' + autoexec.join('\n') + '\n';
   const init = [{ dosboxConf: conf, jsdosConf: { version: '8' } }];
   for (const f of before.files) {
@@ -68,17 +71,23 @@ async function main() {
     ci.events().onStdout((m) => process.stderr.write(m));
     ci.events().onMessage((t, ...a) => process.stderr.write(t + ' ' + a.join(' ') + '\n'));
   }
-  // Reading a file that is not there yet never answers, so the file
-  // system's tree is polled for the marker instead.
-  const deadline = Date.now() + timeoutMs;
+  // The autoexec's last line also writes the marker's text to the console;
+  // the file system is read only after that, since reading it while the
+  // emulator runs makes the WebAssembly build crash now and then, and
+  // reading a file that is not there yet never answers.
+  phase = 'running the batch file';
+  let seen = '';
+  const finished = new Promise((resolve) => {
+    ci.events().onStdout((m) => {
+      seen = (seen + m).slice(-200);
+      if (seen.includes(doneText)) resolve(true);
+    });
+  });
+  const timedOut = sleep(timeoutMs).then(() => false);
   let tree = null;
-  while (Date.now() < deadline) {
-    const t = await ci.fsTree();
-    if ((t.nodes || []).some((n) => n.name === doneName && n.nodes === null)) {
-      tree = t;
-      break;
-    }
-    await sleep(100);
+  if (await Promise.race([finished, timedOut])) {
+    tree = await ci.fsTree();
+    if (!(tree.nodes || []).some((n) => n.name === doneName && n.nodes === null)) tree = null;
   }
   if (tree !== null) {
     const drive = tree.nodes.find((n) => n.name === driveDir) || { nodes: [] };
@@ -94,6 +103,7 @@ async function main() {
       if (!keptDirs.has(d)) fs.rmSync(path.join(folder, d), { recursive: true, force: true });
     }
   }
+  phase = tree !== null ? 'ending after the results were copied back' : 'ending';
   await ci.exit();
   return tree !== null ? 0 : 2;
 }
@@ -101,7 +111,7 @@ async function main() {
 // The package's minified code would otherwise print one huge source line
 // before its message.
 function fail(e) {
-  console.error('DOSBox-X failed: ' + (e && e.stack ? e.stack.split('\n').slice(0, 4).join('\n') : String(e)));
+  console.error('DOSBox-X failed while ' + phase + ': ' + (e && e.stack ? e.stack.split('\n').slice(0, 4).join('\n') : String(e)));
   process.exit(1);
 }
 process.on('uncaughtException', fail);
