@@ -92,8 +92,9 @@ const EmulatorDifference kDosBoxXDiffers[] = {
      "DOSBox-X's WebAssembly build stops with a memory access out of bounds when a program "
      "restarts the machine"},
     {"Table/DosCommandsInDosBox.MatchWhatDos5Does/DEL_StarDotStarAsksFirst",
-     "under DOSBox-X the program never ends: it waits at DEL *.*'s question although the "
-     "answer is in the redirected input (not yet explained)"},
+     "DOSBox-X's DEL reads its answer a key at a time: the CR and LF after the first answer "
+     "count as answers of their own, so it asks again, and at the end of the redirected input "
+     "it waits for the keyboard for ever; DOS 5 reads the answer as a line"},
     {"Table/BatchInDosBox.CompiledProgramGivesTheSame/Call_WithoutCallEndsTheCaller",
      "DOSBox-X's COMMAND.COM writes an empty line when the batch file run from the program "
      "through COMMAND /C ends"},
