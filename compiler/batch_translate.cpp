@@ -157,16 +157,7 @@ struct Translator {
   }
 
   // ---- tables ----
-  int16_t Literal(const std::string& text) {
-    std::string t = text.substr(0, 255);
-    int16_t id = FindLiteral(s, t);
-    if (id != 0) return id;
-    id = NewLiteral(s, t);
-    if (id == 0) return 0;
-    s.variableCount++;
-    s.variableBytes += VarEntryAreaBytes(static_cast<uint8_t>(t.size()));
-    return id;
-  }
+  int16_t Literal(const std::string& text) { return LiteralOperand(s, text.substr(0, 255)); }
 
   int16_t Variable(const std::string& name, const std::string& initial = "") {
     int16_t id = FindVariable(s, name);

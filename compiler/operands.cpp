@@ -7,7 +7,7 @@
 
 static constexpr int kLastOperandToken = kTokenCount - 1;
 
-static int16_t LiteralOperand(CompilerState& s, const std::string& text) {
+int16_t LiteralOperand(CompilerState& s, const std::string& text) {
   int16_t id = FindLiteral(s, text);
   if (id != 0) return id;
   id = NewLiteral(s, text);

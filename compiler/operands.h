@@ -14,5 +14,8 @@ void ResolveLabels(CompilerState& s, CommandEntry& cmd);
 // After pass 1: the HALT that ends every program, and the command area's
 // spare bytes.
 void CompileFinalHalt(CompilerState& s);
+// The VarId of the literal with this text: the one already made, or a new
+// one counted into the variable area (0 when no VarId is left).
+int16_t LiteralOperand(CompilerState& s, const std::string& text);
 // Declares a variable as VARIABLE name maxlen initial would.
 void DeclareFromTokens(CompilerState& s);
