@@ -103,15 +103,20 @@ void ReportErrorWords(CompilerState& s, const std::string& operand, int message,
   WriteReport(s, operand, message);
 }
 
-void ReportUnixError(CompilerState& s, const std::string& text, int token) {
-  if (!s.UnixFace()) return;
-  int column = 0, width = 0;
-  TokenSpot(s, token, &column, &width);
+// An error only the Unix face reports: recorded, and written to the listing.
+static void WriteUnixError(CompilerState& s, const std::string& text, int column, int width) {
   Record(s, s.lineNumber, false, text, LineAsWritten(s), column, width);
   ListingWriteLine(s, std::to_string(s.lineNumber) + "  " + s.messageLine);
   ListingWriteLine(s, text);
   ListingWriteLine(s, "");
   s.errorFlag = true;
+}
+
+void ReportUnixError(CompilerState& s, const std::string& text, int token) {
+  if (!s.UnixFace()) return;
+  int column = 0, width = 0;
+  TokenSpot(s, token, &column, &width);
+  WriteUnixError(s, text, column, width);
 }
 
 void ReportLineTooLong(CompilerState& s, uint32_t length) {
@@ -122,11 +127,7 @@ void ReportLineTooLong(CompilerState& s, uint32_t length) {
   }
   std::string text = "the line has " + std::to_string(length) +
                      " characters, more than the 255 a line can have; the rest would be dropped";
-  Record(s, s.lineNumber, false, text, LineAsWritten(s), 256, 1);
-  ListingWriteLine(s, std::to_string(s.lineNumber) + "  " + s.messageLine);
-  ListingWriteLine(s, text);
-  ListingWriteLine(s, "");
-  s.errorFlag = true;
+  WriteUnixError(s, text, 256, 1);
 }
 
 static void WriteNameReport(CompilerState& s, const std::string& name, int message) {
