@@ -503,6 +503,13 @@ TEST(UnixFace, RefusalsExitWithTwo) {
       {"source that is a FIFO (its open would block)",
        {"pipe.vrl"},
        "dravok: error: Cannot compile pipe.vrl (not a regular file).\n"},
+      {"batch source that is a FIFO",
+       {"--from=bat", "pipe.vrl"},
+       "dravok: error: Cannot compile pipe.vrl (not a regular file).\n"},
+      {"Varnel source form of a Varnel source",
+       {"--emit-vrl", "hello.vrl"},
+       "dravok: --emit-vrl needs a batch file (a .BAT or --from=bat)\nTry 'dravok --help' for more "
+       "information.\n"},
   };
   for (const auto& c : cases) {
     TempDir d;
