@@ -32,9 +32,9 @@ endif()
 # -z noseparate-code: code and read-only data share their pages instead of
 # each starting a page of its own, which spares the model some 4 KiB of padding.
 # -z norelro: the linker would otherwise end the read-only-after-start part
-# of the data (40 bytes of a static program's start-up tables) on a page
-# boundary, which costs up to 4 KiB of padding in the file depending on
-# where the code happens to end.
+# of the data (40 bytes of a static program's start-up tables, which a static
+# start never makes read-only anyway) on a page boundary, which costs up to
+# 4 KiB of padding in the file depending on where the code happens to end.
 set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,noseparate-code
     -Wl,-z,norelro -s)
 
@@ -115,10 +115,7 @@ function(_varnel_shipped_find_musl)
   endif()
   if(reason STREQUAL "")
     set(compile -nostdinc "SHELL:-isystem ${VARNEL_MUSL_INCLUDE_DIR}" "SHELL:-isystem ${gcc_include}")
-    # -z norelro: musl's start of a static program (not position
-    # independent) never makes the RELRO part read-only, so the linker's
-    # page alignment of its end would only pad the file, by up to 4 KiB.
-    set(link_options -nostdlib -Wl,-z,norelro -L${VARNEL_MUSL_LIB_DIR}
+    set(link_options -nostdlib -L${VARNEL_MUSL_LIB_DIR}
       ${VARNEL_MUSL_LIB_DIR}/crt1.o ${VARNEL_MUSL_LIB_DIR}/crti.o ${gcc_crtbeginT_o})
     # The C library and the end files come last on the link line.
     set(link_libraries ${VARNEL_MUSL_LIB_DIR}/libc.a ${libgcc} ${gcc_crtend_o}
@@ -295,12 +292,8 @@ function(varnel_shipped_program target)
     set_source_files_properties(${copies} PROPERTIES COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
   endif()
   # The link map, <build>/maps/<program>.map, shows what went into it.
-  # Without a read-only-after-start region: in a static program without
-  # position independence it would guard only the constructor tables, and
-  # its page alignment costs up to 4 KiB of padding in every file (every
-  # compiled program carries the model).
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/maps)
-  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS} -Wl,-z,norelro
+  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS}
     ${VARNEL_SHIPPED_LIBC_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_BINARY_DIR}/maps/$<TARGET_FILE_NAME:${target}>.map)
   target_link_libraries(${target} PRIVATE ${libraries} varnel_shipped_libc)

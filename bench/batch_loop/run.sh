@@ -39,28 +39,10 @@ printf "LOOP '%s'\r\n" "$args" > "$work/RUN.VRL"
 (cd "$work" && "$bin/DRAVOK.EXE" RUN > /dev/null)
 [ -x "$work/RUN.EXE" ] || { echo "compiling failed:"; cat "$work/QELVIN.ERR"; exit 1; }
 
-cat > "$work/dosbox.conf" <<'CONF'
-[cpu]
-core=dynamic
-cycles=max
-[sblaster]
-sbtype=none
-[speaker]
-pcspeaker=false
-[midi]
-mpu401=none
-CONF
+. "$(dirname "$0")/../dosbox_timing.sh"
+dosbox_conf
 printf '@ECHO OFF\r\nLOOP %s\r\n' "$args" > "$work/RUNLOOP.BAT"
 printf '@ECHO OFF\r\n' > "$work/EMPTY.BAT"
-
-now() { date +%s%N; }
-dosbox_ms() {
-  t0=$(now)
-  HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 dosbox -conf "$work/dosbox.conf" \
-    -c "mount c $work" -c "c:" -c "CALL $1" -c exit > /dev/null 2>&1
-  t1=$(now)
-  echo $(((t1 - t0) / 1000000))
-}
 
 best=""
 for i in 1 2 3; do
@@ -72,11 +54,8 @@ for i in 1 2 3; do
 done
 linux_out=$(tr -d '\r' < "$work/OUT.TXT")
 rm "$work/OUT.TXT"
-# DOSBox's start-up varies by tens of milliseconds: the best of three
-# runs of each.
-least() { best_of=""; for i in 1 2 3; do v=$(dosbox_ms "$1"); if [ -z "$best_of" ] || [ "$v" -lt "$best_of" ]; then best_of=$v; fi; done; echo "$best_of"; }
-start_ms=$(least EMPTY.BAT)
-dos_ms=$(least RUNLOOP.BAT)
+start_ms=$(dosbox_least EMPTY.BAT)
+dos_ms=$(dosbox_least RUNLOOP.BAT)
 dos_out=$(tr -d '\r' < "$work/OUT.TXT")
 # DOSBox's shell has no FOR: it reports the line and goes on, so only
 # the SHIFT loop's result is the same there.

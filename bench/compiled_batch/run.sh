@@ -39,7 +39,7 @@ sed -i 's/$/\r/' "$work/LOOP.BAT"
 printf "LOOP '%s'\r\n" "$args" > "$work/RUN.VRL"
 (cd "$work" && "$bin/DRAVOK.EXE" RUN > /dev/null)
 
-now() { date +%s%N; }
+. "$(dirname "$0")/../dosbox_timing.sh"
 linux_ms() {
   best=""
   for i in 1 2 3; do
@@ -62,41 +62,16 @@ printf '  %-52s %6s ms\n' "Linux, compiled by dravok (best of 3)" "$compiled" \
   "Linux, the batch file in the program's interpreter" "$interpreted"
 
 command -v dosbox >/dev/null 2>&1 || { echo "  (dosbox is not installed: no DOS figures)"; exit 0; }
-cat > "$work/dosbox.conf" <<'CONF'
-[cpu]
-core=dynamic
-cycles=max
-[sblaster]
-sbtype=none
-[speaker]
-pcspeaker=false
-[midi]
-mpu401=none
-CONF
+dosbox_conf
 printf '@ECHO OFF\r\nLOOP %s\r\n' "$args" > "$work/RUNLOOP.BAT"
 printf '@ECHO OFF\r\nLOOPC.EXE %s\r\n' "$args" > "$work/RUNC.BAT"
 printf '@ECHO OFF\r\n' > "$work/EMPTY.BAT"
-dosbox_ms() {
-  t0=$(now)
-  HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf "$work/dosbox.conf" \
-    -c "mount c $work" -c "c:" -c "CALL $1" -c exit > /dev/null 2>&1
-  t1=$(now)
-  echo $(((t1 - t0) / 1000000))
-}
-least() {
-  best_of=""
-  for i in 1 2 3; do
-    v=$(dosbox_ms "$1")
-    if [ -z "$best_of" ] || [ "$v" -lt "$best_of" ]; then best_of=$v; fi
-  done
-  echo "$best_of"
-}
-start_ms=$(least EMPTY.BAT)
+start_ms=$(dosbox_least EMPTY.BAT)
 rm -f "$work/OUT.TXT"
-dos_compiled=$(least RUNC.BAT)
+dos_compiled=$(dosbox_least RUNC.BAT)
 dos_compiled_out=$(tr -d '\r' < "$work/OUT.TXT" 2>/dev/null || true)
 rm -f "$work/OUT.TXT"
-dos_shell=$(least RUNLOOP.BAT)
+dos_shell=$(dosbox_least RUNLOOP.BAT)
 dos_shell_out=$(tr -d '\r' < "$work/OUT.TXT" 2>/dev/null || true)
 [ "$dos_compiled_out" = "p $x12 done" ] && [ "$dos_shell_out" = "p $x12 done" ] ||
   { echo "DOSBox results differ: compiled '$dos_compiled_out', shell '$dos_shell_out'"; exit 1; }

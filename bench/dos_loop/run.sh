@@ -25,28 +25,11 @@ le32() { printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $(($1 >> 8 & 
   le32 "$d"
 } > "$work/LOOPDOS.EXE"
 
-cat > "$work/dosbox.conf" <<'CONF'
-[cpu]
-core=dynamic
-cycles=max
-[sblaster]
-sbtype=none
-[speaker]
-pcspeaker=false
-[midi]
-mpu401=none
-CONF
+. "$(dirname "$0")/../dosbox_timing.sh"
+dosbox_conf
 printf '@ECHO OFF\r\nLOOPDOS > OUT.TXT\r\n' > "$work/RUN.BAT"
 printf '@ECHO OFF\r\n' > "$work/EMPTY.BAT"
 
-now() { date +%s%N; }
-dosbox_ms() {
-  t0=$(now)
-  HOME=$work SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 dosbox -conf "$work/dosbox.conf" \
-    -c "mount c $work" -c "c:" -c "CALL $1" -c exit > /dev/null 2>&1
-  t1=$(now)
-  echo $(((t1 - t0) / 1000000))
-}
 
 t0=$(now)
 linux_out=$("$work/LOOP.EXE" < /dev/null)
