@@ -335,16 +335,10 @@ void CmdExecute() {
     return;
   }
 #ifndef VARNEL_DOS
-  // A line that COMMAND.COM could not be given is not carried out here either.
-  if (!found) {
-    Text interpreter;
-    if (internal) {
-      interpreter = *StartComspec();
-    } else {
-      GetEnvironmentStringC("COMSPEC", &interpreter);
-    }
-    if (CarriedOutHere(&name, &interpreter, batch, &args.text, nowhere ? &name : nullptr)) return;
-  }
+  // A line that COMMAND.COM could not be given is not carried out here
+  // either; `program` is then the interpreter the line would go to.
+  if (!found && CarriedOutHere(&name, &program, batch, &args.text, nowhere ? &name : nullptr))
+    return;
 #endif
 
   int result = RunProgram(&program, &tail);

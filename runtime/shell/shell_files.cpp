@@ -273,10 +273,7 @@ int Concatenate(const CopyItems& c, const char* target, bool listNames) {
 void ShellType(const char* args) {
   ShellArgs a;
   ShellSplit(args, &a);
-  if (a.words == 0) {
-    ShellMessage("Required parameter missing");
-    return;
-  }
+  if (ShellTooFew(a, 1)) return;
   if (ShellBadSwitch(a, "")) return;
   int handle = -1;
   if (ShellHasWildcard(a.word[0]) || PlatOpen(a.word[0], kOpenRead, &handle) != 0) {
@@ -302,7 +299,7 @@ void ShellCopy(const char* args) {
   if (ShellBadSwitch(a, "ABV")) return;
   CopyItems c;
   if (!ParseCopy(a, &c)) {
-    if (a.words == 0) ShellMessage("Required parameter missing");
+    ShellTooFew(a, 1);
     return;
   }
   int copied = 0;
@@ -373,10 +370,7 @@ void ShellDel(const char* args) {
   ShellArgs a;
   ShellSplit(args, &a);
   if (ShellBadSwitch(a, "P")) return;
-  if (a.words == 0) {
-    ShellMessage("Required parameter missing");
-    return;
-  }
+  if (ShellTooFew(a, 1)) return;
   if (a.words > 1) {
     ShellMessage2("Too many parameters", a.word[1]);
     return;
@@ -418,10 +412,7 @@ void ShellRen(const char* args) {
   ShellArgs a;
   ShellSplit(args, &a);
   if (ShellBadSwitch(a, "")) return;
-  if (a.words < 2) {
-    ShellMessage("Required parameter missing");
-    return;
-  }
+  if (ShellTooFew(a, 2)) return;
   if (a.words > 2) {
     ShellMessage2("Too many parameters", a.word[2]);
     return;
@@ -449,20 +440,14 @@ void ShellRen(const char* args) {
 void ShellMd(const char* args) {
   ShellArgs a;
   ShellSplit(args, &a);
-  if (a.words == 0) {
-    ShellMessage("Required parameter missing");
-    return;
-  }
+  if (ShellTooFew(a, 1)) return;
   if (PlatMakeDirectory(a.word[0]) != 0) ShellMessage("Unable to create directory");
 }
 
 void ShellRd(const char* args) {
   ShellArgs a;
   ShellSplit(args, &a);
-  if (a.words == 0) {
-    ShellMessage("Required parameter missing");
-    return;
-  }
+  if (ShellTooFew(a, 1)) return;
   if (PlatRemoveDirectory(a.word[0]) != 0) {
     ShellMessage("Invalid path, not directory,");
     ShellMessage("or directory not empty");

@@ -94,6 +94,9 @@ void ShellSplit(const char* text, ShellArgs* args);
 // Whether switch letter `letter` was given; its value ("" when it has
 // none: /A, /A:H and /AH give "", "H", "H").
 bool ShellHasSwitch(const ShellArgs& a, char letter, const char** value = nullptr);
+// "Required parameter missing" when there are fewer than `least` words;
+// true when there are.
+bool ShellTooFew(const ShellArgs& a, int least);
 // "Invalid switch - /X" for the first switch whose letter is not in
 // `allowed`; true when there was one.
 bool ShellBadSwitch(const ShellArgs& a, const char* allowed);

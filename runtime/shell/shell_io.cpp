@@ -145,6 +145,12 @@ bool ShellHasSwitch(const ShellArgs& a, char letter, const char** value) {
   return false;
 }
 
+bool ShellTooFew(const ShellArgs& a, int least) {
+  if (a.words >= least) return false;
+  ShellMessage("Required parameter missing");
+  return true;
+}
+
 bool ShellBadSwitch(const ShellArgs& a, const char* allowed) {
   for (int i = 0; i < a.switches; ++i) {
     char c = ShellUpper(a.sw[i][0]);

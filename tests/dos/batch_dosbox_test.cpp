@@ -13,32 +13,10 @@
 
 namespace {
 
-// DOSBox's ECHO drops the blanks at the end of its text, which DOS 5
-// keeps: lines are compared without them.
-std::string WithoutEndBlanks(const std::string& s) {
-  std::string out, line;
-  for (char c : s) {
-    if (c == '\n') {
-      while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-      out += line + "\n";
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  return out + line;
-}
-
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
   return text;
-}
-
-std::string DosName(const std::string& name) {
-  std::string d;
-  for (char c : name) d += c == '/' ? '\\' : c;
-  return d;
 }
 
 class BatchInDosBox : public ::testing::TestWithParam<BatchCase> {

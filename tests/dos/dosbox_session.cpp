@@ -282,3 +282,23 @@ std::string ToHost(const std::string& dos, uint8_t firstGlyph) {
 
 std::string DosTextToHost(const std::string& dos) { return ToHost(dos, 0); }
 std::string DosScreenDumpToHost(const std::string& dos) { return ToHost(dos, 32); }
+
+std::string WithoutEndBlanks(const std::string& s) {
+  std::string out, line;
+  for (char c : s) {
+    if (c == '\n') {
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+      out += line + "\n";
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return out + line;
+}
+
+std::string DosName(const std::string& name) {
+  std::string d;
+  for (char c : name) d += c == '/' ? '\\' : c;
+  return d;
+}

@@ -50,3 +50,9 @@ std::string DosTextToHost(const std::string& dos);
 // A DOS screen dump in the host's form: CR LF as LF, every other byte as
 // the UTF-8 of its glyph (the control codes as the PC's pictures).
 std::string DosScreenDumpToHost(const std::string& dos);
+// DOSBox's ECHO drops the blanks at the end of its text, which DOS 5
+// keeps: the text with each line's end blanks (and CR) dropped, for lines
+// compared without them.
+std::string WithoutEndBlanks(const std::string& s);
+// A host-relative name ("SUB/A.TXT") as DOS writes it ("SUB\A.TXT").
+std::string DosName(const std::string& name);
