@@ -29,15 +29,7 @@ int OpenOrCreate(uint16_t function, const char* name, uint16_t cx, int* handle) 
 }
 
 // The disk transfer area of the searches.
-struct FindArea {
-  uint8_t reserved[21];
-  uint8_t attributes;
-  uint16_t time, date;
-  uint32_t size;
-  char name[13];
-} __attribute__((packed));
-
-FindArea g_find;
+DosFindArea g_find;
 
 // Hands a name that DOS wrote into `from` to the caller; kDosNoMemory
 // when the caller's room is too small.

@@ -35,6 +35,16 @@ extern volatile uint8_t g_dosBreak;
 extern uint8_t __heap_start[];
 }
 
+// The record of a directory search (find first, find next), which DOS
+// fills in the disk transfer area it is given.
+struct DosFindArea {
+  uint8_t reserved[21];
+  uint8_t attributes;
+  uint16_t time, date;
+  uint32_t size;
+  char name[13];
+} __attribute__((packed));
+
 // A register record with DS and ES at the data segment.
 inline DosRegs DosRegsFor(uint16_t ax) {
   DosRegs r{};

@@ -25,16 +25,6 @@ struct Slot {
 
 Slot g_slots[kSlots];
 
-// The search record of a directory search, filled by DOS (its own transfer
-// area, so that the search of a folder under way is not disturbed).
-struct SearchArea {
-  uint8_t reserved[21];
-  uint8_t attributes;
-  uint16_t time, date;
-  uint32_t size;
-  char name[13];
-} __attribute__((packed));
-
 bool Valid(int folder) { return folder >= 0 && folder < kSlots && g_slots[folder].open; }
 
 int Take(const char* path, size_t length, int* folder) {
@@ -92,7 +82,7 @@ PlatFolderId IdentityOf(const char* path) {
 
 // The directory entry of one file by its full name (hidden, system and
 // read-only files too); a DOS error code when there is none.
-int FindEntry(const char* full, SearchArea* area) {
+int FindEntry(const char* full, DosFindArea* area) {
   DosRegs r = DosRegsFor(0x2F00);  // the transfer area of the search under way
   DosCall(&r);
   const uint16_t oldSeg = static_cast<uint16_t>(r.es);
@@ -115,7 +105,7 @@ int FindEntry(const char* full, SearchArea* area) {
 // directory has them, so that a file written anew under the name since
 // (a later time, another size) is another file.
 int FileIdentity(const char* full, PlatFolderId* id) {
-  SearchArea area;
+  DosFindArea area;  // its own transfer area: a search under way is not disturbed
   const int e = FindEntry(full, &area);
   if (e != 0) return e == kDosNoMoreFiles ? kDosFileNotFound : e;
   *id = IdentityOf(full);

@@ -219,19 +219,6 @@ bool WriteAll(int fd, const char* bytes, size_t size) {
   return true;
 }
 
-// Whether a file that is not empty begins with the journal's mark.
-bool BeginsWithMark(int fd) {
-  char head[kMarkSize];
-  size_t got = 0;
-  while (got < kMarkSize) {
-    const ssize_t n = pread(fd, head + got, kMarkSize - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
-  return memcmp(head, kJournalMark, kMarkSize) == 0;
-}
-
 bool ReadAll(int fd, char* into, size_t size) {
   size_t got = 0;
   while (got < size) {
@@ -241,6 +228,12 @@ bool ReadAll(int fd, char* into, size_t size) {
     got += static_cast<size_t>(n);
   }
   return true;
+}
+
+// Whether a file that is not empty begins with the journal's mark.
+bool BeginsWithMark(int fd) {
+  char head[kMarkSize];
+  return ReadAll(fd, head, kMarkSize) && memcmp(head, kJournalMark, kMarkSize) == 0;
 }
 
 size_t NameLength(const char* record) {

@@ -190,10 +190,7 @@ void InstallOne(int sig, SignalRole role) {
       // SIGXFSZ: a write past the file-size limit fails with an error
       // the program reports, instead of killing it half-way through a
       // file.
-      {
-        void (*was)(int) = signal(sig, SIG_IGN);
-        if (!g_process.signalsRead) g_process.ignoredAtStart[sig] = was == SIG_IGN;
-      }
+      Install(sig, SIG_IGN, false);
       break;
     case SignalRole::kStop:
       Install(sig, OnStop, false);
