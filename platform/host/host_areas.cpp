@@ -7,6 +7,10 @@
 
 uint8_t* g_platAreaBase[kAreaCount];
 
+#if defined(VARNEL_TEST_SWITCHES) || defined(__SANITIZE_ADDRESS__)
+
+// Tests and sanitizer builds give each block a heap allocation of its own
+// size, so that an access past a block's end is caught.
 bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   if (area >= kAreaCount || bytes > kAreaMaxBytes) return false;
   // A block is given its room once; a second call (a test that runs
@@ -15,6 +19,29 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   g_platAreaBase[area] = static_cast<uint8_t*>(calloc(bytes == 0 ? 1 : bytes, 1));
   return g_platAreaBase[area] != nullptr;
 }
+
+#else
+
+namespace {
+
+// Each block at its largest, in memory that is zero when the program
+// starts and takes pages only where it is used: no allocator is started
+// for a program's areas.
+uint8_t g_areaRoom[kAreaCount][kAreaMaxBytes];
+uint32_t g_areaGiven[kAreaCount];
+
+}  // namespace
+
+bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
+  if (area >= kAreaCount || bytes > kAreaMaxBytes) return false;
+  // A second call gives the block anew, all zero again.
+  memset(g_areaRoom[area], 0, g_areaGiven[area]);
+  g_areaGiven[area] = bytes;
+  g_platAreaBase[area] = g_areaRoom[area];
+  return true;
+}
+
+#endif
 
 // Words of 16 bytes, two at a time, the last two ending where the text
 // ends (so they may cover bytes an earlier one wrote); 9 to 16 bytes as
