@@ -24,6 +24,8 @@ const char* const kSide1Var = "SIDE1";
 const char* const kSide2Var = "SIDE2";
 const char* const kEnvVar = "ENVVALUE";
 const char* const kArg0Var = "ARG0";
+// What COMMAND.COM says when a SET does not fit the environment.
+const char* const kNoRoom = "Out of environment space";
 
 std::string Upper(std::string t) {
   for (char& c : t)
@@ -371,7 +373,7 @@ struct Translator {
     if (word == "SET") return Set(rest, t);
     if (word == "PATH" || word == "PROMPT") return PathOrPrompt(word, rest, t);
     if (word == "SHIFT") return Shift();
-    if (word == "EXIT") return EndProgram();
+    if (word == "EXIT") return Exit();
     if (word == "CALL") return Call(rest, t);
     Interpreter(t);
   }
@@ -404,7 +406,19 @@ struct Translator {
            "change ends with that line");
       return Interpreter(whole);
     }
-    Emit(kOpSetEnv, {Literal(name), Value(a.substr(eq + 1), kLineVar)});
+    // The third operand is what COMMAND.COM says when the value does not
+    // fit the environment; the program then writes it instead of staying
+    // silent about its own block.
+    Emit(kOpSetEnv, {Literal(name), Value(a.substr(eq + 1), kLineVar), Literal(kNoRoom)});
+  }
+
+  // A batch file run from the prompt stands for the compiled program (its
+  // SETs stay in the shell's environment), and there EXIT has no effect:
+  // the primary command interpreter cannot be left, and the batch file
+  // goes on with its next line.
+  void Exit() {
+    Warn("EXIT has no effect in a batch file run from the prompt: the program goes on with the "
+         "next line");
   }
 
   // PATH and PROMPT with a value change the environment as SET does (and
@@ -422,8 +436,16 @@ struct Translator {
     }
   }
 
+  // SHIFT in the main batch file is the runtime's: it moves the program's
+  // parameters down and brings in the 17th and later ones, which no
+  // parameter variable holds. A batch file compiled in by CALL has no more
+  // parameters than its variables hold, and moves them itself.
   void Shift() {
     Emit(kOpSetVar, {Parameter(0), Parameter(1)});
+    if (!unit->inlined) {
+      Emit(kOpExecute, {0, Literal("SHIFT")});
+      return;
+    }
     for (int n = 1; n < kLastParameterId; n++) Emit(kOpSetVar, {Parameter(n), Parameter(n + 1)});
     Emit(kOpSetVar, {Parameter(kLastParameterId), Literal("")});
   }
@@ -509,15 +531,19 @@ struct Translator {
       size_t e = 0;
       while (e < after.size() && !IsBlank(after[e])) e++;
       std::string name = after.substr(0, e);
-      if (name.find_first_of("*?") != std::string::npos)
-        Warn("IF EXIST with a wildcard: the compiled test asks for the one file of that name");
       int16_t file = Value(name, kSide1Var);
       int16_t next = static_cast<int16_t>(Next() + 1);
       yesSlot = negate ? 2 : 1;
       noSlot = negate ? 1 : 2;
-      int16_t ops[3] = {file, 0, 0};
+      // The fourth operand lets the name hold wildcards, as COMMAND.COM's
+      // IF EXIST does: any file that matches answers yes.
+      int16_t ops[4] = {file, 0, 0, Literal("*?")};
       ops[yesSlot] = next;
-      test = Emit(kOpInqFileExists, {ops[0], ops[1], ops[2]});
+      test = Emit(kOpInqFileExists, {ops[0], ops[1], ops[2], ops[3]},
+                  name.find_first_of("*?%") == std::string::npos
+                      ? ""
+                      : "?FILEEXI takes no wildcards: a name with * or ? asks for a file of "
+                        "exactly that name");
       Body(after.substr(e), test, {noSlot});
       return;
     }
@@ -770,8 +796,27 @@ std::string Quoted(const std::string& text, std::string& note) {
   return "\"" + t + "\"";
 }
 
+// The runtime's SHIFT: a whole line that is the word SHIFT alone.
+bool IsShift(const CompilerState& s, const CommandEntry& c) {
+  if (c.opcode != kOpExecute || c.operandCount != 2 || c.operands[0] != 0 ||
+      !IsLiteralId(c.operands[1]))
+    return false;
+  for (const LiteralEntry& l : s.literals)
+    if (l.id == c.operands[1]) return l.text == "SHIFT";
+  return false;
+}
+
 std::string VarnelSource(const CompilerState& s, const Translator& tr) {
   std::string out = "; " + NameToShow(s.sourceName) + " as Varnel source\n";
+  bool setenv = false, shift = false;
+  for (const CommandEntry& c : s.commands) {
+    setenv = setenv || c.opcode == kOpSetEnv;
+    shift = shift || IsShift(s, c);
+  }
+  if (setenv)
+    out += "; SETENV says \"Insufficient environment space to set NAME\" where the batch file "
+           "says \"" + std::string(kNoRoom) + "\", and nothing when only its own copy is full\n";
+  if (shift) out += "; SHIFT is written as moves of the 16 parameter variables: a 17th is not seen\n";
   for (const VariableEntry& v : s.variables) {
     if (v.id == kErrorLevelId || v.id == kErrorLevelId + 1) continue;
     out += "VARIABLE " + v.name + " " + std::to_string(v.maxLength);
@@ -800,11 +845,22 @@ std::string VarnelSource(const CompilerState& s, const Translator& tr) {
       shownLine = line;
     }
     if (target[static_cast<size_t>(c.number)]) out += "LABEL L" + std::to_string(c.number) + "\n";
+    if (IsShift(s, c)) {
+      for (int n = 1; n < kLastParameterId; n++)
+        out += "SETVAR CLP%" + std::to_string(n) + " CLP%" + std::to_string(n + 1) + "\n";
+      out += "SETVAR CLP%" + std::to_string(kLastParameterId) + " \"\"\n";
+      continue;
+    }
     const KeywordEntry* k = KeywordByOpcode(c.opcode);
     std::string stmt = k != nullptr ? k->text : "?";
     std::string note = i < tr.commandNote.size() ? tr.commandNote[i] : "";
     LabelSlots labels = LabelSlotsOf(c.opcode);
-    for (int slot = 0; slot < c.operandCount; slot++) {
+    // The operands that only a compiled batch file has: SETENV's message
+    // and ?FILEEXI's leave for wildcards.
+    int count = c.operandCount;
+    if (c.opcode == kOpSetEnv && count > 2) count = 2;
+    if (c.opcode == kOpInqFileExists && count > 3) count = 3;
+    for (int slot = 0; slot < count; slot++) {
       int16_t id = c.operands[slot];
       if (id == 0 && slot == 0 && c.opcode == kOpExecute) continue;  // a whole line
       stmt += " ";
@@ -849,7 +905,9 @@ void TranslateBatch(CompilerState& s, const std::string& bytes, std::string* vrl
   tr.folder = slash == std::string::npos ? std::string() : s.sourceName.substr(0, slash + 1);
   std::string base = s.sourceName.substr(slash == std::string::npos ? 0 : slash + 1);
   size_t dot = base.find('.');
-  base = Upper(base.substr(0, dot));
+  // %0 is the name the batch file is known by, in the case it is written
+  // in, as COMMAND.COM gives the name the user typed.
+  base = base.substr(0, dot);
   for (std::string& t : s.tokens) t.clear();
   s.tokens[0] = "VARIABLE";
   const char* predefined[][3] = {{"ERRORLEVEL", "3", "000"}, {"DOSERROR", "5", "00000"}};
