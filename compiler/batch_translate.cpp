@@ -24,6 +24,8 @@ const char* const kSide1Var = "SIDE1";
 const char* const kSide2Var = "SIDE2";
 const char* const kEnvVar = "ENVVALUE";
 const char* const kArg0Var = "ARG0";
+// The number of the shown line that the prompt routine goes back to.
+const char* const kReturnVar = "PROMPTBACK";
 // What COMMAND.COM says when a SET does not fit the environment.
 const char* const kNoRoom = "Out of environment space";
 
@@ -125,7 +127,6 @@ struct Unit {
   std::vector<Fixup> fixups;
   std::vector<size_t> endJumps;  // commands that go to the unit's end
   bool echoOn = true;
-  bool echoWarned = false;
   bool inlined = false;  // compiled in by CALL: its end returns
   int lineNumber = 0;
 };
@@ -349,6 +350,96 @@ struct Translator {
   void LabelNotFound() {
     Emit(kOpWriteLine, {Literal("Label not found")});
     EndProgram();
+  }
+
+  // ---- ECHO ON ----
+  // While ECHO is on, each command is shown before it runs, as COMMAND.COM
+  // shows it: a line end, the prompt, and the line with its parameters and
+  // variables put in. The prompt is written by one routine at the end of
+  // the program, which each shown line goes to and comes back from by its
+  // number.
+  std::vector<size_t> promptCalls;                  // the GOTOs to the routine
+  std::vector<std::pair<int, int16_t>> promptReturns;  // number -> command to go on with
+
+  void ShowCommand(const std::string& line) {
+    int number = static_cast<int>(promptReturns.size()) + 1;
+    Emit(kOpWriteLine, {Literal("")});
+    Emit(kOpSetVar, {Variable(kReturnVar), Literal(std::to_string(number))});
+    promptCalls.push_back(Emit(kOpGoto, {0}));
+    promptReturns.push_back({number, Next()});
+    Emit(kOpWriteLine, {Value(line, kLineVar)});
+  }
+
+  // The prompt from PROMPT ($N$G when there is none), its $ codes put in:
+  // $P the drive and folder, $N the drive, $G > $L < $B | $Q = $$ $ $_ a
+  // line end, $E escape, $H backspace, $V the DOS version; $D and $T (the
+  // date and the time) and any other code give nothing.
+  void PromptRoutine() {
+    if (promptCalls.empty()) return;
+    int16_t start = Next();
+    for (size_t c : promptCalls) Patch(c, 0, start);
+    int16_t prompt = Variable("PROMPTTEXT"), length = Variable("PROMPTLEN");
+    int16_t ch = Variable("PROMPTCHAR"), mark = Variable("PROMPTMARK");
+    int16_t drive = Variable("PROMPTDRIVE"), dir = Variable("PROMPTDIR");
+    Emit(kOpInqEnvStr, {Literal("PROMPT"), prompt});
+    Emit(kOpLength, {length, prompt});
+    // A label slot always names a command: "go on" is the next one.
+    auto on = [&]() { return static_cast<int16_t>(Next() + 1); };
+    int16_t loop = static_cast<int16_t>(Next() + 2);
+    Emit(kOpCompare, {length, Literal("0"), loop, loop, on()});
+    Emit(kOpSetVar, {prompt, Literal("$N$G")});
+    // loop: the next character, and the one after a $
+    std::vector<size_t> toEnd;
+    auto take = [&]() {
+      Emit(kOpLength, {length, prompt});
+      toEnd.push_back(Emit(kOpCompare, {length, Literal("0"), on(), on(), 0}));
+      Emit(kOpMidString, {ch, prompt, Literal("1"), Literal("1")});
+      Emit(kOpMidString, {prompt, prompt, Literal("2"), Literal("255")});
+      Emit(kOpConcat, {mark, Literal("="), ch});
+    };
+    take();
+    size_t notDollar = Emit(kOpCompare, {mark, Literal("=$"), 0, 0, on()});
+    Emit(kOpLength, {length, prompt});
+    size_t dollarLast = Emit(kOpCompare, {length, Literal("0"), on(), on(), 0});
+    take();
+    Emit(kOpUpper, {mark});
+    const std::pair<const char*, const char*> codes[] = {
+        {"G", ">"}, {"L", "<"}, {"B", "|"}, {"Q", "="}, {"$", "$"},
+        {"E", "\x1B"}, {"H", "\b"}, {"V", "MS-DOS Version 5.00"}};
+    for (const auto& [code, text] : codes) {
+      int16_t past = static_cast<int16_t>(Next() + 3);
+      Emit(kOpCompare, {mark, Literal(std::string("=") + code), past, past, on()});
+      Emit(kOpWrite, {Literal(text)});
+      Emit(kOpGoto, {loop});
+    }
+    int16_t past = static_cast<int16_t>(Next() + 3);
+    Emit(kOpCompare, {mark, Literal("=_"), past, past, on()});
+    Emit(kOpWriteLine, {Literal("")});
+    Emit(kOpGoto, {loop});
+    for (bool withFolder : {false, true}) {
+      past = static_cast<int16_t>(Next() + (withFolder ? 7 : 5));
+      Emit(kOpCompare, {mark, Literal(withFolder ? "=P" : "=N"), past, past, on()});
+      Emit(kOpSetVar, {drive, Literal("")});
+      Emit(kOpInqCurrDir, {drive, dir});
+      Emit(kOpWrite, {drive});
+      if (withFolder) {
+        Emit(kOpWrite, {Literal(":")});
+        Emit(kOpWrite, {dir});
+      }
+      Emit(kOpGoto, {loop});
+    }
+    Emit(kOpGoto, {loop});  // a code that gives nothing
+    int16_t write = Next();
+    Patch(notDollar, 2, write);
+    Patch(notDollar, 3, write);
+    Patch(dollarLast, 4, write);
+    Emit(kOpWrite, {ch});
+    Emit(kOpGoto, {loop});
+    int16_t back = Next();
+    for (size_t c : toEnd) Patch(c, 4, back);
+    for (const auto& [number, to] : promptReturns)
+      Emit(kOpCompare, {Variable(kReturnVar), Literal(std::to_string(number)), on(), on(), to});
+    Emit(kOpHalt, {kErrorLevelId});
   }
 
   // ---- statements ----
@@ -641,7 +732,6 @@ struct Translator {
     callee.path = path;
     callee.inlined = true;
     callee.echoOn = caller->echoOn;
-    callee.echoWarned = true;
     callStack.push_back(path);
     callDepth++;
     TranslateUnit(callee, bytes);
@@ -699,14 +789,7 @@ struct Translator {
         }
         continue;
       }
-      bool echoOff = Upper(t).compare(0, 8, "ECHO OFF") == 0;
-      if (u.echoOn && !quiet && !u.echoWarned) {
-        u.echoWarned = true;
-        Warn(echoOff ? "ECHO OFF without @: COMMAND.COM shows this line, the compiled program "
-                       "does not"
-                     : "ECHO is on: COMMAND.COM shows each command before it runs, the compiled "
-                       "program does not");
-      }
+      if (u.echoOn && !quiet) ShowCommand(t);
       Statement(t);
     }
     for (const Unit::Fixup& f : u.fixups) {
@@ -925,6 +1008,7 @@ void TranslateBatch(CompilerState& s, const std::string& bytes, std::string* vrl
   tr.unit = &main;
   main.lineNumber = s.lineNumber;
   tr.Emit(kOpHalt, {kErrorLevelId});
+  tr.PromptRoutine();
   s.commandBytes += kCommandAreaSpare;
   for (std::string& t : s.tokens) t.clear();
   if (vrl != nullptr) *vrl = VarnelSource(s, tr);

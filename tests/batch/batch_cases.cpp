@@ -19,6 +19,13 @@ const std::vector<BatchCase>& BatchCases() {
       {"ECHO", "OnAndOffAsTheStateShows",
        {"@ECHO OFF", "ECHO", "@ECHO ON", "@ECHO", "@ECHO OFF"}, {}, {}, {}, "",
        "ECHO is off\nECHO is on\n", 0, {}, "", {"DOSBox's ECHO alone ends ECHO is off with a full stop", ""}},
+      // While ECHO is on each command is shown, after a line end, behind the
+      // prompt and with its variables put in; labels and @ lines are not.
+      {"ECHO", "OnShowsEachCommand",
+       {"@PROMPT $Q$G$$", "SET X=1", "ECHO hi %X%", "@ECHO at", "REM rem", ":LBL", "ECHO OFF",
+        "ECHO done", "@PROMPT"},
+       {}, {}, {}, "", "\n=>$SET X=1\n\n=>$ECHO hi 1\nhi 1\nat\n\n=>$REM rem\n\n=>$ECHO OFF\ndone\n",
+       0, {}, "", {"DOSBox's shell has no PROMPT and shows a command without the line end before it", ""}},
       // Remarks, @ and blank lines give nothing.
       {"REM", "RemarksAndColonsGiveNothing",
        {"@ECHO OFF", "REM ECHO no", "@REM ECHO no", ":: ECHO no", "", "   ", "ECHO done"}, {}, {},

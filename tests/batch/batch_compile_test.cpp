@@ -139,10 +139,6 @@ const ReportCase kReports[] = {
     {"LineTooLongForDos",
      {"@ECHO OFF", "ECHO " + std::string(130, 'x')},
      "CASE.BAT:2: warning: line of 135 characters: COMMAND.COM reads only the first 127"},
-    {"EchoOn",
-     {"ECHO hello"},
-     "CASE.BAT:1: warning: ECHO is on: COMMAND.COM shows each command before it runs, the "
-     "compiled program does not"},
     {"LabelTwice",
      {"@ECHO OFF", ":TOP", ":top"},
      "CASE.BAT:3: warning: label TOP is defined before: GOTO goes to the first one"},
