@@ -174,7 +174,8 @@ const char* LzhFaultText(LzhFault fault) {
 }
 
 LzhBytes LzhBytesInMemory(const uint8_t* archive, size_t size) {
-  return LzhBytes{ReadMemory, archive, size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size)};
+  return LzhBytes{ReadMemory, archive,
+                  size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size)};
 }
 
 LzhStep LzhNextEntry(const LzhBytes& archive, uint32_t* at, LzhEntry* entry, LzhFault* fault) {
@@ -192,10 +193,10 @@ LzhStep LzhNextEntry(const LzhBytes& archive, uint32_t* at, LzhEntry* entry, Lzh
     return LzhStep::kDamaged;
   }
   if (h[0] == 0) return LzhStep::kEnd;
-  const uint32_t headerSize = size - start < kBaseHeader ||
-                                      !archive.read(archive.context, start, h, kBaseHeader)
-                                  ? 0
-                                  : GetU16(h);
+  const uint32_t headerSize =
+      size - start < kBaseHeader || !archive.read(archive.context, start, h, kBaseHeader)
+          ? 0
+          : GetU16(h);
   if (headerSize == 0) {
     *fault = LzhFault::kDamagedHeader;
   } else if (h[kAtLevel] != 2) {

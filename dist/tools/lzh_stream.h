@@ -63,8 +63,8 @@ struct LzhEntry {
   uint32_t packedSize;
   uint32_t originalSize;
   uint32_t unixTime;
-  uint16_t mode;  // Unix mode, 0 when the header has none
-  uint16_t crc;   // of the unpacked bytes
+  uint16_t mode;     // Unix mode, 0 when the header has none
+  uint16_t crc;      // of the unpacked bytes
   LzhBytes archive;  // where the packed bytes are
   uint32_t packedAt;
 };
