@@ -58,6 +58,20 @@ int PlatArgText(int i, uint8_t* out, int room);
 // there is no memory for it.
 void* PlatAllocate(uint32_t size);
 
+// ---------------------------------------------------------------- store
+
+// Memory outside the data segment for large tables: bytes reached by
+// 32-bit offsets through copies. On the host it is plain memory; on DOS
+// one block of DOS memory, grown as needed (at most 1 MiB less 16 bytes).
+// The store holds at least `bytes` bytes after a true answer; bytes it
+// gains are zero, bytes it held keep their values. False when there is no
+// memory for them (the store stays as it was).
+bool PlatStoreReserve(uint32_t bytes);
+// Copies out of and into the store. Bytes beyond what it holds read as
+// zero, and writes to them are dropped, so a wrong offset loses nothing.
+void PlatStoreRead(uint32_t offset, void* out, uint16_t count);
+void PlatStoreWrite(uint32_t offset, const void* in, uint16_t count);
+
 // ---------------------------------------------------------------- areas
 
 // The blocks that hold a running program: its two areas and the index of

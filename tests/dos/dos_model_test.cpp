@@ -169,6 +169,14 @@ TEST_F(DosModelTest, ChildrenDoNotInheritTheOwnFile) {
   EXPECT_GT(atoi(direct.c_str() + 8), 0) << direct;
   EXPECT_EQ(dir.read("NESTED.OUT"), direct);
 }
+
+// The store keeps its bytes when it grows, in place or moved past a block
+// taken above it, across the ends of segments; bytes gained are zero.
+TEST_F(DosModelTest, StoreKeepsItsBytesAsItGrows) {
+  dir.write("PROBE.EXE", ReadFileBytes(VARNEL_DOS_PROBE), 0755);
+  RunDosBox(dir, {"PROBE store > STORE.OUT"});
+  EXPECT_EQ(dir.read("STORE.OUT"), "store 0\r\n");
+}
 #endif
 
 // The program format needs no emulator to check.

@@ -8,7 +8,9 @@
 //   w:TEXT (console write; \r \n \b \a and \xHH are decoded), lines:N,
 //   win:L,T,R,B, pos (writes "@row,col" into POS.TXT)
 // and "handles", which writes "handles N": how many more files it can
-// open (what its parents left free of its 20 handles).
+// open (what its parents left free of its 20 handles), and "store", which
+// fills and grows the store and writes "store N": how many bytes came back
+// wrong (a block of DOS memory taken in between makes the growth move it).
 #include <string.h>
 
 #include "platform/platform.h"
@@ -100,9 +102,58 @@ int Digits(int v, char* out) {
   return n;
 }
 
+uint8_t StorePattern(uint32_t offset) {
+  return static_cast<uint8_t>(offset * 7u + (offset >> 9) + (offset >> 17));
+}
+
+// Writes the pattern over [from, to) in pieces of an odd size, so that
+// pieces straddle the ends of segments; counts the bytes in [0, to) that
+// read back wrong.
+uint32_t StoreCheck(uint32_t from, uint32_t to, bool write) {
+  uint8_t piece[999];
+  uint32_t wrong = 0;
+  for (uint32_t at = write ? from : 0; at < to; at += sizeof piece) {
+    uint16_t n = static_cast<uint16_t>(to - at < sizeof piece ? to - at : sizeof piece);
+    if (write) {
+      for (uint16_t i = 0; i < n; i++) piece[i] = StorePattern(at + i);
+      PlatStoreWrite(at, piece, n);
+    } else {
+      PlatStoreRead(at, piece, n);
+      for (uint16_t i = 0; i < n; i++) wrong += piece[i] != StorePattern(at + i);
+    }
+  }
+  return wrong;
+}
+
+void StoreProbe() {
+  uint32_t wrong = 0;
+  uint8_t piece[40];
+  if (!PlatStoreReserve(1000)) wrong += 1000000;
+  StoreCheck(0, 1000, true);
+  // A block right above the store's, so that the store cannot grow in place.
+  if (!PlatAreaAllocate(kAreaVariables, 100)) wrong += 2000000;
+  if (!PlatStoreReserve(300001)) wrong += 3000000;
+  // The bytes gained are zero.
+  PlatStoreRead(70000, piece, sizeof piece);
+  for (uint8_t b : piece) wrong += b != 0;
+  StoreCheck(1000, 300001, true);
+  if (!PlatStoreReserve(200000)) wrong += 4000000;  // less than held: nothing changes
+  // More than conventional memory holds: refused, and the store stays.
+  if (PlatStoreReserve(0xF0000)) wrong += 5000000;
+  wrong += StoreCheck(0, 300001, false);
+  // Past the end: reads give zero, writes are dropped.
+  memset(piece, 0xAA, sizeof piece);
+  PlatStoreWrite(300001 - 20, piece, sizeof piece);
+  PlatStoreRead(300001 - 20, piece, sizeof piece);
+  for (int i = 0; i < 40; i++) wrong += piece[i] != (i < 20 ? 0xAA : 0);
+  Line("store", wrong);
+}
+
 void Action(const char* a) {
   const char* p = a + 2;
-  if (Is(a, "handles")) {
+  if (Is(a, "store")) {
+    StoreProbe();
+  } else if (Is(a, "handles")) {
     uint32_t n = 0;
     int h = -1;
     while (n < 100 && PlatOpen("C:\\PROBE.EXE", kOpenRead, &h) == 0) n++;
