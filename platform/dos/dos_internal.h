@@ -72,6 +72,10 @@ int DosOpenPrivate(const char* name, int* handle);
 // room (into the heap).
 void DosCheckStack();
 
+// dos_keyboard.cpp calls it, when set, as a break ends the program:
+// dos_tool_services.cpp deletes the files a tool has not finished.
+extern void (*g_dosBreakEndHook)();
+
 // dos_environment.cpp
 // The value of a variable in the own environment block; false (and "")
 // when it is missing or longer than `size` - 1.
