@@ -74,6 +74,9 @@ int DosOpenPrivate(const char* name, int* handle);
 // room (into the heap).
 void DosCheckStack();
 
+// dos_store.cpp: the size of the store's block (0 before it is taken).
+uint16_t DosStoreParagraphs();
+
 // dos_keyboard.cpp calls it, when set, as a break ends the program:
 // dos_tool_services.cpp deletes the files a tool has not finished.
 extern void (*g_dosBreakEndHook)();
