@@ -20,7 +20,7 @@ static int CompareTexts(const uint8_t* a, int la, const uint8_t* b, int lb) {
   return la < lb ? -1 : 1;
 }
 
-void CmdCompare() {
+[[gnu::cold]] static void CompareAnyCase() {
   // Both values are read where they lie; the first view must outlive the
   // second, so each has its own scratch room.
   int la = 0, lb = 0;
@@ -40,6 +40,30 @@ void CmdCompare() {
     order = x > y ? 1 : (x < y ? -1 : 0);
   }
   JumpToSlot(order > 0 ? 3 : (order < 0 ? 4 : 5));
+}
+
+// The value of an entry that holds 1 to 9 plain digits, which is what most
+// comparisons of a loop meet; false for any other value.
+static inline bool ShortDecimal(uint16_t e, int32_t* out) {
+  uint32_t n = EntryLength(e);
+  if (n - 1u > 8u) return false;
+  uint16_t chars = EntryChars(e);
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t d = PlatAreaGet8(kAreaVariables, chars + i) - static_cast<uint32_t>('0');
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+void CmdCompare() {
+  int32_t x = 0, y = 0;
+  if ((RecordNoEntryBits() & 3) != 0 || !ShortDecimal(RecordWord(1), &x) ||
+      !ShortDecimal(RecordWord(2), &y))
+    return CompareAnyCase();
+  JumpToSlot(x > y ? 3 : (x < y ? 4 : 5));
 }
 
 void CmdHalt() { EndProgram(static_cast<int>(static_cast<uint32_t>(SlotNumber(1)) & 0xFFu)); }

@@ -12,21 +12,19 @@
 // than the command itself.
 
 // Copies n characters from one entry to another (entries never overlap;
-// a copy onto itself changes nothing). The texts of a loop are mostly a
-// few characters, which the call of a general copy costs more than.
+// a copy onto itself changes nothing): inline where a loop runs it, by
+// the general move on the rarer ways.
 static inline void CopyChars(uint16_t to, uint16_t from, int n) {
-  if (n > 8) {
-    PlatAreaMove(kAreaVariables, to, from, static_cast<uint16_t>(n));
-    return;
-  }
-  for (int i = 0; i < n; i++)
-    PlatAreaPut8(kAreaVariables, to + i, PlatAreaGet8(kAreaVariables, from + i));
+  PlatAreaCopy(kAreaVariables, to, from, static_cast<uint16_t>(n));
+}
+static void MoveChars(uint16_t to, uint16_t from, int n) {
+  PlatAreaMove(kAreaVariables, to, from, static_cast<uint16_t>(n));
 }
 
 // A copy keeps the source's cut mark, and gets one when it has to be cut
 // to the target's room.
 
-void CmdSetVar() {
+[[gnu::cold]] static void SetVarAnyCase() {
   int n = 0;
   uint16_t s = SlotValueAt(2, &n);
   bool cut = SlotValueCut(2, s);
@@ -35,13 +33,26 @@ void CmdSetVar() {
     n = EntryMaxLength(e);
     cut = true;
   }
-  CopyChars(EntryChars(e), s, n);
+  MoveChars(EntryChars(e), s, n);
   SetEntryLength(e, n);
   SetEntryCut(e, cut);
 }
 
+// Each text command first tries the case that a loop meets nearly always:
+// every operand an entry, no value ever cut, the result fits its room. That
+// case needs neither cut marks nor cutting; any other goes the whole way.
+
+void CmdSetVar() {
+  if ((RecordNoEntryBits() & 3) != 0 || g_rt.cutSeen) return SetVarAnyCase();
+  uint16_t e = RecordWord(1), s = RecordWord(2);
+  int n = EntryLength(s);
+  if (n > EntryMaxLength(e)) return SetVarAnyCase();
+  CopyChars(EntryChars(e), EntryChars(s), n);
+  SetEntryLength(e, n);
+}
+
 // The target is the second text of the join: joined in a copy first.
-[[gnu::noinline]] static void ConcatIntoSecond(int firstSlot, int secondSlot, bool cut) {
+[[gnu::cold]] static void ConcatIntoSecond(int firstSlot, int secondSlot, bool cut) {
   Text joined;
   FetchSlot(firstSlot, &joined);
   Text second;
@@ -50,7 +61,7 @@ void CmdSetVar() {
   StoreSlotMarked(1, &joined, cut);
 }
 
-void CmdConcat() {
+[[gnu::cold]] static void ConcatAnyCase() {
   // Two operands append to the target's own value; a third operand slot,
   // whatever it holds, makes the target operand 2 followed by operand 3.
   // Operand 2 is read before operand 3, and both before the store.
@@ -78,7 +89,7 @@ void CmdConcat() {
       length = room;
       cut = true;
     }
-    CopyChars(chars, a, length);
+    MoveChars(chars, a, length);
   } else {
     length = EntryLength(e);
   }
@@ -88,14 +99,60 @@ void CmdConcat() {
     cut = true;
   }
   if (lb > 0) {
-    CopyChars(static_cast<uint16_t>(chars + length), b, lb);
+    MoveChars(static_cast<uint16_t>(chars + length), b, lb);
     length += lb;
   }
   SetEntryLength(e, length);
   SetEntryCut(e, cut);
 }
 
-void CmdLength() {
+// The fast cases reach an entry's fields by offsets of 32 bits, which
+// need no narrowing: an entry and its room lie inside the 64 KiB area.
+static inline uint32_t Length32(uint32_t e) { return PlatAreaGet8(kAreaVariables, e + 3u); }
+static inline uint32_t Room32(uint32_t e) { return PlatAreaGet8(kAreaVariables, e + 2u); }
+static inline void SetLength32(uint32_t e, uint32_t n) {
+  PlatAreaPut8(kAreaVariables, e + 3u, static_cast<uint8_t>(n));
+}
+static inline void Copy32(uint32_t to, uint32_t from, uint32_t n) {
+  PlatAreaCopy(kAreaVariables, to, from, static_cast<uint16_t>(n));
+}
+
+// The target's own value and operand 2.
+[[gnu::noinline]] static void AppendFast(uint32_t at) {
+  uint32_t e = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader);
+  uint32_t b = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u);
+  uint32_t length = Length32(e), lb = Length32(b);
+  if (length + lb > Room32(e)) return ConcatAnyCase();
+  Copy32(e + kVarEntryHeader + length, b + kVarEntryHeader, lb);
+  SetLength32(e, length + lb);
+}
+
+// Operand 2 then operand 3; the target as the second text (and not the
+// first too) needs a copy of its own.
+[[gnu::noinline]] static void JoinFast(uint32_t at) {
+  uint32_t e = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader);
+  uint32_t a = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u);
+  uint32_t b = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 4u);
+  uint32_t la = Length32(a), lb = Length32(b);
+  if (la + lb > Room32(e) || (b == e && a != b)) return ConcatAnyCase();
+  if (a != e) Copy32(e + kVarEntryHeader, a + kVarEntryHeader, la);
+  Copy32(e + kVarEntryHeader + la, b + kVarEntryHeader, lb);
+  SetLength32(e, la + lb);
+}
+
+void CmdConcat() {
+  uint32_t at = g_rt.current;
+  uint8_t noEntry = PlatAreaGet8(kAreaCommands, at);
+  if (g_rt.cutSeen) return ConcatAnyCase();
+  if (PlatAreaGet8(kAreaCommands, at + 3u) < 3) {
+    if ((noEntry & 3) != 0) return ConcatAnyCase();
+    return AppendFast(at);
+  }
+  if ((noEntry & 7) != 0) return ConcatAnyCase();
+  JoinFast(at);
+}
+
+[[gnu::cold]] static void LengthAnyCase() {
   int n = 0;
   uint16_t at = SlotValueAt(2, &n);
   // The length of a cut value is not the length of the whole one.
@@ -118,6 +175,32 @@ void CmdLength() {
   }
   SetEntryLength(e, static_cast<int>(count));
   SetEntryCut(e, cut);
+}
+
+void CmdLength() {
+  if ((RecordNoEntryBits() & 3) != 0 || g_rt.cutSeen) return LengthAnyCase();
+  uint16_t e = RecordWord(1);
+  uint32_t v = EntryLength(RecordWord(2));
+  uint32_t room = EntryMaxLength(e);
+  uint16_t chars = EntryChars(e);
+  uint32_t count;
+  if (v >= 100) {
+    if (room < 3) return LengthAnyCase();
+    PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v / 100));
+    PlatAreaPut8(kAreaVariables, chars + 1u, static_cast<uint8_t>('0' + v / 10 % 10));
+    PlatAreaPut8(kAreaVariables, chars + 2u, static_cast<uint8_t>('0' + v % 10));
+    count = 3;
+  } else if (v >= 10) {
+    if (room < 2) return LengthAnyCase();
+    PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v / 10));
+    PlatAreaPut8(kAreaVariables, chars + 1u, static_cast<uint8_t>('0' + v % 10));
+    count = 2;
+  } else {
+    if (room < 1) return LengthAnyCase();
+    PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v));
+    count = 1;
+  }
+  SetEntryLength(e, static_cast<int>(count));
 }
 
 void CmdMidString() {

@@ -31,6 +31,9 @@ struct RuntimeState {
   // built from such a value, so that such a value is never recorded into
   // the master environment as if it were whole.
   uint8_t cutMarks[kMaxAreaSize / 32 + 1];
+  // Whether any mark has been set since the start. While none has, every
+  // mark is clear, and the commands need not look at them.
+  bool cutSeen;
 
   // CommandArea: the command records as read from the file, then room for
   // the end record. The loader decodes every record in place, keeping its

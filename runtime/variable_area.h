@@ -22,14 +22,19 @@ inline void SetEntryLength(uint16_t e, int length) {
 // The offset of the entry's characters.
 inline uint16_t EntryChars(uint16_t e) { return static_cast<uint16_t>(e + kVarEntryHeader); }
 
-// The entry's cut mark (see RuntimeState::cutMarks).
-inline bool EntryCut(uint16_t e) { return (g_rt.cutMarks[e >> 5] >> ((e >> 2) & 7) & 1) != 0; }
+// The entry's cut mark (see RuntimeState::cutMarks). Until a value is
+// first cut no mark is set, which spares every store clearing its own.
+inline bool EntryCut(uint16_t e) {
+  return g_rt.cutSeen && (g_rt.cutMarks[e >> 5] >> ((e >> 2) & 7) & 1) != 0;
+}
 inline void SetEntryCut(uint16_t e, bool cut) {
   uint8_t bit = static_cast<uint8_t>(1u << ((e >> 2) & 7));
-  if (cut)
+  if (cut) {
     g_rt.cutMarks[e >> 5] = static_cast<uint8_t>(g_rt.cutMarks[e >> 5] | bit);
-  else
+    g_rt.cutSeen = true;
+  } else if (g_rt.cutSeen) {
     g_rt.cutMarks[e >> 5] = static_cast<uint8_t>(g_rt.cutMarks[e >> 5] & ~bit);
+  }
 }
 // Whether the value that FetchAt found at `chars` for the VarId is cut
 // (VarId 0, the empty text, never is).

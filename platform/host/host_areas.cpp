@@ -51,3 +51,38 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
 }
 
 #endif
+
+// Words of 16 bytes, two at a time, the last two ending where the text
+// ends (so they may cover bytes an earlier one wrote); 9 to 16 bytes as
+// two words of 8 that overlap. The two ranges are apart or the same, so no
+// word is read after a write could have changed it.
+void HostAreaCopyLong(uint8_t* to, const uint8_t* from, uint32_t count) {
+  if (count <= 16) {
+    uint64_t head, tail;
+    memcpy(&head, from, 8);
+    memcpy(&tail, from + count - 8, 8);
+    memcpy(to, &head, 8);
+    memcpy(to + count - 8, &tail, 8);
+    return;
+  }
+  using Chunk = uint8_t __attribute__((vector_size(16)));
+  Chunk a, b;
+  if (count <= 32) {
+    memcpy(&a, from, 16);
+    memcpy(&b, from + count - 16, 16);
+    memcpy(to, &a, 16);
+    memcpy(to + count - 16, &b, 16);
+    return;
+  }
+  Chunk lastA, lastB;
+  memcpy(&lastA, from + count - 32, 16);
+  memcpy(&lastB, from + count - 16, 16);
+  for (uint32_t i = 0; i + 32 < count; i += 32) {
+    memcpy(&a, from + i, 16);
+    memcpy(&b, from + i + 16, 16);
+    memcpy(to + i, &a, 16);
+    memcpy(to + i + 16, &b, 16);
+  }
+  memcpy(to + count - 32, &lastA, 16);
+  memcpy(to + count - 16, &lastB, 16);
+}
