@@ -24,20 +24,29 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
 
 namespace {
 
-// Each block at its largest, in memory that is zero when the program
-// starts and takes pages only where it is used: no allocator is started
-// for a program's areas.
-uint8_t g_areaRoom[kAreaCount][kAreaMaxBytes];
+// Room for every block at its largest, in memory that is zero when the
+// program starts and takes pages only where it is used: no allocator is
+// started for a program's areas. The blocks lie one after another, so
+// that a small program's all share a page or two.
+uint8_t g_areaRoom[kAreaCount * kAreaMaxBytes];
+uint32_t g_areaUsed;
 uint32_t g_areaGiven[kAreaCount];
 
 }  // namespace
 
 bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   if (area >= kAreaCount || bytes > kAreaMaxBytes) return false;
-  // A second call gives the block anew, all zero again.
-  memset(g_areaRoom[area], 0, g_areaGiven[area]);
-  g_areaGiven[area] = bytes;
-  g_platAreaBase[area] = g_areaRoom[area];
+  uint8_t*& base = g_platAreaBase[area];
+  if (base != nullptr && bytes <= g_areaGiven[area]) {
+    // A second call gives the block anew, all zero again.
+    memset(base, 0, g_areaGiven[area]);
+    return true;
+  }
+  uint32_t room = bytes < 16 ? 16 : (bytes + 15) & ~15u;
+  if (room > sizeof g_areaRoom - g_areaUsed) return false;
+  base = g_areaRoom + g_areaUsed;
+  g_areaUsed += room;
+  g_areaGiven[area] = room;
   return true;
 }
 
