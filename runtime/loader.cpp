@@ -171,22 +171,13 @@ void LoadVariables(OwnFileReader* r) {
 }
 
 // Each argument is one parameter, as the user's shell split them (so a
-// quoted argument keeps its blanks), in code page 437.
+// quoted argument keeps its blanks), in code page 437. Parameter 17 on
+// would land on ERRORLEVEL, DOSERROR and the named variables: they are
+// held back, and SHIFT brings them in one at a time (StoreArgument).
 void StoreParameters() {
-  for (int a = 1; a <= PlatArgCount(); a++) {
-    int16_t n = static_cast<int16_t>(a);
-    if (a > kLastParameterId) {
-      // Parameter 17 on would land on ERRORLEVEL, DOSERROR and the named
-      // variables: refused like a parameter without its variable.
-      RunTimeError("[CLP%", a, "] Run time error...Variable not found");
-    }
-    // One byte more than a text holds tells a parameter that had to be cut.
-    uint8_t bytes[sizeof(Text::ch) + 1];
-    int length = PlatArgText(a, bytes, sizeof bytes);
-    Text value;
-    TextSet(&value, bytes, length);
-    StoreValueMarked(n, &value, length > value.len);
-  }
+  g_rt.nextArgument = kLastParameterId + 1;
+  for (int a = 1; a <= PlatArgCount() && a <= kLastParameterId; a++)
+    StoreArgument(static_cast<int16_t>(a), a);
 }
 
 void SkipReserved(OwnFileReader* r) {
@@ -302,6 +293,15 @@ void LoadCommands(OwnFileReader* r) {
 }
 
 }  // namespace
+
+void StoreArgument(int16_t n, int a) {
+  // One byte more than a text holds tells a parameter that had to be cut.
+  uint8_t bytes[sizeof(Text::ch) + 1];
+  int length = a <= PlatArgCount() ? PlatArgText(a, bytes, sizeof bytes) : 0;
+  Text value;
+  TextSet(&value, bytes, length);
+  StoreValueMarked(n, &value, length > value.len);
+}
 
 void LoadRuntime(int argc, char** argv) {
   PlatStart(argc, argv);
