@@ -1,10 +1,9 @@
 // DRAVOK: compiles a Varnel source into a stand-alone executable. Started as
 // "dravok" it is the Unix face; under any other name (DRAVOK.EXE, DRAVOK)
 // the DOS face.
-#include <new>
-#include <string>
-#include <vector>
-
+#include "common/byte_text.h"
+#include "common/out_of_memory.h"
+#include "common/record_array.h"
 #include "compiler/compiler_state.h"
 #include "compiler/dos_face.h"
 #include "compiler/driver.h"
@@ -13,15 +12,15 @@
 #include "platform/platform_host.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; i++) args.emplace_back(argv[i]);
+  SetOutOfMemoryHandler(TableSpaceExhausted);
+  RecordArray<ByteText> args;
+  for (int i = 1; i < argc; i++) args.push_back(argv[i]);
   bool unixFace = IsUnixFaceName(argc > 0 ? argv[0] : "");
   if (unixFace || WantsOnlyInformation(args))
     PlatStartPlain(argc, argv);
   else
     PlatStart(argc, argv);
   PlatKeepParameterBytesInNames();
-  std::set_new_handler(TableSpaceExhausted);
   static CompilerState state;
   WatchForTableSpace(&state);
   PlatExit(unixFace ? RunUnixCompiler(state, args) : RunCompiler(state, args));

@@ -43,16 +43,16 @@ const std::string kHello = "WRITELIN 'Hello'\r\n";
 // What a command line gives, as "field=value" words (and the names of the
 // flags that are set), or the usage error.
 std::string Described(const UnixOptions& o) {
-  if (!o.error.empty()) return o.error;
+  if (!o.error.empty()) return Std(o.error);
   std::string d;
   auto add = [&d](const std::string& word) { d += (d.empty() ? "" : " ") + word; };
-  const std::pair<const char*, const std::string*> texts[] = {{"source", &o.source},
+  const std::pair<const char*, const ByteText*> texts[] = {{"source", &o.source},
                                                               {"output", &o.output},
                                                               {"listingFile", &o.listingFile},
                                                               {"model", &o.model},
                                                               {"target", &o.target}};
   for (const auto& [name, value] : texts)
-    if (!value->empty()) add(std::string(name) + "=" + *value);
+    if (!value->empty()) add(std::string(name) + "=" + Std(*value));
   const std::pair<const char*, bool> flags[] = {{"listing", o.listing},
                                                 {"map", o.map},
                                                 {"quiet", o.quiet},
@@ -97,7 +97,7 @@ TEST(UnixOptions, ParsedTheGnuWay) {
   for (const auto& c : cases) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
-    EXPECT_EQ(Described(ParseUnixOptions(c.args)), c.want) << line;
+    EXPECT_EQ(Described(ParseUnixOptions(Own(c.args))), c.want) << line;
   }
 }
 
@@ -645,7 +645,7 @@ TEST(UnixFace, ColourOnlyOnATerminal) {
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << source;
   }
   std::vector<Diagnostic> one = {{2, false, "Label not defined: NOWHERE", "GOTO NOWHERE", 6, 7}};
-  EXPECT_EQ(FormatDiagnostics("bad.vrl", one, true),
+  EXPECT_EQ(FormatDiagnostics("bad.vrl", Own(one), true),
             "\x1b[1mbad.vrl:2:6:\x1b[0m \x1b[1;31merror:\x1b[0m Label not defined: NOWHERE\n"
             "    2 | GOTO NOWHERE\n"
             "      |      \x1b[1;32m^~~~~~~\x1b[0m\n");
