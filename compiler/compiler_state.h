@@ -81,7 +81,11 @@ struct CompilerState {
   ByteText outputName;
   ByteText modelPath = "ZORVIK.MDL";
   bool modelNamed = false;  // --model: the file as named, never searched
+#ifdef VARNEL_DOS
+  bool targetDos = true;  // the compiler on DOS builds DOS programs only
+#else
   bool targetDos = false;   // --target=dos: the DOS model, an MZ executable
+#endif
   bool mapWanted = false;
 
   // Run flags.
@@ -148,7 +152,12 @@ struct CompilerState {
   bool consoleOff = false;
   bool listingWanted = true;
   RecordArray<Diagnostic>* diagnostics = nullptr;
+#ifdef VARNEL_DOS
+  // DOS has the DOS face alone: what only the Unix face reports is left out.
+  static constexpr bool UnixFace() { return false; }
+#else
   bool UnixFace() const { return diagnostics != nullptr; }
+#endif
 
   // Screen. When `screenCapture` is set, console writes go there instead of
   // the platform, and direct writes are dropped (tests of the phases).

@@ -40,7 +40,7 @@ static ByteText Bracketed(const ByteText& text, int message) {
 
 void Record(CompilerState& s, int32_t line, bool warning, const ByteText& text,
             const ByteText& sourceLine, int column, int width) {
-  if (s.diagnostics != nullptr)
+  if (s.UnixFace())
     s.diagnostics->push_back({line, warning, text, sourceLine, column, width});
 }
 
@@ -85,7 +85,8 @@ static void WriteReport(CompilerState& s, const ByteText& operand, int message) 
 
 void ReportErrorAt(CompilerState& s, const ByteText& operand, int message, int column,
                    int width) {
-  Record(s, s.lineNumber, false, WithOperand(operand, message), LineAsWritten(s), column, width);
+  if (s.UnixFace())
+    Record(s, s.lineNumber, false, WithOperand(operand, message), LineAsWritten(s), column, width);
   WriteReport(s, operand, message);
 }
 
@@ -99,7 +100,7 @@ void ReportErrorWords(CompilerState& s, const ByteText& operand, int message, in
                       const ByteText& unixText) {
   int column = 0, width = 0;
   TokenSpot(s, token, &column, &width);
-  Record(s, s.lineNumber, false, unixText, LineAsWritten(s), column, width);
+  if (s.UnixFace()) Record(s, s.lineNumber, false, unixText, LineAsWritten(s), column, width);
   WriteReport(s, operand, message);
 }
 
@@ -140,7 +141,8 @@ static void WriteNameReport(CompilerState& s, const ByteText& name, int message)
 }
 
 void ReportNameError(CompilerState& s, const VariableEntry& v, int message) {
-  Record(s, v.firstUseLine, false, WithOperand(v.name, message), v.firstUseText, v.firstUseColumn,
+  if (s.UnixFace())
+    Record(s, v.firstUseLine, false, WithOperand(v.name, message), v.firstUseText, v.firstUseColumn,
          v.firstUseWidth);
   WriteNameReport(s, v.name, message);
 }
@@ -178,7 +180,7 @@ void ReportWarning(CompilerState& s, const ByteText& text, int token) {
 
 void ReportFailure(CompilerState& s, const ByteText& text) {
   ScreenThenListing(s, text);
-  Record(s, 0, false, text, "");
+  if (s.UnixFace()) Record(s, 0, false, text, "");
 }
 
 void ScreenThenListing(CompilerState& s, const ByteText& line) {

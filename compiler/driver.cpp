@@ -81,7 +81,7 @@ static void CheckAreaSizes(CompilerState& s) {
     ListingWriteLine(s, "");
     ConWriteLine(s, line);
     ConWriteLine(s, "");
-    Record(s, 0, false, line, "");
+    if (s.UnixFace()) Record(s, 0, false, line, "");
     s.errorFlag = true;
     s.failed = true;
   }
@@ -92,7 +92,7 @@ static void SourceReadProblem(CompilerState& s) {
   ByteText line = "Cannot read " + NameToShow(s.sourceName) + " to its end";
   ListingWriteLine(s, line);
   ConWriteLine(s, line);
-  Record(s, 0, false, line, "");
+  if (s.UnixFace()) Record(s, 0, false, line, "");
   s.errorFlag = true;
   s.failed = true;
 }

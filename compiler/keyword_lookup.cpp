@@ -30,7 +30,8 @@ static void ExternalNotice(CompilerState& s, const ByteText& key) {
   ListingWriteLine(s, head + key);
   if (key != "SET" && key != "PATH") return;
   ScreenThenListing(s, "WARNING !! Changes to the environment using " + key + " are not permanent");
-  ReportWarning(s, key + " changes only the environment of a child shell; use SETENV or SETPATH");
+  if (s.UnixFace())
+    ReportWarning(s, key + " changes only the environment of a child shell; use SETENV or SETPATH");
   ScreenThenListing(s, "           See Varnel commands SetPath and SetEnv");
   ScreenThenListing(s, "");
 }

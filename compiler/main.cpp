@@ -7,15 +7,22 @@
 #include "compiler/compiler_state.h"
 #include "compiler/dos_face.h"
 #include "compiler/driver.h"
-#include "compiler/unix_face.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
+#ifndef VARNEL_DOS
+#include "compiler/unix_face.h"
+#endif
 
 int main(int argc, char** argv) {
   SetOutOfMemoryHandler(TableSpaceExhausted);
   RecordArray<ByteText> args;
   for (int i = 1; i < argc; i++) args.push_back(argv[i]);
+#ifdef VARNEL_DOS
+  // DOS has the DOS face alone.
+  constexpr bool unixFace = false;
+#else
   bool unixFace = IsUnixFaceName(argc > 0 ? argv[0] : "");
+#endif
   if (unixFace || WantsOnlyInformation(args))
     PlatStartPlain(argc, argv);
   else
@@ -23,5 +30,9 @@ int main(int argc, char** argv) {
   PlatKeepParameterBytesInNames();
   static CompilerState state;
   WatchForTableSpace(&state);
+#ifdef VARNEL_DOS
+  PlatExit(RunCompiler(state, args));
+#else
   PlatExit(unixFace ? RunUnixCompiler(state, args) : RunCompiler(state, args));
+#endif
 }

@@ -45,7 +45,7 @@ static bool CheckIdRoom(CompilerState& s) {
     ByteText line = "Too many variables and literals: no VarId is left.";
     ConWriteLine(s, line);
     ListingWriteLine(s, line);
-    Record(s, s.lineNumber, false, line, LineAsWritten(s));
+    if (s.UnixFace()) Record(s, s.lineNumber, false, line, LineAsWritten(s));
   }
   s.aborted = true;
   s.errorFlag = true;
@@ -96,7 +96,8 @@ bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const By
   if (s.commandNumber > kMaxCommandNumber) {
     if (!s.aborted) {
       ConWriteLine(s, "Unable to allocate Command heap space.");
-      Record(s, s.lineNumber, false, "Unable to allocate Command heap space.", s.messageLine);
+      if (s.UnixFace())
+        Record(s, s.lineNumber, false, "Unable to allocate Command heap space.", s.messageLine);
     }
     s.aborted = true;
     s.errorFlag = true;

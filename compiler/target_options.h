@@ -8,7 +8,13 @@
 #include "compiler/compiler_state.h"
 
 inline constexpr const char* kHostModelName = "ZORVIK.MDL";
+#ifdef VARNEL_DOS
+// On DOS the DOS model is the product's own ZORVIK.MDL, and every program
+// built is a DOS one.
+inline constexpr const char* kDosModelName = "ZORVIK.MDL";
+#else
 inline constexpr const char* kDosModelName = "ZORVIK16.MDL";
+#endif
 
 // "dos" builds on the DOS model; any other target is refused (false, with
 // the reason in `problem`).

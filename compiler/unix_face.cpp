@@ -214,20 +214,75 @@ ByteText FormatDiagnostics(const ByteText& source, const RecordArray<Diagnostic>
   return out;
 }
 
+namespace {
+
+// The steps both kinds of source share. Each gives the exit code of a
+// refusal, or kGoOn when the run goes on.
+constexpr int kGoOn = -1;
+
+// Opens the named source for reading.
+int OpenSource(const CompilerState& s, int* handle) {
+  if (!RegularOrMissing(s.sourceName))
+    return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
+  int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, handle);
+  if (rc != 0)
+    return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + Decimal(rc) + ")");
+  return kGoOn;
+}
+
+// Creates the listing, when one is wanted, and writes its first line.
+int OpenListing(CompilerState& s) {
+  if (!s.listingWanted) return kGoOn;
+  int rc = ListingCreate(s);
+  if (rc != 0)
+    return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " + Decimal(rc) + ")");
+  ListingWriteLine(s, kBanner);
+  return kGoOn;
+}
+
+// The end of a compile: the executable when the source has no errors, the
+// listing closed, the diagnostics, and the summary line.
+int EndRun(CompilerState& s, const UnixOptions& o) {
+  bool built = false;
+  if (!s.errorFlag && !s.aborted) {
+    StatementCountLine(s);
+    built = FinishBuild(s);
+  } else {
+    CloseListing(s);
+  }
+  Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
+  if (built && !o.quiet) Write(kOut, Summary(s));
+  return EndCode(s);
+}
+
+// Writes the Varnel source whole to a temporary file beside `name`, then
+// renames it into place, so that a failed write leaves no partial file.
+bool WriteVarnelSource(const ByteText& name, const ByteText& text) {
+  ByteText temporary = CutAtExtension(name) + ".~VS";
+  if (!PlatDeleteIfInterrupted(temporary.c_str())) return false;
+  int handle = -1;
+  bool ok = PlatCreateAfresh(temporary.c_str(), &handle) == 0;
+  if (ok) {
+    uint32_t wrote = 0;
+    ok = PlatWrite(handle, text.data(), static_cast<uint32_t>(text.size()), &wrote) == 0 &&
+         wrote == text.size();
+    ok = PlatClose(handle) == 0 && ok;
+    ok = ok && PlatRename(temporary.c_str(), name.c_str()) == 0;
+    if (!ok) PlatDelete(temporary.c_str());
+  }
+  PlatForgetIfInterrupted(temporary.c_str());
+  return ok;
+}
+
 // A batch file: read whole, translated, then built like any source (or,
 // with --emit-vrl, written out as Varnel source instead).
-static int CompileBatchFile(CompilerState& s, const UnixOptions& o) {
+int CompileBatchFile(CompilerState& s, const UnixOptions& o) {
   ByteText bytes;
   if (FromStdin(o)) {
     if (!ReadWhole(0, bytes)) return Refused("cannot read the source from standard input");
   } else {
-    if (!RegularOrMissing(s.sourceName))
-      return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
     int handle = -1;
-    int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
-    if (rc != 0)
-      return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + Decimal(rc) +
-                     ")");
+    if (int refused = OpenSource(s, &handle); refused != kGoOn) return refused;
     bool whole = ReadWhole(handle, bytes);
     PlatClose(handle);
     if (!whole) return Refused("cannot read " + NameToShow(s.sourceName) + " to its end");
@@ -244,39 +299,19 @@ static int CompileBatchFile(CompilerState& s, const UnixOptions& o) {
   } else {
     WarnNoDosName(s);
   }
-  if (s.listingWanted) {
-    int rc = ListingCreate(s);
-    if (rc != 0)
-      return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " + Decimal(rc) +
-                     ")");
-    ListingWriteLine(s, kBanner);
-  }
+  if (int refused = OpenListing(s); refused != kGoOn) return refused;
   ByteText vrl;
   TranslateBatch(s, bytes, o.emitVrl ? &vrl : nullptr);
-  bool built = false;
-  if (o.emitVrl) {
-    if (!s.errorFlag) {
-      int handle = -1;
-      int rc = PlatCreate(vrlName.c_str(), &handle);
-      uint32_t wrote = 0;
-      bool ok = rc == 0 && PlatWrite(handle, vrl.data(), static_cast<uint32_t>(vrl.size()), &wrote) == 0 &&
-                wrote == vrl.size();
-      if (rc == 0) PlatClose(handle);
-      if (!ok) {
-        Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
-        return Refused("cannot write " + NameToShow(vrlName));
-      }
-    }
-  } else if (!s.errorFlag && !s.aborted) {
-    StatementCountLine(s);
-    built = FinishBuild(s);
-  } else {
-    CloseListing(s);
+  if (!o.emitVrl) return EndRun(s, o);
+  if (!s.errorFlag && !WriteVarnelSource(vrlName, vrl)) {
+    Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
+    return Refused("cannot write " + NameToShow(vrlName));
   }
   Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
-  if (built && !o.quiet) Write(kOut, Summary(s));
   return EndCode(s);
 }
+
+}  // namespace
 
 int RunUnixCompiler(CompilerState& s, const RecordArray<ByteText>& args) {
   UnixOptions o = ParseUnixOptions(args);
@@ -306,33 +341,14 @@ int RunUnixCompiler(CompilerState& s, const RecordArray<ByteText>& args) {
     SourceFromMemory(s.source, reinterpret_cast<const uint8_t*>(fromStdin.data()),
                      static_cast<uint32_t>(fromStdin.size()));
   } else {
-    if (!RegularOrMissing(s.sourceName))
-      return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
-    int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
-    if (rc != 0)
-      return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + Decimal(rc) +
-                     ")");
+    if (int refused = OpenSource(s, &handle); refused != kGoOn) return refused;
     SourceFromFile(s.source, handle);
   }
-  if (s.listingWanted) {
-    int rc = ListingCreate(s);
-    if (rc != 0) {
-      if (handle >= 0) PlatClose(handle);
-      return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " + Decimal(rc) +
-                     ")");
-    }
-    ListingWriteLine(s, kBanner);
+  if (int refused = OpenListing(s); refused != kGoOn) {
+    if (handle >= 0) PlatClose(handle);
+    return refused;
   }
   CompileSource(s);
   if (handle >= 0) PlatClose(handle);
-  bool built = false;
-  if (!s.errorFlag && !s.aborted) {
-    StatementCountLine(s);
-    built = FinishBuild(s);
-  } else {
-    CloseListing(s);
-  }
-  Write(kErr, FormatDiagnostics(s.sourceName, diagnostics, ColourWanted()));
-  if (built && !o.quiet) Write(kOut, Summary(s));
-  return EndCode(s);
+  return EndRun(s, o);
 }

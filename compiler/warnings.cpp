@@ -63,7 +63,7 @@ const char* LikelyKeyword(const ByteText& word) {
 }
 
 void WarnMisspeltKeyword(CompilerState& s, const ByteText& word) {
-  if (s.diagnostics == nullptr) return;
+  if (!s.UnixFace()) return;
   const char* keyword = LikelyKeyword(word);
   if (keyword == nullptr) return;
   ReportWarning(
@@ -71,12 +71,13 @@ void WarnMisspeltKeyword(CompilerState& s, const ByteText& word) {
 }
 
 void WarnReservedKeyword(CompilerState& s, const KeywordEntry* e) {
+  if (!s.UnixFace()) return;
   ReportWarning(s, ByteText(e->text) + " is a reserved keyword and compiles to nothing");
 }
 
 void WarnStoreIntoLiteral(CompilerState& s, const KeywordEntry* e) {
   int slot = StoredSlot(e->opcode);
-  if (slot < 0 || s.diagnostics == nullptr) return;
+  if (slot < 0 || !s.UnixFace()) return;
   const ByteText& token = s.tokens[slot + 1];
   if (token.empty() || token[0] != '"') return;
   ReportWarning(s,
@@ -86,6 +87,7 @@ void WarnStoreIntoLiteral(CompilerState& s, const KeywordEntry* e) {
 }
 
 void WarnQuoteEndsLiteral(CompilerState& s, const ByteText& text, int token) {
+  if (!s.UnixFace()) return;
   ReportWarning(s,
                 "a quote inside a word ends the literal \"" + text +
                     "\" there (an apostrophe is a quote too); the rest of the word is dropped",
@@ -93,6 +95,7 @@ void WarnQuoteEndsLiteral(CompilerState& s, const ByteText& text, int token) {
 }
 
 void WarnQuoteInsideWord(CompilerState& s, const ByteText& word, int token) {
+  if (!s.UnixFace()) return;
   ReportWarning(s, "a quote inside the word " + word + " is taken as part of the word", token);
 }
 
@@ -111,14 +114,16 @@ void WarnCommandLineTooLong(CompilerState& s, int n) {
   ByteText line = Decimal(s.lineNumber);
   if (name.size() > kNameLimit) {
     ScreenThenListing(s, "WARNING !! Line " + line + ": program name over 79 characters, never run");
-    ReportWarning(s,
+    if (s.UnixFace())
+      ReportWarning(s,
                   "the program name has " + Decimal(name.size()) +
                       " characters, more than the 79 a program name can have; the line is "
                       "never run",
                   1);
   } else if (tail > kTailLimit) {
     ScreenThenListing(s, "WARNING !! Line " + line + ": command line over 126 characters, never run");
-    ReportWarning(s,
+    if (s.UnixFace())
+      ReportWarning(s,
                   "the command line has at least " + Decimal(tail) +
                       " characters after the program name, more than the 126 a program can "
                       "be given; the line is never run",

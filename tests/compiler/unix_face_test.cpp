@@ -791,4 +791,27 @@ TEST(UnixFace, CompileFromAReadOnlyFolder) {
   EXPECT_TRUE(d.exists("src/hello"));
 }
 
+// The Varnel source of --emit-vrl is written whole or not at all: when the
+// disk fills (here a file size limit) the file that stood at the name keeps
+// its bytes, and no partial or temporary file is left.
+TEST(UnixFace, VarnelSourceThatCannotBeWrittenLeavesNothingHalfWritten) {
+  TempDir d;
+  std::string batch;
+  for (int i = 0; i < 400; i++) batch += "ECHO line " + std::to_string(i) + " of a long batch file\r\n";
+  d.write("LONG.BAT", batch);
+  d.write("OLD.VRL", "; kept\r\n");
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  // 16 blocks of 512 bytes: far less than the source form of 400 lines.
+  spec.args = {"-c", "ulimit -f 16 && trap '' XFSZ && exec \"$0\" --emit-vrl -o OLD.VRL LONG.BAT",
+               UnixDravok()};
+  spec.cwd = d.path();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
+  ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_NE(r.err.find("dravok: error: cannot write OLD.VRL"), std::string::npos) << r.err;
+  EXPECT_EQ(d.read("OLD.VRL"), "; kept\r\n");
+  EXPECT_EQ(Entries(d.path()).size(), 2u);
+}
+
 }  // namespace
