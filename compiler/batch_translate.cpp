@@ -838,12 +838,6 @@ ByteText VarnelSource(const CompilerState& s, const Translator& tr) {
 
 }  // namespace
 
-bool IsBatchName(const ByteText& name) {
-  if (name.size() < 4) return false;
-  ByteText ext = Upper(name.substr(name.size() - 4));
-  return ext == ".BAT";
-}
-
 void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
   ResetForPassOne(s);
   Translator tr(s);

@@ -8,9 +8,6 @@
 
 #include "compiler/compiler_state.h"
 
-// Whether the name ends in ".BAT", in any case.
-bool IsBatchName(const ByteText& name);
-
 // Reads an open batch file to its end (at most 1 MiB); false on a read
 // error or a file longer than that.
 bool ReadBatchBytes(int handle, ByteText& bytes);

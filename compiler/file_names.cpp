@@ -13,6 +13,16 @@ bool HasExtension(const ByteText& name) {
   return name.find('.', ExtensionSearchStart(name)) != ByteText::npos;
 }
 
+bool IsBatchName(const ByteText& name) {
+  if (name.size() < 4) return false;
+  const char* ext = name.data() + name.size() - 4;
+  for (int i = 0; i < 4; i++) {
+    char c = ext[i] >= 'a' && ext[i] <= 'z' ? static_cast<char>(ext[i] - 'a' + 'A') : ext[i];
+    if (c != ".BAT"[i]) return false;
+  }
+  return true;
+}
+
 ByteText CutAtExtension(const ByteText& name) {
   size_t dot = name.find('.', ExtensionSearchStart(name));
   return dot == ByteText::npos ? name : name.substr(0, dot);

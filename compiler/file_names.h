@@ -8,6 +8,8 @@
 // ':') is searched for its '.', so a directory with a '.' in its name does
 // not take the extension's place.
 bool HasExtension(const ByteText& name);
+// Whether the name ends in ".BAT", in any case.
+bool IsBatchName(const ByteText& name);
 ByteText CutAtExtension(const ByteText& name);    // before the first '.'
 ByteText UpToExtension(const ByteText& name);     // up to and with the first '.'
 

@@ -28,7 +28,10 @@ int main(int argc, char** argv) {
   else
     PlatStart(argc, argv);
   PlatKeepParameterBytesInNames();
-  static CompilerState state;
+  // The state lives until the program ends: PlatExit never returns, so it
+  // is made in static room and never destroyed.
+  alignas(CompilerState) static unsigned char room[sizeof(CompilerState)];
+  CompilerState& state = *new (room, RecordPlace{}) CompilerState();
   WatchForTableSpace(&state);
 #ifdef VARNEL_DOS
   PlatExit(RunCompiler(state, args));
