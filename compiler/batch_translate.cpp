@@ -24,6 +24,10 @@ const char* const kSide1Var = "SIDE1";
 const char* const kSide2Var = "SIDE2";
 const char* const kEnvVar = "ENVVALUE";
 const char* const kArg0Var = "ARG0";
+// The number of the shown line that the prompt routine goes back to.
+const char* const kReturnVar = "PROMPTBACK";
+// What COMMAND.COM says when a SET does not fit the environment.
+const char* const kNoRoom = "Out of environment space";
 
 ByteText Upper(ByteText t) {
   for (char& c : t)
@@ -135,7 +139,6 @@ struct Unit {
   RecordArray<Fixup> fixups;
   RecordArray<size_t> endJumps;  // commands that go to the unit's end
   bool echoOn = true;
-  bool echoWarned = false;
   bool inlined = false;  // compiled in by CALL: its end returns
   int lineNumber = 0;
 };
@@ -360,6 +363,104 @@ struct Translator {
     EndProgram();
   }
 
+  // ---- ECHO ON ----
+  // While ECHO is on, each command is shown before it runs, as COMMAND.COM
+  // shows it: a line end, the prompt, and the line with its parameters and
+  // variables put in. The prompt is written by one routine at the end of
+  // the program, which each shown line goes to and comes back from by its
+  // number.
+  RecordArray<size_t> promptCalls;                  // the GOTOs to the routine
+  struct PromptReturn {
+    int number;
+    int16_t to;  // the command to go on with
+  };
+  RecordArray<PromptReturn> promptReturns;
+
+  void ShowCommand(const ByteText& line) {
+    int number = static_cast<int>(promptReturns.size()) + 1;
+    Emit(kOpWriteLine, {Literal("")});
+    Emit(kOpSetVar, {Variable(kReturnVar), Literal(Decimal(number))});
+    promptCalls.push_back(Emit(kOpGoto, {0}));
+    promptReturns.push_back(PromptReturn{number, Next()});
+    Emit(kOpWriteLine, {Value(line, kLineVar)});
+  }
+
+  // The prompt from PROMPT ($N$G when there is none), its $ codes put in:
+  // $P the drive and folder, $N the drive, $G > $L < $B | $Q = $$ $ $_ a
+  // line end, $E escape, $H backspace, $V the DOS version; $D and $T (the
+  // date and the time) and any other code give nothing.
+  void PromptRoutine() {
+    if (promptCalls.empty()) return;
+    int16_t start = Next();
+    for (size_t c : promptCalls) Patch(c, 0, start);
+    int16_t prompt = Variable("PROMPTTEXT"), length = Variable("PROMPTLEN");
+    int16_t ch = Variable("PROMPTCHAR"), mark = Variable("PROMPTMARK");
+    int16_t drive = Variable("PROMPTDRIVE"), dir = Variable("PROMPTDIR");
+    Emit(kOpInqEnvStr, {Literal("PROMPT"), prompt});
+    Emit(kOpLength, {length, prompt});
+    // A label slot always names a command: "go on" is the next one.
+    auto on = [&]() { return static_cast<int16_t>(Next() + 1); };
+    int16_t loop = static_cast<int16_t>(Next() + 2);
+    Emit(kOpCompare, {length, Literal("0"), loop, loop, on()});
+    Emit(kOpSetVar, {prompt, Literal("$N$G")});
+    // loop: the next character, and the one after a $
+    RecordArray<size_t> toEnd;
+    auto take = [&]() {
+      Emit(kOpLength, {length, prompt});
+      toEnd.push_back(Emit(kOpCompare, {length, Literal("0"), on(), on(), 0}));
+      Emit(kOpMidString, {ch, prompt, Literal("1"), Literal("1")});
+      Emit(kOpMidString, {prompt, prompt, Literal("2"), Literal("255")});
+      Emit(kOpConcat, {mark, Literal("="), ch});
+    };
+    take();
+    size_t notDollar = Emit(kOpCompare, {mark, Literal("=$"), 0, 0, on()});
+    Emit(kOpLength, {length, prompt});
+    size_t dollarLast = Emit(kOpCompare, {length, Literal("0"), on(), on(), 0});
+    take();
+    Emit(kOpUpper, {mark});
+    const struct {
+      const char* code;
+      const char* text;
+    } codes[] = {
+        {"G", ">"}, {"L", "<"}, {"B", "|"}, {"Q", "="}, {"$", "$"},
+        {"E", "\x1B"}, {"H", "\b"}, {"V", "MS-DOS Version 5.00"}};
+    for (const auto& [code, text] : codes) {
+      int16_t past = static_cast<int16_t>(Next() + 3);
+      Emit(kOpCompare, {mark, Literal(ByteText("=") + code), past, past, on()});
+      Emit(kOpWrite, {Literal(text)});
+      Emit(kOpGoto, {loop});
+    }
+    int16_t past = static_cast<int16_t>(Next() + 3);
+    Emit(kOpCompare, {mark, Literal("=_"), past, past, on()});
+    Emit(kOpWriteLine, {Literal("")});
+    Emit(kOpGoto, {loop});
+    for (int pass = 0; pass < 2; pass++) {
+      bool withFolder = pass == 1;
+      past = static_cast<int16_t>(Next() + (withFolder ? 7 : 5));
+      Emit(kOpCompare, {mark, Literal(withFolder ? "=P" : "=N"), past, past, on()});
+      Emit(kOpSetVar, {drive, Literal("")});
+      Emit(kOpInqCurrDir, {drive, dir});
+      Emit(kOpWrite, {drive});
+      if (withFolder) {
+        Emit(kOpWrite, {Literal(":")});
+        Emit(kOpWrite, {dir});
+      }
+      Emit(kOpGoto, {loop});
+    }
+    Emit(kOpGoto, {loop});  // a code that gives nothing
+    int16_t write = Next();
+    Patch(notDollar, 2, write);
+    Patch(notDollar, 3, write);
+    Patch(dollarLast, 4, write);
+    Emit(kOpWrite, {ch});
+    Emit(kOpGoto, {loop});
+    int16_t back = Next();
+    for (size_t c : toEnd) Patch(c, 4, back);
+    for (const auto& [number, to] : promptReturns)
+      Emit(kOpCompare, {Variable(kReturnVar), Literal(Decimal(number)), on(), on(), to});
+    Emit(kOpHalt, {kErrorLevelId});
+  }
+
   // ---- statements ----
   void Statement(const ByteText& text) {
     ByteText t = TrimLeft(text);
@@ -382,7 +483,7 @@ struct Translator {
     if (word == "SET") return Set(rest, t);
     if (word == "PATH" || word == "PROMPT") return PathOrPrompt(word, rest, t);
     if (word == "SHIFT") return Shift();
-    if (word == "EXIT") return EndProgram();
+    if (word == "EXIT") return Exit();
     if (word == "CALL") return Call(rest, t);
     Interpreter(t);
   }
@@ -415,7 +516,19 @@ struct Translator {
            "change ends with that line");
       return Interpreter(whole);
     }
-    Emit(kOpSetEnv, {Literal(name), Value(a.substr(eq + 1), kLineVar)});
+    // The third operand is what COMMAND.COM says when the value does not
+    // fit the environment; the program then writes it instead of staying
+    // silent about its own block.
+    Emit(kOpSetEnv, {Literal(name), Value(a.substr(eq + 1), kLineVar), Literal(kNoRoom)});
+  }
+
+  // A batch file run from the prompt stands for the compiled program (its
+  // SETs stay in the shell's environment), and there EXIT has no effect:
+  // the primary command interpreter cannot be left, and the batch file
+  // goes on with its next line.
+  void Exit() {
+    Warn("EXIT has no effect in a batch file run from the prompt: the program goes on with the "
+         "next line");
   }
 
   // PATH and PROMPT with a value change the environment as SET does (and
@@ -433,8 +546,16 @@ struct Translator {
     }
   }
 
+  // SHIFT in the main batch file is the runtime's: it moves the program's
+  // parameters down and brings in the 17th and later ones, which no
+  // parameter variable holds. A batch file compiled in by CALL has no more
+  // parameters than its variables hold, and moves them itself.
   void Shift() {
     Emit(kOpSetVar, {Parameter(0), Parameter(1)});
+    if (!unit->inlined) {
+      Emit(kOpExecute, {0, Literal("SHIFT")});
+      return;
+    }
     for (int n = 1; n < kLastParameterId; n++) Emit(kOpSetVar, {Parameter(n), Parameter(n + 1)});
     Emit(kOpSetVar, {Parameter(kLastParameterId), Literal("")});
   }
@@ -520,15 +641,19 @@ struct Translator {
       size_t e = 0;
       while (e < after.size() && !IsBlank(after[e])) e++;
       ByteText name = after.substr(0, e);
-      if (name.find_first_of("*?") != ByteText::npos)
-        Warn("IF EXIST with a wildcard: the compiled test asks for the one file of that name");
       int16_t file = Value(name, kSide1Var);
       int16_t next = static_cast<int16_t>(Next() + 1);
       yesSlot = negate ? 2 : 1;
       noSlot = negate ? 1 : 2;
-      int16_t ops[3] = {file, 0, 0};
+      // The fourth operand lets the name hold wildcards, as COMMAND.COM's
+      // IF EXIST does: any file that matches answers yes.
+      int16_t ops[4] = {file, 0, 0, Literal("*?")};
       ops[yesSlot] = next;
-      test = Emit(kOpInqFileExists, {ops[0], ops[1], ops[2]});
+      test = Emit(kOpInqFileExists, {ops[0], ops[1], ops[2], ops[3]},
+                  name.find_first_of("*?%") == ByteText::npos
+                      ? ""
+                      : "?FILEEXI takes no wildcards: a name with * or ? asks for a file of "
+                        "exactly that name");
       Body(after.substr(e), test, {noSlot});
       return;
     }
@@ -626,7 +751,6 @@ struct Translator {
     callee.path = path;
     callee.inlined = true;
     callee.echoOn = caller->echoOn;
-    callee.echoWarned = true;
     callStack.push_back(path);
     callDepth++;
     TranslateUnit(callee, bytes);
@@ -684,14 +808,7 @@ struct Translator {
         }
         continue;
       }
-      bool echoOff = Upper(t).starts_with("ECHO OFF");
-      if (u.echoOn && !quiet && !u.echoWarned) {
-        u.echoWarned = true;
-        Warn(echoOff ? "ECHO OFF without @: COMMAND.COM shows this line, the compiled program "
-                       "does not"
-                     : "ECHO is on: COMMAND.COM shows each command before it runs, the compiled "
-                       "program does not");
-      }
+      if (u.echoOn && !quiet) ShowCommand(t);
       Statement(t);
     }
     for (const Unit::Fixup& f : u.fixups) {
@@ -781,8 +898,27 @@ ByteText Quoted(const ByteText& text, ByteText& note) {
   return "\"" + t + "\"";
 }
 
+// The runtime's SHIFT: a whole line that is the word SHIFT alone.
+bool IsShift(const CompilerState& s, const CommandEntry& c) {
+  if (c.opcode != kOpExecute || c.operandCount != 2 || c.operands[0] != 0 ||
+      !IsLiteralId(c.operands[1]))
+    return false;
+  for (const LiteralEntry& l : s.literals)
+    if (l.id == c.operands[1]) return l.text == "SHIFT";
+  return false;
+}
+
 ByteText VarnelSource(const CompilerState& s, const Translator& tr) {
   ByteText out = "; " + NameToShow(s.sourceName) + " as Varnel source\n";
+  bool setenv = false, shift = false;
+  for (const CommandEntry& c : s.commands) {
+    setenv = setenv || c.opcode == kOpSetEnv;
+    shift = shift || IsShift(s, c);
+  }
+  if (setenv)
+    out += "; SETENV says \"Insufficient environment space to set NAME\" where the batch file "
+           "says \"" + ByteText(kNoRoom) + "\", and nothing when only its own copy is full\n";
+  if (shift) out += "; SHIFT is written as moves of the 16 parameter variables: a 17th is not seen\n";
   for (const VariableEntry& v : s.variables) {
     if (v.id == kErrorLevelId || v.id == kErrorLevelId + 1) continue;
     out += "VARIABLE " + v.name + " " + Decimal(v.maxLength);
@@ -811,11 +947,22 @@ ByteText VarnelSource(const CompilerState& s, const Translator& tr) {
       shownLine = line;
     }
     if (target[static_cast<size_t>(c.number)]) out += "LABEL L" + Decimal(c.number) + "\n";
+    if (IsShift(s, c)) {
+      for (int n = 1; n < kLastParameterId; n++)
+        out += "SETVAR CLP%" + Decimal(n) + " CLP%" + Decimal(n + 1) + "\n";
+      out += "SETVAR CLP%" + Decimal(kLastParameterId) + " \"\"\n";
+      continue;
+    }
     const KeywordEntry* k = KeywordByOpcode(c.opcode);
     ByteText stmt = k != nullptr ? k->text : "?";
     ByteText note = i < tr.commandNote.size() ? tr.commandNote[i] : "";
     LabelSlots labels = LabelSlotsOf(c.opcode);
-    for (int slot = 0; slot < c.operandCount; slot++) {
+    // The operands that only a compiled batch file has: SETENV's message
+    // and ?FILEEXI's leave for wildcards.
+    int count = c.operandCount;
+    if (c.opcode == kOpSetEnv && count > 2) count = 2;
+    if (c.opcode == kOpInqFileExists && count > 3) count = 3;
+    for (int slot = 0; slot < count; slot++) {
       int16_t id = c.operands[slot];
       if (id == 0 && slot == 0 && c.opcode == kOpExecute) continue;  // a whole line
       stmt += " ";
@@ -854,7 +1001,9 @@ void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
   tr.folder = slash == ByteText::npos ? ByteText() : s.sourceName.substr(0, slash + 1);
   ByteText base = s.sourceName.substr(slash == ByteText::npos ? 0 : slash + 1);
   size_t dot = base.find('.');
-  base = Upper(base.substr(0, dot));
+  // %0 is the name the batch file is known by, in the case it is written
+  // in, as COMMAND.COM gives the name the user typed.
+  base = base.substr(0, dot);
   for (ByteText& t : s.tokens) t.clear();
   s.tokens[0] = "VARIABLE";
   const char* predefined[][3] = {{"ERRORLEVEL", "3", "000"}, {"DOSERROR", "5", "00000"}};
@@ -872,6 +1021,7 @@ void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
   tr.unit = &main;
   main.lineNumber = s.lineNumber;
   tr.Emit(kOpHalt, {kErrorLevelId});
+  tr.PromptRoutine();
   s.commandBytes += kCommandAreaSpare;
   for (ByteText& t : s.tokens) t.clear();
   if (vrl != nullptr) *vrl = VarnelSource(s, tr);

@@ -16,6 +16,15 @@ namespace {
 // directory and volume-label entries included.
 constexpr uint8_t kSearchEverything = 63;
 
+// A folder is searched unless it is hidden or system: the user put those
+// out of sight on purpose. The read-only and archive bits say nothing about
+// a folder (DOS lets its files be erased all the same, and copying and
+// backup tools set them on folders as a matter of course), so a folder that
+// carries them is searched like any other.
+bool IsSearchedFolder(uint8_t attributes) {
+  return (attributes & (kAttrDirectory | kAttrHidden | kAttrSystem | kAttrVolume)) == kAttrDirectory;
+}
+
 constexpr char kVersion[] = "WENTRAX (Varnel Ver 1.4b)\r\n";
 constexpr char kUsage[] =
     "Usage: WENTRAX.EXE [--help | --version]\r\n"
@@ -113,8 +122,8 @@ void ReportNotErased(const RemoverState& st, int error) {
   NewLine(st);
 }
 
-// A file entry (or a directory with further attribute bits, which is never
-// searched): erased when it is one of the product's own files. The file
+// A file entry (or a hidden or system folder, which is never searched):
+// erased when it is one of the product's own files. The file
 // that is erased is the one that was checked: after a question it is
 // checked again, as the answer may have come much later, and the delete
 // compares its identity once more.
@@ -222,7 +231,7 @@ void SearchFolder(RemoverState& st, const PlatFolderId& id) {
   while (error == 0) {
     if (IsVersionControlMark(rec.name)) {
       versioned = true;
-    } else if (rec.attributes == kAttrDirectory) {
+    } else if (IsSearchedFolder(rec.attributes)) {
       if (!StackPush(&st.waiting, rec.name, strlen(rec.name), nullptr, nullptr)) OutOfMemory(st);
       ++frame.waiting;
     } else if (IsProductFile(rec.name)) {

@@ -118,22 +118,17 @@ void FindProgram(OwnFileReader* r) {
   bool ok = PlatOpenOwnFile(&handle) == 0 && PlatFileSize(handle, &fileSize) == 0 &&
             fileSize >= kTrailerSize;
   uint32_t offset = 0;
-  if (ok) {
-    uint8_t trailer[kTrailerSize];
-    uint32_t n = 0;
-    uint32_t at = 0;
-    ok = fileSize <= 0x7FFFFFFFu &&
-         PlatSeek(handle, static_cast<int32_t>(fileSize - kTrailerSize), kSeekStart, &at) == 0 &&
-         PlatRead(handle, trailer, kTrailerSize, &n) == 0 && n == kTrailerSize;
-    if (ok) offset = GetU32(trailer);
-  }
+  // The file's last bytes in one read: the trailer, and a program small
+  // enough to lie within them, so that most programs read their own file
+  // once.
+  static_assert(kTrailerSize == 4, "the trailer is the file's last four bytes");
+  ok = ok && fileSize <= 0x7FFFFFFFu && ReaderStartAtEnd(r, handle, fileSize);
+  if (ok) offset = GetU32(ReaderLastFour(r));
   // A trailer that points past the signature's room reads nothing.
   uint32_t limit = ok ? fileSize - kTrailerSize : 0;
   // The signature is the reader's first bytes, so that it comes in the
   // same read as the program behind it.
-  if (ok && offset <= limit && limit - offset >= kSignatureSize &&
-      PlatSeek(handle, static_cast<int32_t>(offset), kSeekStart, &got) == 0) {
-    ReaderStart(r, handle, offset, limit);
+  if (ok && offset <= limit && limit - offset >= kSignatureSize && ReaderMoveTo(r, offset, limit)) {
     got = ReaderRead(r, sig, kSignatureSize) ? kSignatureSize : 0;
   }
   if (got != kSignatureSize || memcmp(sig, kProgramSignature, kSignatureSize) != 0) {
@@ -176,22 +171,13 @@ void LoadVariables(OwnFileReader* r) {
 }
 
 // Each argument is one parameter, as the user's shell split them (so a
-// quoted argument keeps its blanks), in code page 437.
+// quoted argument keeps its blanks), in code page 437. Parameter 17 on
+// would land on ERRORLEVEL, DOSERROR and the named variables: they are
+// held back, and SHIFT brings them in one at a time (StoreArgument).
 void StoreParameters() {
-  for (int a = 1; a <= PlatArgCount(); a++) {
-    int16_t n = static_cast<int16_t>(a);
-    if (a > kLastParameterId) {
-      // Parameter 17 on would land on ERRORLEVEL, DOSERROR and the named
-      // variables: refused like a parameter without its variable.
-      RunTimeError("[CLP%", a, "] Run time error...Variable not found");
-    }
-    // One byte more than a text holds tells a parameter that had to be cut.
-    uint8_t bytes[sizeof(Text::ch) + 1];
-    int length = PlatArgText(a, bytes, sizeof bytes);
-    Text value;
-    TextSet(&value, bytes, length);
-    StoreValueMarked(n, &value, length > value.len);
-  }
+  g_rt.nextArgument = kLastParameterId + 1;
+  for (int a = 1; a <= PlatArgCount() && a <= kLastParameterId; a++)
+    StoreArgument(static_cast<int16_t>(a), a);
 }
 
 void SkipReserved(OwnFileReader* r) {
@@ -307,6 +293,15 @@ void LoadCommands(OwnFileReader* r) {
 }
 
 }  // namespace
+
+void StoreArgument(int16_t n, int a) {
+  // One byte more than a text holds tells a parameter that had to be cut.
+  uint8_t bytes[sizeof(Text::ch) + 1];
+  int length = a <= PlatArgCount() ? PlatArgText(a, bytes, sizeof bytes) : 0;
+  Text value;
+  TextSet(&value, bytes, length);
+  StoreValueMarked(n, &value, length > value.len);
+}
 
 void LoadRuntime(int argc, char** argv) {
   PlatStart(argc, argv);

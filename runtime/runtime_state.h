@@ -66,6 +66,10 @@ struct RuntimeState {
   // StartComspec), which is before anything can change the block.
   Text comspec;
   bool comspecTaken;
+
+  // The command-line argument that SHIFT brings into the last parameter
+  // variable next: the ones past it are held back from the start.
+  int16_t nextArgument;
 };
 
 extern RuntimeState g_rt;

@@ -133,9 +133,10 @@ int PlatFolderOpenChild(int folder, const char* name, int* child) {
   uint8_t attributes = 0;
   const int e = PlatGetAttributes(full, &attributes);
   if (e != 0) return e == kDosFileNotFound ? kDosPathNotFound : e;
-  // The search gave the entry as a plain folder (exactly 10h); here only a
-  // folder that has become hidden or system meanwhile is refused, since
-  // DOSBox's 43h adds the archive bit to folders that its search does not.
+  // The search gave the entry as a folder that is neither hidden nor
+  // system; here only one that has become so meanwhile (or is no folder
+  // now) is refused. Read-only and archive bits do not count (DOSBox's 43h
+  // adds the archive bit to folders that its search does not).
   if ((attributes & (kAttrDirectory | kAttrHidden | kAttrSystem | kAttrVolume)) != kAttrDirectory) {
     return kDosAccessDenied;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/dos/dosbox_session.h"
+#include "tests/dos/fat_image.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -146,6 +147,56 @@ TEST_F(DosRemoverTest, WideAndDeepTreesAreWalkedWhole) {
   EXPECT_FALSE(dir.exists(chain + "GUIDE.DOC"));
   EXPECT_FALSE(dir.exists("C/Z/GUIDE.DOC"));
   EXPECT_FALSE(dir.exists("W7/E13/README.DOC"));
+}
+
+// A DOS disk's folders carry attribute bits that a folder mounted from the
+// host never has, so this drive is a floppy image. A folder is searched
+// whatever its read-only and archive bits say; a hidden or system folder is
+// left alone with everything below it.
+TEST_F(DosRemoverTest, FoldersAreSearchedUnlessHiddenOrSystem) {
+  struct FolderCase {
+    const char* name;
+    uint8_t attributes;
+    bool searched;
+  };
+  const FolderCase folders[] = {
+      {"PLAIN", 0x10, true},     {"ARCHIVE", 0x30, true}, {"READONLY", 0x11, true},
+      {"ROARCH", 0x31, true},    {"HIDDEN", 0x12, false}, {"SYSTEM", 0x14, false},
+      {"HIDARCH", 0x32, false},
+  };
+  FatFloppy disk;
+  for (const FolderCase& f : folders) {
+    disk.Folder(f.name, f.attributes);
+    disk.File(std::string(f.name) + "/README.DOC", Doc("README.DOC"));
+  }
+  // One level further down: a read-only folder inside an archive one is
+  // reached, a plain folder inside a hidden one is not.
+  disk.Folder("ARCHIVE/INNER", 0x11);
+  disk.File("ARCHIVE/INNER/GUIDE.DOC", Doc("GUIDE.DOC"));
+  disk.Folder("HIDDEN/SUB");
+  disk.File("HIDDEN/SUB/GUIDE.DOC", Doc("GUIDE.DOC"));
+  dir.write("FLOPPY.IMG", disk.bytes());
+  dir.write("KEYS.TXT", "YN");
+  RunDosBox(dir, {"IMGMOUNT A C:\\FLOPPY.IMG -t floppy > NUL", "A:",
+                  "C:\\WENTRAX < C:\\KEYS.TXT > C:\\OUT.TXT", "C:", RecordErrorLevel("RC.TXT")});
+  EXPECT_EQ(RecordedErrorLevel(dir, "RC.TXT"), 0);
+
+  std::vector<std::string> lines = Lines(DosTextToHost(dir.read("OUT.TXT")));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "You wish to delete ALL Varnel files on drive A:? (Y/N) ");
+  lines.erase(lines.begin(), lines.begin() + 2);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "\\ARCHIVE\\INNER\\GUIDE.DOC deleted", "\\ARCHIVE\\README.DOC deleted",
+                       "\\PLAIN\\README.DOC deleted", "\\READONLY\\README.DOC deleted",
+                       "\\ROARCH\\README.DOC deleted"}));
+  const std::string image = dir.read("FLOPPY.IMG");
+  for (const FolderCase& f : folders) {
+    EXPECT_EQ(FatFloppy::Holds(image, std::string(f.name) + "/README.DOC"), !f.searched) << f.name;
+    EXPECT_TRUE(FatFloppy::Holds(image, f.name)) << f.name;
+  }
+  EXPECT_FALSE(FatFloppy::Holds(image, "ARCHIVE/INNER/GUIDE.DOC"));
+  EXPECT_TRUE(FatFloppy::Holds(image, "HIDDEN/SUB/GUIDE.DOC"));
 }
 
 // The processor check runs first, as in the DOS model: the entry point

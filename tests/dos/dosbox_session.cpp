@@ -50,6 +50,13 @@ const char* const kDosBoxConf =
     "[midi]\nmpu401=none\n"
     "[dos]\nems=false\nxms=false\numb=false\n";
 
+// The batch file that carries a run's commands. Its first lines mark it as
+// the session's own, so that a test's file of the same name is never
+// silently replaced by it (a program that runs that file would then run
+// the session's commands, itself among them, until memory runs out).
+const char* const kSessionName = "SESSION.BAT";
+const char* const kSessionMark = "@ECHO OFF\r\nREM The commands of one DOSBox run of the tests.\r\n";
+
 // The ERRORLEVEL ladder: IF ERRORLEVEL n is true for n and every code above.
 const char* const kLadderName = "ERRLEVEL.BAT";
 
@@ -96,6 +103,9 @@ const EmulatorDifference kDosBoxXDiffers[] = {
      "count as answers of their own, so it asks again, and at the end of the redirected input "
      "it waits for the keyboard for ever; DOS 5 reads the answer as a line"},
     {"Table/BatchInDosBox.CompiledProgramGivesTheSame/Call_WithoutCallEndsTheCaller",
+     "DOSBox-X's COMMAND.COM writes an empty line when the batch file run from the program "
+     "through COMMAND /C ends"},
+    {"Table/DosCommandsInDosBox.MatchWhatDos5Does/Redirection_InputOfAProgramFromAFile",
      "DOSBox-X's COMMAND.COM writes an empty line when the batch file run from the program "
      "through COMMAND /C ends"},
     {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/ECHO_TextKeptByteForByte",
@@ -206,9 +216,13 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
                         int timeoutSeconds, const std::string& drive) {
   TempDir home;  // DOSBox keeps its own settings file in HOME
   home.write("dosbox.conf", kDosBoxConf);
-  std::string batch = "@ECHO OFF\r\n";
+  std::string batch = kSessionMark;
   for (const std::string& c : commands) batch += c + "\r\n";
-  dir.write("RUN.BAT", batch);
+  if (dir.exists(kSessionName) && dir.read(kSessionName).rfind(kSessionMark, 0) != 0)
+    ADD_FAILURE() << "the test's own " << kSessionName << " would be replaced by the session's";
+  if (dir.exists(kLadderName) && dir.read(kLadderName) != Ladder())
+    ADD_FAILURE() << "the test's own " << kLadderName << " would be replaced by the session's";
+  dir.write(kSessionName, batch);
   dir.write(kLadderName, Ladder());
   ProcessSpec spec;
   spec.cwd = home.path();
@@ -221,7 +235,7 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
                  dir.path(),
                  home.file("dosbox.conf"),
                  drive,
-                 "RUN.BAT",
+                 kSessionName,
                  std::to_string(timeoutSeconds)};
     spec.timeoutSeconds = timeoutSeconds + 30;
     // The WebAssembly build now and then stops on a null function pointer
@@ -240,7 +254,7 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
   spec.args = {"-conf", home.file("dosbox.conf"),
                "-c",    "mount " + drive + " \"" + dir.path() + "\"",
                "-c",    drive + ":",
-               "-c",    "CALL RUN.BAT",
+               "-c",    std::string("CALL ") + kSessionName,
                "-c",    "exit"};
   spec.env = {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", home.path()}};
   spec.unsetEnv = {"DISPLAY"};

@@ -375,7 +375,8 @@ TEST(Wentrax, FoldersUnderVersionControlAreLeftAloneWhole) {
 // Hidden folders and links to folders are handled as files and never
 // searched; a link to a folder that bears a listed name is none of the
 // product's files and gets no line. A plain folder is searched whatever its
-// name.
+// name, and so is one without write permission (a read-only folder); its
+// file stays only where the user may not erase it.
 TEST(Wentrax, HiddenAndLinkedFoldersAreNotSearched) {
   TempDir outside;
   outside.write("DRAVOK.EXE", "x");
@@ -385,9 +386,14 @@ TEST(Wentrax, HiddenAndLinkedFoldersAreNotSearched) {
   ASSERT_EQ(symlink(outside.path().c_str(), (drive.root() + "/LINK").c_str()), 0);
   ASSERT_EQ(symlink(outside.path().c_str(), (drive.root() + "/SHOWN/GUIDE.DOC").c_str()), 0);
   drive.File("WORDS.VRL/CLOCK.VRL");
+  drive.File("LOCKED/README.DOC");
+  ASSERT_EQ(chmod((drive.root() + "/LOCKED").c_str(), 0555), 0);
   const ProcessResult r = drive.Run("YN");
+  chmod((drive.root() + "/LOCKED").c_str(), 0755);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, Walk({"\\WORDS.VRL\\CLOCK.VRL deleted", "\\SHOWN\\MENU.VRL deleted"}));
+  const std::string locked = geteuid() == 0 ? "deleted" : "not deleted (access denied)";
+  EXPECT_EQ(r.out, Walk({"\\WORDS.VRL\\CLOCK.VRL deleted", "\\SHOWN\\MENU.VRL deleted",
+                         "\\LOCKED\\README.DOC " + locked}));
   EXPECT_TRUE(drive.Has(".hidden/DRAVOK.EXE"));
   EXPECT_TRUE(outside.exists("DRAVOK.EXE"));
   EXPECT_TRUE(drive.Has("SHOWN/GUIDE.DOC"));

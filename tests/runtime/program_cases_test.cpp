@@ -132,13 +132,14 @@ TEST(ProgramCases, Parameters) {
        254, "[CLP%2] Run time error...Variable not found\n"},
       {"no parameter variables at all", "WRITE 'ran'\n", Args({"a"}), 254,
        "[CLP%1] Run time error...Variable not found\n"},
-      {"a 17th parameter is refused",
+      // The ones past 16 are held back for a compiled batch file's SHIFT.
+      {"a 17th parameter does not stop the program",
        "VARIABLE CLP%1 9\nVARIABLE CLP%2 9\nVARIABLE CLP%3 9\nVARIABLE CLP%4 9\n"
        "VARIABLE CLP%5 9\nVARIABLE CLP%6 9\nVARIABLE CLP%7 9\nVARIABLE CLP%8 9\n"
        "VARIABLE CLP%9 9\nVARIABLE CLP%10 9\nVARIABLE CLP%11 9\nVARIABLE CLP%12 9\n"
        "VARIABLE CLP%13 9\nVARIABLE CLP%14 9\nVARIABLE CLP%15 9\nVARIABLE CLP%16 9\n"
        "WRITE 'ran'\n",
-       Args(seventeen), 254, "[CLP%17] Run time error...Variable not found\n"},
+       Args(seventeen), 0, "ran"},
   });
 }
 

@@ -163,7 +163,7 @@ const std::vector<DosCommandCase>& DosCommandCases() {
        "",
        "typed line\n[typed line]\n",
        {},
-       "the DOS model finds no memory for a program below COMMAND.COM below a program"},
+       ""},
       // ---------------------------------------------------------------- batch files
       {"Batch",
        "LabelsGotoAndShift",
