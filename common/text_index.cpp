@@ -45,7 +45,7 @@ void TextIndex::Rehash(size_t slotCount) {
 }
 
 bool TextIndex::Add(const char* key, size_t length, int value) {
-  if ((count_ + 1) * 4 > slots_.size() * 3) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
+  if ((count_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 16 : slots_.size() * 2);
   uint32_t hash = Hash(key, length);
   Slot& slot = slots_[SlotOf(key, length, hash)];
   if (slot.used) return false;

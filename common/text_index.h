@@ -37,7 +37,7 @@ class TextIndex {
   size_t SlotOf(const char* key, size_t length, uint32_t hash) const;
   void Rehash(size_t slotCount);
 
-  RecordArray<Slot> slots_;  // a power of two of them, at most 3/4 used
+  RecordArray<Slot> slots_;  // a power of two of them, at most half used: probes stay short
   ByteText keys_;
   size_t count_ = 0;
 };

@@ -15,9 +15,9 @@ void ResetForPassOne(CompilerState& s) {
   s.variables.clear();
   s.literals.clear();
   s.commands.clear();
-  s.variableIndex.clear();
-  s.literalIndex.clear();
-  s.labelIndex.clear();
+  s.variableIndex.Clear();
+  s.literalIndex.Clear();
+  s.labelIndex.Clear();
   for (bool& taken : s.parameterTaken) taken = false;
   s.commandOfStatement.clear();
   s.statementOrdinal = 0;

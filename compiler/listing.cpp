@@ -26,7 +26,7 @@ int ListingCreate(CompilerState& s) {
   return 0;
 }
 
-void ListingWriteLine(CompilerState& s, const std::string& line) {
+void ListingWriteLine(CompilerState& s, const ByteText& line) {
   if (!s.listingWanted) return;
   // The listing keeps the source's own encoding.
   s.listingPending.append(s.source.utf8 ? Utf8FromCp437(line) : line);

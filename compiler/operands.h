@@ -2,7 +2,7 @@
 // VARIABLE, a declaration) through the symbol tables; pass 2 fills the label
 // operands that pass 1 left at 0.
 #pragma once
-#include <string>
+#include "common/byte_text.h"
 
 #include "common/keyword_table.h"
 #include "compiler/compiler_state.h"
@@ -16,6 +16,6 @@ void ResolveLabels(CompilerState& s, CommandEntry& cmd);
 void CompileFinalHalt(CompilerState& s);
 // The VarId of the literal with this text: the one already made, or a new
 // one counted into the variable area (0 when no VarId is left).
-int16_t LiteralOperand(CompilerState& s, const std::string& text);
+int16_t LiteralOperand(CompilerState& s, const ByteText& text);
 // Declares a variable as VARIABLE name maxlen initial would.
 void DeclareFromTokens(CompilerState& s);

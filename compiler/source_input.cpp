@@ -25,7 +25,7 @@ void SourceFromMemory(SourceInput& in, const uint8_t* bytes, uint32_t size) {
 // Reads the whole file once to tell its encoding, then goes back to its
 // first byte.
 static void DetectEncoding(SourceInput& in) {
-  std::string bytes;
+  ByteText bytes;
   uint8_t block[4096];
   for (;;) {
     uint32_t got = 0;
@@ -91,7 +91,7 @@ bool SourceAtEnd(SourceInput& in) {
 
 // The bytes of the next physical line, at most `keep` of them; returns how
 // many the line had.
-static uint32_t ReadRawLine(SourceInput& in, std::string& line, size_t keep) {
+static uint32_t ReadRawLine(SourceInput& in, ByteText& line, size_t keep) {
   line.clear();
   uint32_t total = 0;
   while (Fill(in)) {
@@ -109,7 +109,7 @@ static uint32_t ReadRawLine(SourceInput& in, std::string& line, size_t keep) {
   return total;
 }
 
-void SourceReadLine(SourceInput& in, std::string& line) {
+void SourceReadLine(SourceInput& in, ByteText& line) {
   in.lineMissing = 0;
   in.missingAt = 0;
   if (!in.utf8) {

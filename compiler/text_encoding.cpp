@@ -40,9 +40,9 @@ bool IsUtf8BeyondAscii(const uint8_t* bytes, uint32_t size) {
   return beyond;
 }
 
-std::string Cp437FromUtf8(const std::string& line, uint32_t* missing, size_t* missingAt) {
+ByteText Cp437FromUtf8(const ByteText& line, uint32_t* missing, size_t* missingAt) {
   *missing = 0;
-  std::string out;
+  ByteText out;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(line.data());
   uint32_t size = static_cast<uint32_t>(line.size());
   for (uint32_t i = 0; i < size;) {
@@ -66,8 +66,8 @@ std::string Cp437FromUtf8(const std::string& line, uint32_t* missing, size_t* mi
   return out;
 }
 
-std::string Utf8FromCp437(const std::string& text) {
-  std::string out;
+ByteText Utf8FromCp437(const ByteText& text) {
+  ByteText out;
   out.reserve(text.size());
   char utf[4];
   for (char c : text)
@@ -75,17 +75,17 @@ std::string Utf8FromCp437(const std::string& text) {
   return out;
 }
 
-std::string CodePointName(uint32_t cp) {
+ByteText CodePointName(uint32_t cp) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string digits;
-  for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(digits.begin(), kHex[cp & 15]);
+  ByteText digits;
+  for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(0, 1, kHex[cp & 15]);
   return "U+" + digits;
 }
 
-std::string NameToShow(const std::string& hostName) {
+ByteText NameToShow(const ByteText& hostName) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(hostName.data());
   if (!IsUtf8BeyondAscii(bytes, static_cast<uint32_t>(hostName.size()))) return hostName;
   uint32_t missing = 0;
-  std::string text = Cp437FromUtf8(hostName, &missing);
+  ByteText text = Cp437FromUtf8(hostName, &missing);
   return missing == 0 ? text : hostName;
 }

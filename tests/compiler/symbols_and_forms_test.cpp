@@ -13,7 +13,8 @@ std::vector<int> Operands(const CommandEntry& c) {
 }
 
 const CommandEntry& Command(const PhaseRun& run, int number) {
-  return run.state->commands.at(static_cast<size_t>(number - 1));
+  EXPECT_LE(static_cast<size_t>(number), run.state->commands.size());
+  return run.state->commands[static_cast<size_t>(number - 1)];
 }
 
 bool Reported(const PhaseRun& run, const std::string& bracketed) {
