@@ -215,7 +215,7 @@ struct Translator {
   int16_t Next() const { return static_cast<int16_t>(s.commandNumber); }
 
   void Patch(size_t command, int slot, int number) {
-    s.commands[command].operands[slot] = static_cast<int16_t>(number);
+    s.commands.SetOperand(command, slot, static_cast<int16_t>(number));
   }
 
   // The value of a batch text: a literal when nothing in it is read at run
@@ -628,9 +628,9 @@ struct Translator {
       test = Emit(kOpCompare, {kErrorLevelId, Literal(level), next, 0, next});
       noSlots = {3};
       if (negate) {
-        s.commands[test].operands[2] = 0;
-        s.commands[test].operands[3] = next;
-        s.commands[test].operands[4] = 0;
+        s.commands.SetOperand(test, 2, 0);
+        s.commands.SetOperand(test, 3, next);
+        s.commands.SetOperand(test, 4, 0);
         noSlots = {2, 4};
       }
       Body(after.substr(e), test, noSlots);

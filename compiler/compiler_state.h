@@ -8,22 +8,8 @@
 #include "common/text_index.h"
 
 #include "common/program_format.h"
-
-// A named variable: VarId, name (first 15 characters), maximum length (0
-// marks a placeholder: used but not declared) and initial value. `declared`
-// tells a VARIABLE statement's entry from a placeholder made by a use, also
-// when the statement's maximum length came out as 0.
-struct VariableEntry {
-  int16_t id;
-  ByteText name;
-  uint8_t maxLength;
-  ByteText initial;
-  bool declared = false;
-  int32_t firstUseLine = 0;  // where a placeholder was first used, and that line
-  ByteText firstUseText;  // (as shown: UTF-8)
-  int firstUseColumn = 0;
-  int firstUseWidth = 0;
-};
+#include "common/store_array.h"
+#include "compiler/program_tables.h"
 
 // A report of the Unix face: an error or a warning at a source line (0: the
 // source as a whole) and column (1 for the first character; 0: none), with
@@ -36,21 +22,6 @@ struct Diagnostic {
   ByteText sourceLine;
   int column = 0;
   int width = 0;
-};
-
-struct LiteralEntry {
-  int16_t id;
-  ByteText text;
-};
-
-// A compiled command. Label operands hold command numbers, every other
-// operand a VarId (0: no operand).
-struct CommandEntry {
-  int16_t number;
-  uint8_t opcode;
-  uint8_t operandCount;
-  ByteText labelName;  // LABEL commands only
-  int16_t operands[kMaxOperands];
 };
 
 // Where the source comes from: an open file of the platform, or bytes in
@@ -121,10 +92,10 @@ struct CompilerState {
   int32_t nextLiteralId = kFirstLiteralId;
 
   // Tables in insertion order, with hash indexes that give the first entry
-  // of a name or text.
-  RecordArray<VariableEntry> variables;
-  RecordArray<LiteralEntry> literals;
-  RecordArray<CommandEntry> commands;
+  // of a name or text; all of them in the platform store.
+  VariableTable variables;
+  LiteralTable literals;
+  CommandTable commands;
   TextIndex variableIndex;  // name -> entry
   TextIndex literalIndex;   // text -> entry
   TextIndex labelIndex;     // label -> command number
@@ -132,7 +103,7 @@ struct CompilerState {
 
   // Statement ordinal -> index in `commands` of the command it produced in
   // pass 1, or -1; pass 2 finds its current command through it.
-  RecordArray<int> commandOfStatement;
+  StoreArray<int32_t> commandOfStatement;
   int statementOrdinal = 0;
 
   // Files.

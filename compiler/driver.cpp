@@ -34,7 +34,7 @@ static void PassOne(CompilerState& s) {
     ReadStatement(s);
     if (s.endOfSource) break;
     if (s.statementDropped) {
-      s.commandOfStatement.push_back(-1);
+      s.commandOfStatement.Add(-1);
       continue;
     }
     const KeywordEntry* entry = LookupKeyword(s);
@@ -42,7 +42,7 @@ static void PassOne(CompilerState& s) {
     for (int16_t& id : s.operandIds) id = 0;
     size_t before = s.commands.size();
     CompileStatement(s, entry);
-    s.commandOfStatement.push_back(s.commands.size() > before ? static_cast<int>(before) : -1);
+    s.commandOfStatement.Add(s.commands.size() > before ? static_cast<int32_t>(before) : -1);
   }
 }
 
@@ -57,11 +57,11 @@ static void PassTwo(CompilerState& s) {
     ReadStatement(s);
     if (s.endOfSource) break;
     LookupKeyword(s);
-    int index = ordinal < s.commandOfStatement.size() ? s.commandOfStatement[ordinal] : -1;
+    int32_t index = ordinal < s.commandOfStatement.size() ? s.commandOfStatement.Get(ordinal) : -1;
     ordinal++;
     if (index < 0) continue;
-    CommandEntry& cmd = s.commands[static_cast<size_t>(index)];
-    if (LabelSlotsOf(cmd.opcode).count != 0) ResolveLabels(s, cmd);
+    CommandTable::Record cmd = s.commands.RecordOf(static_cast<size_t>(index));
+    if (LabelSlotsOf(cmd.opcode).count != 0) ResolveLabels(s, static_cast<size_t>(index));
   }
 }
 

@@ -155,12 +155,13 @@ static void CompileLabel(CompilerState& s) {
 // placeholder with an ordinary VarId; it takes its parameter's VarId now, and
 // the operands that named it follow, so that it receives its parameter.
 static void MoveToParameterId(CompilerState& s, int16_t oldId, int16_t newId) {
-  for (VariableEntry& v : s.variables)
-    if (v.id == oldId) v.id = newId;
-  for (CommandEntry& cmd : s.commands) {
+  for (size_t v = 0; v < s.variables.size(); v++)
+    if (s.variables.RecordOf(v).id == oldId) s.variables.SetId(v, newId);
+  for (size_t c = 0; c < s.commands.size(); c++) {
+    CommandTable::Record cmd = s.commands.RecordOf(c);
     LabelSlots labels = LabelSlotsOf(cmd.opcode);
     for (int i = 0; i < cmd.operandCount && i < kMaxOperands; i++)
-      if (!IsLabelSlot(labels, i + 1) && cmd.operands[i] == oldId) cmd.operands[i] = newId;
+      if (!IsLabelSlot(labels, i + 1) && cmd.operands[i] == oldId) s.commands.SetOperand(c, i, newId);
   }
 }
 
@@ -253,13 +254,15 @@ void CompileStatement(CompilerState& s, const KeywordEntry* e) {
   }
 }
 
-void ResolveLabels(CompilerState& s, CommandEntry& cmd) {
+void ResolveLabels(CompilerState& s, size_t command) {
+  CommandTable::Record cmd = s.commands.RecordOf(command);
   LabelSlots labels = LabelSlotsOf(cmd.opcode);
   for (int slot = 0; slot < cmd.operandCount && slot < kMaxOperands; slot++) {
     if (!IsLabelSlot(labels, slot + 1) || cmd.operands[slot] != 0) continue;
     const ByteText& token = s.tokens[slot + 1];
-    cmd.operands[slot] = FindLabel(s, token);
-    if (cmd.operands[slot] == 0) ReportError(s, token, kMsgLabelNotDefined, slot + 1);
+    int16_t number = FindLabel(s, token);
+    s.commands.SetOperand(command, slot, number);
+    if (number == 0) ReportError(s, token, kMsgLabelNotDefined, slot + 1);
   }
 }
 

@@ -10,7 +10,7 @@
 // Pass 1: compiles the statement in Tokens by the entry's compile form.
 void CompileStatement(CompilerState& s, const KeywordEntry* entry);
 // Pass 2: resolves the label operands of a command that are still 0.
-void ResolveLabels(CompilerState& s, CommandEntry& cmd);
+void ResolveLabels(CompilerState& s, size_t command);
 // After pass 1: the HALT that ends every program, and the command area's
 // spare bytes.
 void CompileFinalHalt(CompilerState& s);

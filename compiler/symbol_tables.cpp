@@ -20,13 +20,13 @@ static ByteText CountedName(const ByteText& name) { return name.substr(0, kNameL
 
 int16_t FindLiteral(const CompilerState& s, const ByteText& text) {
   int entry = 0;
-  return s.literalIndex.Find(text, &entry) ? s.literals[static_cast<size_t>(entry)].id : 0;
+  return s.literalIndex.Find(text, &entry) ? s.literals.IdOf(static_cast<size_t>(entry)) : 0;
 }
 
 int16_t FindVariable(const CompilerState& s, const ByteText& name) {
   int entry = 0;
   return s.variableIndex.Find(name.data(), CountedLength(name), &entry)
-             ? s.variables[static_cast<size_t>(entry)].id
+             ? s.variables.RecordOf(static_cast<size_t>(entry)).id
              : 0;
 }
 
@@ -55,7 +55,7 @@ static bool CheckIdRoom(CompilerState& s) {
 int16_t NewLiteral(CompilerState& s, const ByteText& text) {
   if (!CheckIdRoom(s)) return 0;
   int16_t id = static_cast<int16_t>(s.nextLiteralId--);
-  s.literals.push_back({id, text});
+  s.literals.Add({id, text});
   s.literalIndex.Add(text, static_cast<int>(s.literals.size() - 1));
   return id;
 }
@@ -64,7 +64,8 @@ int16_t NewPlaceholder(CompilerState& s, const ByteText& name, int token) {
   if (!CheckIdRoom(s)) return 0;
   int16_t id = static_cast<int16_t>(s.nextVariableId++);
   bool placed = token >= 0 && token < kTokenCount && s.tokenColumn[token] > 0;
-  s.variables.push_back({id, CountedName(name), 0, "", false, s.lineNumber, LineAsWritten(s),
+  s.variables.Add({id, CountedName(name), 0, "", false, s.lineNumber,
+                   s.UnixFace() ? LineAsWritten(s) : ByteText(),
                          placed ? s.tokenColumn[token] : s.endColumn,
                          placed ? s.tokenWidth[token] : 1});
   s.variableIndex.Add(name.data(), CountedLength(name), static_cast<int>(s.variables.size() - 1));
@@ -76,19 +77,17 @@ DeclareResult DeclareVariable(CompilerState& s, int16_t id, const ByteText& name
   int found = 0;
   if (!s.variableIndex.Find(name.data(), CountedLength(name), &found)) {
     if (id > kLastParameterId && !CheckIdRoom(s)) return kNoRoom;
-    s.variables.push_back(
+    s.variables.Add(
         {id, CountedName(name), maxLength, initial, true, s.lineNumber, s.messageLine});
     s.variableIndex.Add(name.data(), CountedLength(name), static_cast<int>(s.variables.size() - 1));
     return kDeclared;
   }
-  VariableEntry& entry = s.variables[static_cast<size_t>(found)];
+  VariableTable::Record entry = s.variables.RecordOf(static_cast<size_t>(found));
   // An entry that a VARIABLE already declared, even one whose maximum length
   // came out as 0, is counted in the header; a second declaration of it
   // would count one record twice.
   if (entry.maxLength != 0 || entry.declared) return kDuplicate;
-  entry.maxLength = maxLength;
-  entry.initial = initial;
-  entry.declared = true;
+  s.variables.Declare(static_cast<size_t>(found), maxLength, initial);
   return kDeclared;
 }
 
@@ -110,7 +109,7 @@ bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const By
   cmd.operandCount = operandCount;
   cmd.labelName = CountedName(label);
   for (int i = 0; i < kMaxOperands; i++) cmd.operands[i] = s.operandIds[i];
-  s.commands.push_back(cmd);
+  s.commands.Add(cmd);
   if (!cmd.labelName.empty()) s.labelIndex.Add(cmd.labelName, cmd.number);
   s.commandNumber++;
   g_growing = "Variable";

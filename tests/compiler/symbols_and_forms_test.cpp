@@ -12,7 +12,7 @@ std::vector<int> Operands(const CommandEntry& c) {
   return std::vector<int>(c.operands, c.operands + c.operandCount);
 }
 
-const CommandEntry& Command(const PhaseRun& run, int number) {
+CommandEntry Command(const PhaseRun& run, int number) {
   EXPECT_LE(static_cast<size_t>(number), run.state->commands.size());
   return run.state->commands[static_cast<size_t>(number - 1)];
 }
