@@ -10,6 +10,12 @@
 #include "platform/platform_host.h"
 
 static constexpr uint32_t kCopyBlock = 1028;
+// Bytes gathered before a write: on DOS they take room in the data segment.
+#ifdef VARNEL_DOS
+static constexpr size_t kSinkFlush = 4096;
+#else
+static constexpr size_t kSinkFlush = 65536;
+#endif
 
 static const char* DosErrorText(int code) {
   switch (code) {
@@ -50,7 +56,7 @@ static bool FlushSink(FileSink& f) {
 static bool SinkWrite(void* context, const uint8_t* bytes, uint32_t count) {
   FileSink& f = *static_cast<FileSink*>(context);
   f.buffer.append(reinterpret_cast<const char*>(bytes), count);
-  return f.buffer.size() < 65536 ? !f.failed : FlushSink(f);
+  return f.buffer.size() < kSinkFlush ? !f.failed : FlushSink(f);
 }
 
 bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t modelSize) {

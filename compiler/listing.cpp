@@ -5,7 +5,12 @@
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
+// Lines gathered before a write: on DOS they take room in the data segment.
+#ifdef VARNEL_DOS
+static constexpr size_t kFlushThreshold = 2048;
+#else
 static constexpr size_t kFlushThreshold = 16384;
+#endif
 
 int ListingCreate(CompilerState& s) {
   s.listingPending.clear();

@@ -210,6 +210,8 @@ uint8_t PlatCellChar(int row, int col);
 // a pending Ctrl-Break afterwards (see PlatSetBreakChecking).
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr);
 void PlatConsoleWriteC(const char* s, uint8_t attr);
+// The codes and a line end (CR LF) as one console write.
+void PlatConsoleWriteLine(const uint8_t* s, int n, uint8_t attr);
 // The same with every code a glyph, CR, LF, BS and BEL included: for
 // names, which must never move the cursor or make a line of their own.
 void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr);

@@ -129,3 +129,14 @@ int64_t __moddi3(int64_t n, int64_t d) {
   __divmoddi4(n, d, &r);
   return r;
 }
+
+// A static object with a destructor registers it at its construction. A
+// DOS program ends through PlatExit and never returns from main, so the
+// destructors are never run and nothing needs to be kept.
+void* __dso_handle = 0;
+int __cxa_atexit(void (*destructor)(void*), void* object, void* dso) {
+  (void)destructor;
+  (void)object;
+  (void)dso;
+  return 0;
+}

@@ -479,6 +479,19 @@ void HostOutWrite(const char* s, size_t n) {
 
 void HostOutText(const char* s) { HostOutWrite(s, strlen(s)); }
 
+void HostOutLine(const char* s, size_t n) {
+  HostOutWrite(s, n);
+  size_t at = g_output.length;
+  if (at == sizeof(g_output.bytes)) {
+    HostOutWrite("\n", 1);
+    return;
+  }
+  // The byte first, then the length: a signal handler writes what the
+  // length says.
+  g_output.bytes[at] = '\n';
+  g_output.length = at + 1;
+}
+
 void HostOutSeq(Seq s, int a, int b) {
   const int numbers[2] = {a, b};
   char text[kSeqMaxLength];

@@ -265,6 +265,28 @@ TEST(ProgramCases, Screen) {
   });
 }
 
+// WRITELIN to a file or pipe takes a short way when its text fits on the
+// cursor's row; these are the edges where it must give the same screen.
+TEST(ProgramCases, LinesToAFileOrPipe) {
+  std::string lines = "COLOR 14 1\n";
+  for (int i = 1; i <= 26; i++) lines += "WRITELIN 'L" + std::to_string(i) + "'\n";
+  const RunInput narrow{{}, "", {{"VARNEL_SCREEN", "40x25"}}};
+  const std::string x(20, 'x');
+  CheckAll({
+      {"a line goes on from the cursor", "WRITE 'ab'\nWRITELIN 'cd'\nWRITE 'e'\n", {}, 0,
+       "abcd\ne", {{1, "abcd"}, {2, "e"}}},
+      {"a line that stops one column short stays on its row",
+       "WRITE '" + x + "'\nWRITELIN '" + std::string(19, 'y') + "'\nWRITE 'e'\n", narrow, 0,
+       x + std::string(19, 'y') + "\ne", {{1, x + std::string(19, 'y')}, {2, "e"}}},
+      {"a line that reaches the last column wraps before its line end",
+       "WRITE '" + x + "'\nWRITELIN '" + std::string(20, 'y') + "'\nWRITE 'e'\n", narrow, 0,
+       x + std::string(20, 'y') + "\ne", {{1, x + std::string(20, 'y')}, {2, ""}, {3, "e"}}},
+      {"lines past the bottom scroll, the new row blank in the colour", lines, {}, 0, kAny,
+       {{1, "L3"}, {24, "L26"}, {25, ""}},
+       {{24, 1, 0x1E}, {24, 4, 0x1E}, {25, 1, 0x1E}, {25, 80, 0x1E}}},
+  });
+}
+
 TEST(ProgramCases, Sound) {
   CheckAll({
       {"BEEP once", "BEEP 440 5\n", {}, 0, "", {}, {}, "tone 440\npause 500\nsilence\npause 300\n"},
