@@ -6,31 +6,39 @@
 
 namespace {
 
-constexpr int kSmallestClass = 6;  // 64 bytes
-constexpr int kClasses = 32;
-// The first block of each size class that was given back (0: none); each
-// free block holds the offset of the next in its first four bytes.
-uint32_t g_free[kClasses];
+// Blocks given back, by offset and size, adjacent ones joined; a block
+// below the store's end is cut from the first one large enough. A block
+// given back when the list is full is not used again.
+struct FreeBlock {
+  uint32_t at;
+  uint32_t size;
+};
+constexpr int kFreeSlots = 64;
+FreeBlock g_free[kFreeSlots];
+int g_freeCount = 0;
 // The store's end: where a block that no free one serves is cut from. The
 // first bytes are never handed out, so that offset 0 names no block.
 uint32_t g_top = 16;
 
-int ClassOf(uint32_t bytes) {
-  int k = kSmallestClass;
-  while (k < kClasses - 1 && (uint32_t{1} << k) < bytes) k++;
-  return k;
+uint32_t Rounded(uint32_t bytes) {
+  uint32_t r = (bytes + 15u) & ~15u;
+  if (r < bytes) OutOfMemory();
+  return r;
 }
+
+void Remove(int i) { g_free[i] = g_free[--g_freeCount]; }
 
 }  // namespace
 
 uint32_t StoreTake(uint32_t bytes, uint32_t* granted) {
-  int k = ClassOf(bytes);
-  uint32_t size = uint32_t{1} << k;
-  if (size < bytes) OutOfMemory();
+  uint32_t size = Rounded(bytes == 0 ? 1 : bytes);
   *granted = size;
-  if (g_free[k] != 0) {
-    uint32_t at = g_free[k];
-    PlatStoreRead(at, &g_free[k], sizeof g_free[k]);
+  for (int i = 0; i < g_freeCount; i++) {
+    if (g_free[i].size < size) continue;
+    uint32_t at = g_free[i].at;
+    g_free[i].at += size;
+    g_free[i].size -= size;
+    if (g_free[i].size == 0) Remove(i);
     return at;
   }
   uint32_t at = g_top;
@@ -41,9 +49,43 @@ uint32_t StoreTake(uint32_t bytes, uint32_t* granted) {
 
 void StoreGive(uint32_t offset, uint32_t granted) {
   if (granted == 0) return;
-  int k = ClassOf(granted);
-  PlatStoreWrite(offset, &g_free[k], sizeof g_free[k]);
-  g_free[k] = offset;
+  // Joined with free neighbours on either side.
+  for (int i = 0; i < g_freeCount;) {
+    if (g_free[i].at + g_free[i].size == offset) {
+      offset = g_free[i].at;
+      granted += g_free[i].size;
+      Remove(i);
+    } else if (offset + granted == g_free[i].at) {
+      granted += g_free[i].size;
+      Remove(i);
+    } else {
+      i++;
+    }
+  }
+  if (offset + granted == g_top) {
+    g_top = offset;  // the end of the store comes back
+    return;
+  }
+  if (g_freeCount < kFreeSlots) g_free[g_freeCount++] = FreeBlock{offset, granted};
+}
+
+// Grows a block where it lies: at the store's end, or into a free block
+// right after it.
+static bool GrowInPlace(uint32_t at, uint32_t room, uint32_t size) {
+  if (at + room == g_top) {
+    if (at + size < at || !PlatStoreReserve(at + size)) return false;
+    g_top = at + size;
+    return true;
+  }
+  for (int i = 0; i < g_freeCount; i++) {
+    if (g_free[i].at != at + room || room + g_free[i].size < size) continue;
+    uint32_t used = size - room;
+    g_free[i].at += used;
+    g_free[i].size -= used;
+    if (g_free[i].size == 0) Remove(i);
+    return true;
+  }
+  return false;
 }
 
 void StoreCopy(uint32_t from, uint32_t to, uint32_t bytes) {
@@ -83,6 +125,13 @@ StoreBlock::~StoreBlock() { StoreGive(at_, room_); }
 
 void StoreBlock::Need(uint32_t bytes, uint32_t keep) {
   if (bytes <= room_) return;
+  if (room_ != 0) {
+    uint32_t size = Rounded(bytes);
+    if (GrowInPlace(at_, room_, size)) {
+      room_ = size;
+      return;
+    }
+  }
   uint32_t granted = 0;
   uint32_t at = StoreTake(bytes, &granted);
   if (keep > 0) StoreCopy(at_, at, keep);
@@ -96,7 +145,7 @@ uint32_t StoreBytes::Add(const char* bytes, size_t n) {
   if (n > 0xFFFFFFFFu - size_) OutOfMemory();
   uint32_t end = size_ + static_cast<uint32_t>(n);
   if (end > capacity_) {
-    uint32_t room = capacity_ < 256 ? 256 : capacity_ * 2;
+    uint32_t room = capacity_ < 256 ? 256 : capacity_ + capacity_ / 2;
     if (room < end) room = end;
     block_.Need(room, size_);
     capacity_ = room;

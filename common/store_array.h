@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 
 // A block of at least `bytes` bytes; `granted` gets its real size, which
-// StoreGive needs back. Blocks freed are kept by size and handed out again.
+// StoreGive needs back. Blocks given back are handed out again, first fit.
 uint32_t StoreTake(uint32_t bytes, uint32_t* granted);
 void StoreGive(uint32_t offset, uint32_t granted);
 // Copies `bytes` bytes from one offset of the store to another (the two
@@ -82,9 +82,10 @@ class StoreArray {
  private:
   static_assert(sizeof(T) < 0x10000, "a record is copied in one piece");
   uint32_t Offset(size_t i) const { return block_.at() + static_cast<uint32_t>(i * sizeof(T)); }
-  // Doubling keeps appending linear.
+  // Growing by half again keeps appending linear; a block usually grows
+  // where it lies.
   void Grow(size_t need) {
-    size_t n = capacity_ < 16 ? 16 : capacity_ * 2;
+    size_t n = capacity_ < 16 ? 16 : capacity_ + capacity_ / 2;
     if (n < need) n = need;
     if (n > 0xFFFFFFFFu / sizeof(T)) OutOfMemory();
     block_.Need(static_cast<uint32_t>(n * sizeof(T)), static_cast<uint32_t>(size_ * sizeof(T)));

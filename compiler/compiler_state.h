@@ -103,7 +103,7 @@ struct CompilerState {
 
   // Statement ordinal -> index in `commands` of the command it produced in
   // pass 1, or -1; pass 2 finds its current command through it.
-  StoreArray<int32_t> commandOfStatement;
+  StoreArray<int16_t> commandOfStatement;
   int statementOrdinal = 0;
 
   // Files.

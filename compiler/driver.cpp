@@ -34,7 +34,7 @@ static void PassOne(CompilerState& s) {
     ReadStatement(s);
     if (s.endOfSource) break;
     if (s.statementDropped) {
-      s.commandOfStatement.Add(-1);
+      s.commandOfStatement.Add(int16_t{-1});
       continue;
     }
     const KeywordEntry* entry = LookupKeyword(s);
@@ -42,7 +42,7 @@ static void PassOne(CompilerState& s) {
     for (int16_t& id : s.operandIds) id = 0;
     size_t before = s.commands.size();
     CompileStatement(s, entry);
-    s.commandOfStatement.Add(s.commands.size() > before ? static_cast<int32_t>(before) : -1);
+    s.commandOfStatement.Add(s.commands.size() > before ? static_cast<int16_t>(before) : int16_t{-1});
   }
 }
 
@@ -57,7 +57,7 @@ static void PassTwo(CompilerState& s) {
     ReadStatement(s);
     if (s.endOfSource) break;
     LookupKeyword(s);
-    int32_t index = ordinal < s.commandOfStatement.size() ? s.commandOfStatement.Get(ordinal) : -1;
+    int index = ordinal < s.commandOfStatement.size() ? s.commandOfStatement.Get(ordinal) : -1;
     ordinal++;
     if (index < 0) continue;
     CommandTable::Record cmd = s.commands.RecordOf(static_cast<size_t>(index));

@@ -74,8 +74,22 @@ void LiteralTable::Clear() {
 
 CommandEntry CommandTable::operator[](size_t i) const {
   Record r = records_.Get(i);
-  CommandEntry c{r.number, r.opcode, r.operandCount, texts_.Get(r.label, r.labelLength), {}};
+  CommandEntry c{r.number, r.opcode, r.operandCount, ByteText(), {}};
   for (int k = 0; k < kMaxOperands; k++) c.operands[k] = r.operands[k];
+  // The label of the command, if it has one: a binary search by command.
+  size_t low = 0, high = labels_.size();
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    Label l = labels_.Get(mid);
+    if (l.command == i) {
+      c.labelName = texts_.Get(l.text, l.length);
+      break;
+    }
+    if (l.command < i)
+      low = mid + 1;
+    else
+      high = mid;
+  }
   return c;
 }
 
@@ -84,9 +98,12 @@ void CommandTable::Add(const CommandEntry& c) {
   r.number = c.number;
   r.opcode = c.opcode;
   r.operandCount = c.operandCount;
-  r.labelLength = Length(c.labelName);
-  r.label = texts_.Add(c.labelName.data(), r.labelLength);
   for (int k = 0; k < kMaxOperands; k++) r.operands[k] = c.operands[k];
+  if (!c.labelName.empty()) {
+    uint16_t length = Length(c.labelName);
+    labels_.Add(Label{static_cast<uint32_t>(records_.size()), texts_.Add(c.labelName.data(), length),
+                      length});
+  }
   records_.Add(r);
 }
 
@@ -98,5 +115,6 @@ void CommandTable::SetOperand(size_t i, int slot, int16_t value) {
 
 void CommandTable::Clear() {
   records_.Clear();
+  labels_.Clear();
   texts_.Clear();
 }

@@ -109,8 +109,6 @@ class CommandTable {
     int16_t number;
     uint8_t opcode;
     uint8_t operandCount;
-    uint16_t labelLength;
-    uint32_t label;
     int16_t operands[kMaxOperands];
   };
   size_t size() const { return records_.size(); }
@@ -124,6 +122,13 @@ class CommandTable {
   void Clear();
 
  private:
+  // The names of LABEL commands, few among the commands, in command order.
+  struct Label {
+    uint32_t command;
+    uint32_t text;
+    uint16_t length;
+  };
   StoreArray<Record> records_;
+  StoreArray<Label> labels_;
   StoreBytes texts_;
 };

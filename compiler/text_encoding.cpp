@@ -40,6 +40,48 @@ bool IsUtf8BeyondAscii(const uint8_t* bytes, uint32_t size) {
   return beyond;
 }
 
+// The bytes a sequence with this first byte takes (0: none begins so).
+static uint32_t SequenceLength(uint8_t b) {
+  return b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+}
+
+void Utf8ScanBlock(Utf8Scan& scan, const uint8_t* bytes, uint32_t size) {
+  uint32_t i = 0;
+  // A character cut at the last block's end, finished with this one's bytes.
+  while (scan.valid && scan.pendingCount > 0 && i < size) {
+    scan.pending[scan.pendingCount++] = bytes[i++];
+    uint32_t cp = 0;
+    int n = Decode(scan.pending, scan.pendingCount, &cp);
+    if (n > 0) {
+      scan.beyond = true;
+      scan.pendingCount = 0;
+    } else if (scan.pendingCount >= SequenceLength(scan.pending[0])) {
+      scan.valid = false;
+    }
+  }
+  while (scan.valid && i < size) {
+    uint32_t cp = 0;
+    int n = Decode(bytes + i, size - i, &cp);
+    if (n > 0) {
+      scan.beyond = scan.beyond || n > 1;
+      i += static_cast<uint32_t>(n);
+      continue;
+    }
+    uint32_t left = size - i;
+    if (left >= SequenceLength(bytes[i]) || left >= 4) {
+      scan.valid = false;
+      break;
+    }
+    for (uint32_t k = 0; k < left; k++) scan.pending[k] = bytes[i + k];
+    scan.pendingCount = left;
+    i = size;
+  }
+}
+
+bool Utf8ScanBeyondAscii(const Utf8Scan& scan) {
+  return scan.valid && scan.beyond && scan.pendingCount == 0;
+}
+
 ByteText Cp437FromUtf8(const ByteText& line, uint32_t* missing, size_t* missingAt) {
   *missing = 0;
   ByteText out;

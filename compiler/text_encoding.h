@@ -12,6 +12,18 @@
 // (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsUtf8BeyondAscii(const uint8_t* bytes, uint32_t size);
 
+// The same judgement of a text read block by block: each block is scanned
+// as it comes, a character cut at a block's end is finished with the next.
+struct Utf8Scan {
+  uint8_t pending[4];
+  uint32_t pendingCount = 0;
+  bool valid = true;
+  bool beyond = false;
+};
+void Utf8ScanBlock(Utf8Scan& scan, const uint8_t* bytes, uint32_t size);
+// After the last block.
+bool Utf8ScanBeyondAscii(const Utf8Scan& scan);
+
 // Converts one line of a UTF-8 source to code page 437. A character without
 // a code page 437 form becomes '?' and, for the first such character,
 // `missing` gets its code point (0 when every character converted) and
