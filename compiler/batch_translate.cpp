@@ -156,6 +156,7 @@ struct Translator {
 
   // ---- diagnostics ----
   void Warn(const ByteText& text) {
+    if (collecting) return;
     const ByteText& line =
         unit->lineNumber > 0 && unit->lineNumber <= static_cast<int>(unit->lines.size())
             ? unit->lines[static_cast<size_t>(unit->lineNumber - 1)]
@@ -228,6 +229,8 @@ struct Translator {
     if (pieces.size() == 1 && pieces[0].kind == Piece::kText) return Literal(pieces[0].text);
     if (pieces.size() == 1 && pieces[0].kind == Piece::kParameter)
       return Parameter(pieces[0].number);
+    if (pieces.size() == 1 && pieces[0].kind == Piece::kEnvironment)
+      if (const Kept* k = KeptVariable(pieces[0].text)) return k->value;
     int16_t into = Variable(target);
     bool first = true;
     for (const Piece& p : pieces) {
@@ -236,6 +239,8 @@ struct Translator {
         part = Literal(p.text);
       } else if (p.kind == Piece::kParameter) {
         part = Parameter(p.number);
+      } else if (const Kept* k = KeptVariable(p.text)) {
+        part = k->value;
       } else {
         int16_t env = first ? into : Variable(kEnvVar);
         Emit(kOpInqEnvStr, {Literal(p.text), env});
@@ -273,10 +278,14 @@ struct Translator {
           "the command interpreter gets this line whole, as written; EXECUTE puts a blank "
           "between the word and the rest and one after them";
       if (line.substr(0, w).find('%') == ByteText::npos && w < line.size()) {
-        Emit(kOpExecute, {0, Literal(Upper(line.substr(0, w))), Value(line.substr(w), kLineVar)},
-             note);
+        int16_t word = Literal(Upper(line.substr(0, w)));
+        int16_t args = Value(line.substr(w), kLineVar);
+        Sync();
+        Emit(kOpExecute, {0, word, args}, note);
       } else {
-        Emit(kOpExecute, {0, Value(line, kLineVar)}, note);
+        int16_t whole = Value(line, kLineVar);
+        Sync();
+        Emit(kOpExecute, {0, whole}, note);
       }
       return;
     }
@@ -316,9 +325,12 @@ struct Translator {
       name = copy;
     }
     if (rest.empty()) {
+      Sync();
       Emit(kOpExecute, {name}, why);
     } else {
-      Emit(kOpExecute, {name, Value(rest, kLineVar)}, why);
+      int16_t args = Value(rest, kLineVar);
+      Sync();
+      Emit(kOpExecute, {name, args}, why);
     }
     // A batch file started without CALL ends the one that started it.
     if (StartsBatchFile(word)) EndProgram();
@@ -354,7 +366,60 @@ struct Translator {
     if (unit->inlined) {
       unit->endJumps.push_back(Emit(kOpGoto, {0}));
     } else {
+      Sync();
       Emit(kOpHalt, {kErrorLevelId});
+    }
+  }
+
+  // ---- the batch file's variables ----
+  // A variable that the batch file SETs is kept in a program variable while
+  // it runs: SET and %NAME% are then a copy, where the environment would be
+  // searched and rewritten at every turn of a loop. Nothing else changes
+  // the program's environment while it runs (the command interpreter's
+  // lines and the children work on copies of it), so the program variable
+  // starts from the environment's value and is written back into it, the
+  // own block and the master block, before anything that could see it: a
+  // program, a line for the command interpreter, and the program's end.
+  // A flag says which have been SET since they were last written back.
+  struct Kept {
+    ByteText name;
+    int16_t value;
+    int16_t changed;
+  };
+  bool collecting = false;             // a first run that only learns the names
+  RecordArray<ByteText> setNames;   // what that run learnt
+  RecordArray<Kept> kept;
+
+  // A name the environment keeps as it is: those the runtime reads itself,
+  // and those that the environment's reading cuts to 31 characters.
+  static bool KeptInEnvironment(const ByteText& name) {
+    return name.empty() || name.size() > 31 || name == "PATH" || name == "PROMPT" ||
+           name == "COMSPEC";
+  }
+
+  void KeepVariables(const RecordArray<ByteText>& names) {
+    for (const ByteText& name : names) {
+      if (KeptInEnvironment(name) || KeptVariable(name) != nullptr) continue;
+      ByteText n = Decimal(kept.size() + 1);
+      Kept k{name, Variable("ENVVALUE" + n), Variable("ENVSET" + n)};
+      Emit(kOpInqEnvStr, {Literal(name), k.value});
+      kept.push_back(k);
+    }
+  }
+
+  const Kept* KeptVariable(const ByteText& name) const {
+    for (const Kept& k : kept)
+      if (k.name == name) return &k;
+    return nullptr;
+  }
+
+  // Writes back each variable SET since it was last written.
+  void Sync() {
+    for (const Kept& k : kept) {
+      int16_t past = static_cast<int16_t>(Next() + 3);
+      Emit(kOpCompare, {k.changed, Literal("1"), past, past, static_cast<int16_t>(Next() + 1)});
+      Emit(kOpSetEnv, {Literal(k.name), k.value, Literal(kNoRoom)});
+      Emit(kOpSetVar, {k.changed, Literal("")});
     }
   }
 
@@ -519,7 +584,14 @@ struct Translator {
     // The third operand is what COMMAND.COM says when the value does not
     // fit the environment; the program then writes it instead of staying
     // silent about its own block.
-    Emit(kOpSetEnv, {Literal(name), Value(a.substr(eq + 1), kLineVar), Literal(kNoRoom)});
+    if (collecting) setNames.push_back(name);
+    int16_t value = Value(a.substr(eq + 1), kLineVar);
+    if (const Kept* k = KeptVariable(name)) {
+      Emit(kOpSetVar, {k->value, value});
+      Emit(kOpSetVar, {k->changed, Literal("1")});
+      return;
+    }
+    Emit(kOpSetEnv, {Literal(name), value, Literal(kNoRoom)});
   }
 
   // A batch file run from the prompt stands for the compiled program (its
@@ -985,25 +1057,15 @@ ByteText VarnelSource(const CompilerState& s, const Translator& tr) {
 
 }  // namespace
 
-void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
+namespace {
+
+// One translation of the whole batch file into the tables of `s`, keeping
+// the variables `keep` in program variables.
+void Translate(CompilerState& s, Translator& tr, Unit& main, const ByteText& bytes,
+               const ByteText& base, const RecordArray<ByteText>& keep) {
   ResetForPassOne(s);
-  Translator tr(s);
-  Unit main;
   main.path = s.sourceName;
   tr.unit = &main;
-  if (Translator::Binary(bytes)) {
-    ReportFailure(s, NameToShow(s.sourceName) +
-                         " is no batch file: it holds binary data (a NUL byte); nothing compiled.");
-    s.errorFlag = true;
-    return;
-  }
-  size_t slash = s.sourceName.find_last_of("/\\");
-  tr.folder = slash == ByteText::npos ? ByteText() : s.sourceName.substr(0, slash + 1);
-  ByteText base = s.sourceName.substr(slash == ByteText::npos ? 0 : slash + 1);
-  size_t dot = base.find('.');
-  // %0 is the name the batch file is known by, in the case it is written
-  // in, as COMMAND.COM gives the name the user typed.
-  base = base.substr(0, dot);
   for (ByteText& t : s.tokens) t.clear();
   s.tokens[0] = "VARIABLE";
   const char* predefined[][3] = {{"ERRORLEVEL", "3", "000"}, {"DOSERROR", "5", "00000"}};
@@ -1016,13 +1078,43 @@ void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
   for (ByteText& t : s.tokens) t.clear();
   tr.DeclareParameters();
   tr.Variable(kArg0Var, base);
+  tr.KeepVariables(keep);
   tr.TranslateUnit(main, bytes);
   s.lineNumber = static_cast<int32_t>(main.lines.size());
   tr.unit = &main;
   main.lineNumber = s.lineNumber;
-  tr.Emit(kOpHalt, {kErrorLevelId});
+  tr.EndProgram();
   tr.PromptRoutine();
   s.commandBytes += kCommandAreaSpare;
   for (ByteText& t : s.tokens) t.clear();
+}
+
+}  // namespace
+
+void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
+  ResetForPassOne(s);
+  if (Translator::Binary(bytes)) {
+    ReportFailure(s, NameToShow(s.sourceName) +
+                         " is no batch file: it holds binary data (a NUL byte); nothing compiled.");
+    s.errorFlag = true;
+    return;
+  }
+  size_t slash = s.sourceName.find_last_of("/\\");
+  ByteText folder = slash == ByteText::npos ? ByteText() : s.sourceName.substr(0, slash + 1);
+  ByteText base = s.sourceName.substr(slash == ByteText::npos ? 0 : slash + 1);
+  // %0 is the name the batch file is known by, in the case it is written
+  // in, as COMMAND.COM gives the name the user typed.
+  base = base.substr(0, base.find('.'));
+  // A first run learns which variables the batch file SETs (in any batch
+  // file it compiles in, too); the second keeps them in program variables.
+  Translator learn(s);
+  learn.folder = folder;
+  learn.collecting = true;
+  Unit first;
+  Translate(s, learn, first, bytes, base, {});
+  Translator tr(s);
+  tr.folder = folder;
+  Unit main;
+  Translate(s, tr, main, bytes, base, learn.setNames);
   if (vrl != nullptr) *vrl = VarnelSource(s, tr);
 }

@@ -37,6 +37,7 @@ struct TerminalModes {
   // or writing it.
   volatile sig_atomic_t gone = 0;
   long lastPollMs = 0;  // when the terminal was last looked at
+  bool startedBefore = false;
 };
 TerminalModes g_modes;
 
@@ -54,9 +55,9 @@ OutputBuffer g_output;
 // while the cursor position was asked for), oldest first; the first
 // `released` of them were given up by a hold and are taken as they are.
 struct KeptInput {
-  uint8_t bytes[512]{};
   int length = 0;
   int released = 0;
+  uint8_t bytes[512]{};
 };
 KeptInput g_kept;
 
@@ -410,13 +411,17 @@ void HostTerminalStart() {
   const char* term = HostStartSettings().term;
   g_modes.outTerminal = g_modes.outTty && !(term != nullptr && strcmp(term, "dumb") == 0);
   g_modes.inTerminal = isatty(STDIN_FILENO) == 1;
-  g_output.length = 0;
   g_modes.resetDue = 0;
   g_modes.gone = 0;
-  g_kept.length = 0;
-  g_kept.released = 0;
   g_query.cprLate = g_query.daLate = false;
   g_modes.lastPollMs = 0;
+  // Left over only by an earlier start in this process (a test); the
+  // first start leaves their pages untouched.
+  if (g_modes.startedBefore) {
+    g_output.length = 0;
+    g_kept.length = g_kept.released = 0;
+  }
+  g_modes.startedBefore = true;
 }
 
 bool HostOutputIsTerminal() { return g_modes.outTerminal; }
