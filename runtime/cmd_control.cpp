@@ -20,7 +20,7 @@ static int CompareTexts(const uint8_t* a, int la, const uint8_t* b, int lb) {
   return la < lb ? -1 : 1;
 }
 
-[[gnu::cold]] static void CompareAnyCase() {
+[[gnu::cold]] void CmdCompare() {
   // Both values are read where they lie; the first view must outlive the
   // second, so each has its own scratch room.
   int la = 0, lb = 0;
@@ -42,27 +42,27 @@ static int CompareTexts(const uint8_t* a, int la, const uint8_t* b, int lb) {
   JumpToSlot(order > 0 ? 3 : (order < 0 ? 4 : 5));
 }
 
-// The value of an entry that holds 1 to 9 plain digits, which is what most
-// comparisons of a loop meet; false for any other value.
-static inline bool ShortDecimal(uint16_t e, int32_t* out) {
-  uint32_t n = EntryLength(e);
-  if (n - 1u > 8u) return false;
-  uint16_t chars = EntryChars(e);
-  uint32_t v = 0;
-  for (uint32_t i = 0; i < n; i++) {
-    uint32_t d = PlatAreaGet8(kAreaVariables, chars + i) - static_cast<uint32_t>('0');
-    if (d > 9) return false;
-    v = v * 10 + d;
-  }
-  *out = static_cast<int32_t>(v);
-  return true;
+// Both operands name entries (the loader gives such records an opcode of
+// their own); any value other than a short number goes CmdCompare's way.
+void CmdCompareEntries() {
+  uint32_t at = g_rt.current;
+  int32_t x = 0, y = 0;
+  if (!EntryShortDecimal(PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader), &x) ||
+      !EntryShortDecimal(PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u), &y))
+    return CmdCompare();
+  JumpToSlot(x > y ? 3 : (x < y ? 4 : 5));
 }
 
-void CmdCompare() {
-  int32_t x = 0, y = 0;
-  if ((RecordNoEntryBits() & 3) != 0 || !ShortDecimal(RecordWord(1), &x) ||
-      !ShortDecimal(RecordWord(2), &y))
-    return CompareAnyCase();
+// The same where operand 2 is a literal whose number, 0 to 255, the loader
+// put in the record's second byte: it holds while no store has changed a
+// literal.
+void CmdCompareSmall() {
+  uint32_t at = g_rt.current;
+  int32_t x = 0;
+  if (g_rt.literalStored ||
+      !EntryShortDecimal(PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader), &x))
+    return CmdCompareEntries();
+  int32_t y = PlatAreaGet8(kAreaCommands, at + 1u);
   JumpToSlot(x > y ? 3 : (x < y ? 4 : 5));
 }
 

@@ -12,19 +12,15 @@
 // than the command itself.
 
 // Copies n characters from one entry to another (entries never overlap;
-// a copy onto itself changes nothing): inline where a loop runs it, by
-// the general move on the rarer ways.
-static inline void CopyChars(uint16_t to, uint16_t from, int n) {
+// a copy onto itself changes nothing).
+static void CopyChars(uint16_t to, uint16_t from, int n) {
   PlatAreaCopy(kAreaVariables, to, from, static_cast<uint16_t>(n));
-}
-static void MoveChars(uint16_t to, uint16_t from, int n) {
-  PlatAreaMove(kAreaVariables, to, from, static_cast<uint16_t>(n));
 }
 
 // A copy keeps the source's cut mark, and gets one when it has to be cut
 // to the target's room.
 
-[[gnu::cold]] static void SetVarAnyCase() {
+[[gnu::cold]] void CmdSetVar() {
   int n = 0;
   uint16_t s = SlotValueAt(2, &n);
   bool cut = SlotValueCut(2, s);
@@ -33,22 +29,9 @@ static void MoveChars(uint16_t to, uint16_t from, int n) {
     n = EntryMaxLength(e);
     cut = true;
   }
-  MoveChars(EntryChars(e), s, n);
+  CopyChars(EntryChars(e), s, n);
   SetEntryLength(e, n);
   SetEntryCut(e, cut);
-}
-
-// Each text command first tries the case that a loop meets nearly always:
-// every operand an entry, no value ever cut, the result fits its room. That
-// case needs neither cut marks nor cutting; any other goes the whole way.
-
-void CmdSetVar() {
-  if ((RecordNoEntryBits() & 3) != 0 || g_rt.cutSeen) return SetVarAnyCase();
-  uint16_t e = RecordWord(1), s = RecordWord(2);
-  int n = EntryLength(s);
-  if (n > EntryMaxLength(e)) return SetVarAnyCase();
-  CopyChars(EntryChars(e), EntryChars(s), n);
-  SetEntryLength(e, n);
 }
 
 // The target is the second text of the join: joined in a copy first.
@@ -61,7 +44,7 @@ void CmdSetVar() {
   StoreSlotMarked(1, &joined, cut);
 }
 
-[[gnu::cold]] static void ConcatAnyCase() {
+[[gnu::cold]] void CmdConcat() {
   // Two operands append to the target's own value; a third operand slot,
   // whatever it holds, makes the target operand 2 followed by operand 3.
   // Operand 2 is read before operand 3, and both before the store.
@@ -89,7 +72,7 @@ void CmdSetVar() {
       length = room;
       cut = true;
     }
-    MoveChars(chars, a, length);
+    CopyChars(chars, a, length);
   } else {
     length = EntryLength(e);
   }
@@ -99,60 +82,14 @@ void CmdSetVar() {
     cut = true;
   }
   if (lb > 0) {
-    MoveChars(static_cast<uint16_t>(chars + length), b, lb);
+    CopyChars(static_cast<uint16_t>(chars + length), b, lb);
     length += lb;
   }
   SetEntryLength(e, length);
   SetEntryCut(e, cut);
 }
 
-// The fast cases reach an entry's fields by offsets of 32 bits, which
-// need no narrowing: an entry and its room lie inside the 64 KiB area.
-static inline uint32_t Length32(uint32_t e) { return PlatAreaGet8(kAreaVariables, e + 3u); }
-static inline uint32_t Room32(uint32_t e) { return PlatAreaGet8(kAreaVariables, e + 2u); }
-static inline void SetLength32(uint32_t e, uint32_t n) {
-  PlatAreaPut8(kAreaVariables, e + 3u, static_cast<uint8_t>(n));
-}
-static inline void Copy32(uint32_t to, uint32_t from, uint32_t n) {
-  PlatAreaCopy(kAreaVariables, to, from, static_cast<uint16_t>(n));
-}
-
-// The target's own value and operand 2.
-[[gnu::noinline]] static void AppendFast(uint32_t at) {
-  uint32_t e = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader);
-  uint32_t b = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u);
-  uint32_t length = Length32(e), lb = Length32(b);
-  if (length + lb > Room32(e)) return ConcatAnyCase();
-  Copy32(e + kVarEntryHeader + length, b + kVarEntryHeader, lb);
-  SetLength32(e, length + lb);
-}
-
-// Operand 2 then operand 3; the target as the second text (and not the
-// first too) needs a copy of its own.
-[[gnu::noinline]] static void JoinFast(uint32_t at) {
-  uint32_t e = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader);
-  uint32_t a = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u);
-  uint32_t b = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 4u);
-  uint32_t la = Length32(a), lb = Length32(b);
-  if (la + lb > Room32(e) || (b == e && a != b)) return ConcatAnyCase();
-  if (a != e) Copy32(e + kVarEntryHeader, a + kVarEntryHeader, la);
-  Copy32(e + kVarEntryHeader + la, b + kVarEntryHeader, lb);
-  SetLength32(e, la + lb);
-}
-
-void CmdConcat() {
-  uint32_t at = g_rt.current;
-  uint8_t noEntry = PlatAreaGet8(kAreaCommands, at);
-  if (g_rt.cutSeen) return ConcatAnyCase();
-  if (PlatAreaGet8(kAreaCommands, at + 3u) < 3) {
-    if ((noEntry & 3) != 0) return ConcatAnyCase();
-    return AppendFast(at);
-  }
-  if ((noEntry & 7) != 0) return ConcatAnyCase();
-  JoinFast(at);
-}
-
-[[gnu::cold]] static void LengthAnyCase() {
+[[gnu::cold]] void CmdLength() {
   int n = 0;
   uint16_t at = SlotValueAt(2, &n);
   // The length of a cut value is not the length of the whole one.
@@ -177,30 +114,85 @@ void CmdConcat() {
   SetEntryCut(e, cut);
 }
 
-void CmdLength() {
-  if ((RecordNoEntryBits() & 3) != 0 || g_rt.cutSeen) return LengthAnyCase();
-  uint16_t e = RecordWord(1);
-  uint32_t v = EntryLength(RecordWord(2));
-  uint32_t room = EntryMaxLength(e);
-  uint16_t chars = EntryChars(e);
-  uint32_t count;
-  if (v >= 100) {
-    if (room < 3) return LengthAnyCase();
-    PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v / 100));
-    PlatAreaPut8(kAreaVariables, chars + 1u, static_cast<uint8_t>('0' + v / 10 % 10));
-    PlatAreaPut8(kAreaVariables, chars + 2u, static_cast<uint8_t>('0' + v % 10));
-    count = 3;
-  } else if (v >= 10) {
-    if (room < 2) return LengthAnyCase();
-    PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v / 10));
-    PlatAreaPut8(kAreaVariables, chars + 1u, static_cast<uint8_t>('0' + v % 10));
-    count = 2;
-  } else {
-    if (room < 1) return LengthAnyCase();
-    PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v));
-    count = 1;
+// The same commands on records whose operands all name entries (the
+// loader gives such records opcodes of their own). They take the case that
+// a loop meets nearly always, a value that is not cut and a result within
+// its room, in a few steps, and leave any other to the commands above. No
+// mark is set before a value is first cut, so until then they need not
+// look at the marks at all.
+
+// An entry's fields by offsets of 32 bits, which need no narrowing: an
+// entry and its room lie inside the 64 KiB area.
+static inline uint32_t EntryWord(uint32_t at, uint32_t slot) {
+  return PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u * (slot - 1u));
+}
+static inline uint32_t Length32(uint32_t e) { return PlatAreaGet8(kAreaVariables, e + 3u); }
+static inline uint32_t Room32(uint32_t e) { return PlatAreaGet8(kAreaVariables, e + 2u); }
+static inline void SetLength32(uint32_t e, uint32_t n) {
+  PlatAreaPut8(kAreaVariables, e + 3u, static_cast<uint8_t>(n));
+}
+static inline void Copy32(uint32_t to, uint32_t from, uint32_t n) {
+  PlatAreaCopy(kAreaVariables, to, from, static_cast<uint16_t>(n));
+}
+static inline bool Cut32(uint32_t e) { return EntryCut(static_cast<uint16_t>(e)); }
+
+// Each reads whether any mark is set once, clears the target's mark and
+// sets its length before it copies: the copy then ends the command, and
+// the characters it reads are not the length byte.
+
+void CmdSetVarEntries() {
+  uint32_t at = g_rt.current;
+  uint32_t e = EntryWord(at, 1), s = EntryWord(at, 2);
+  uint32_t n = Length32(s);
+  bool marks = g_rt.cutSeen;
+  if (n > Room32(e) || (marks && Cut32(s))) return CmdSetVar();
+  if (marks) SetEntryCut(static_cast<uint16_t>(e), false);
+  SetLength32(e, n);
+  Copy32(e + kVarEntryHeader, s + kVarEntryHeader, n);
+}
+
+// The target's own value and operand 2.
+void CmdAppendEntries() {
+  uint32_t at = g_rt.current;
+  uint32_t e = EntryWord(at, 1), b = EntryWord(at, 2);
+  uint32_t length = Length32(e), lb = Length32(b);
+  if (length + lb > Room32(e) || (g_rt.cutSeen && (Cut32(e) || Cut32(b)))) return CmdConcat();
+  SetLength32(e, length + lb);
+  Copy32(e + kVarEntryHeader + length, b + kVarEntryHeader, lb);
+}
+
+// Operand 2 then operand 3 into the target; the target as the second text
+// (and not the first too) needs a copy of its own, which CmdConcat makes.
+void CmdJoinEntries() {
+  uint32_t at = g_rt.current;
+  uint32_t e = EntryWord(at, 1), a = EntryWord(at, 2), b = EntryWord(at, 3);
+  uint32_t la = Length32(a), lb = Length32(b);
+  bool marks = g_rt.cutSeen;
+  if (la + lb > Room32(e) || (b == e && a != b) || (marks && (Cut32(a) || Cut32(b))))
+    return CmdConcat();
+  if (marks) SetEntryCut(static_cast<uint16_t>(e), false);
+  SetLength32(e, la + lb);
+  if (a != e) Copy32(e + kVarEntryHeader, a + kVarEntryHeader, la);
+  Copy32(e + kVarEntryHeader + la, b + kVarEntryHeader, lb);
+}
+
+// The digits of the length, the last two in one word.
+void CmdLengthEntries() {
+  uint32_t at = g_rt.current;
+  uint32_t e = EntryWord(at, 1), s = EntryWord(at, 2);
+  uint32_t v = Length32(s);
+  uint32_t count = v >= 100 ? 3 : (v >= 10 ? 2 : 1);
+  bool marks = g_rt.cutSeen;
+  if (count > Room32(e) || (marks && Cut32(s))) return CmdLength();
+  if (marks) SetEntryCut(static_cast<uint16_t>(e), false);
+  SetLength32(e, count);
+  uint32_t chars = e + kVarEntryHeader;
+  if (count == 1) return PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v));
+  if (count == 3) {
+    PlatAreaPut8(kAreaVariables, chars++, static_cast<uint8_t>('0' + v / 100));
+    v %= 100;
   }
-  SetEntryLength(e, static_cast<int>(count));
+  PlatAreaPut16(kAreaVariables, chars, static_cast<uint16_t>(0x3030u + (v / 10 | v % 10 << 8)));
 }
 
 void CmdMidString() {

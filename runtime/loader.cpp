@@ -12,6 +12,7 @@
 
 #include "common/dos_helpers.h"
 #include "platform/platform.h"
+#include "runtime/commands.h"
 #include "runtime/interpreter.h"
 #include "runtime/own_file_reader.h"
 #include "runtime/runtime_state.h"
@@ -205,6 +206,44 @@ void CheckLabels() {
   }
 }
 
+// The end record that follows the last command: an opcode without a
+// command and no operands.
+constexpr uint8_t kEndOpcode = 0;
+
+// The opcode a decoded record at `at` runs by: one of the loader's own
+// where the command has a handler for operands that all name entries
+// (`noEntry` as in the record's first byte), otherwise the record's. Those
+// handlers store without the note of a store into a literal, so a record
+// whose target is a literal keeps its opcode. A file that holds one of the
+// loader's opcodes holds no command there.
+uint8_t RunOpcode(uint32_t at, uint8_t opcode, uint8_t count, uint8_t noEntry) {
+  if (opcode >= kFirstRunOpcode && opcode <= kLastRunOpcode) return kEndOpcode;
+  if ((noEntry & 3) != 0) return opcode;
+  uint16_t first = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader);
+  uint16_t second = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u);
+  if (opcode == kOpCompare) {
+    int32_t n = 0;
+    if (!IsLiteralId(EntryId(second)) || !EntryShortDecimal(second, &n) || n > 255)
+      return kRunCompareEntries;
+    PlatAreaPut8(kAreaCommands, at + 1u, static_cast<uint8_t>(n));
+    return kRunCompareSmall;
+  }
+  if (IsLiteralId(EntryId(first))) return opcode;
+  switch (opcode) {
+    case kOpSetVar:
+      return kRunSetVarEntries;
+    case kOpLength:
+      return kRunLengthEntries;
+    case kOpConcat:
+      // A third slot that names an entry makes it a join of operands 2
+      // and 3; a third slot that names none goes by its VarId.
+      if (count < 3) return kRunAppendEntries;
+      return (noEntry & 4) == 0 ? uint8_t{kRunJoinEntries} : opcode;
+    default:
+      return opcode;
+  }
+}
+
 // Rewrites every record into the form the interpreter runs (described in
 // runtime_state.h), once: each VarId operand becomes the offset of its
 // entry, each label the offset of the record a jump there runs next, and
@@ -246,13 +285,10 @@ void DecodeCommands(uint32_t end) {
     }
     PlatAreaPut8(kAreaCommands, at, noEntry);
     PlatAreaPut8(kAreaCommands, at + 1, 0);
+    PlatAreaPut8(kAreaCommands, at + 2, RunOpcode(at, opcode, count, noEntry));
     at += CommandEntryBytes(count);
   }
 }
-
-// The end record that follows the last command: an opcode without a
-// command and no operands.
-constexpr uint8_t kEndOpcode = 0;
 
 void LoadCommands(OwnFileReader* r) {
   uint32_t size = 0;

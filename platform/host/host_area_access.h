@@ -33,16 +33,14 @@ inline void PlatAreaPut(PlatArea area, uint32_t offset, const void* from, uint16
 inline void PlatAreaMove(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
   if (count != 0) memmove(PlatAreaAt(area, to), PlatAreaAt(area, from), count);
 }
-// Texts of a few bytes, which most copies of a loop are, byte by byte
-// inline; longer ones in words without a call of the general copy
-// (host_areas.cpp).
-void HostAreaCopyLong(uint8_t* to, const uint8_t* from, uint32_t count);
+// A single character inline, any other length without a call of the
+// general copy (host_areas.cpp).
+void HostAreaCopy(uint8_t* to, const uint8_t* from, uint32_t count);
 inline void PlatAreaCopy(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
-  if (count > 8) {
-    HostAreaCopyLong(PlatAreaAt(area, to), PlatAreaAt(area, from), count);
-    return;
-  }
-  for (uint32_t i = 0; i < count; i++) PlatAreaPut8(area, to + i, PlatAreaGet8(area, from + i));
+  if (count == 1)
+    PlatAreaPut8(area, to, PlatAreaGet8(area, from));
+  else if (count != 0)
+    HostAreaCopy(PlatAreaAt(area, to), PlatAreaAt(area, from), count);
 }
 inline void PlatAreaFill(PlatArea area, uint32_t offset, uint8_t value, uint32_t count) {
   if (count != 0) memset(PlatAreaAt(area, offset), value, count);

@@ -110,7 +110,10 @@ TEST(DosProduct, UnpackInstallCompileRunAndRemove) {
     EXPECT_EQ(DosTextToHost(dir.read("HELLO.LOG")), "Hello from DOS\n");
     EXPECT_EQ(RecordedErrorLevel(dir, "HELLO.RC"), 7);
     EXPECT_FALSE(dir.exists("WORK/FAULTY.EXE"));
-    EXPECT_EQ(dir.read("WORK/QELVIN.ERR"), LinuxListing(DosSource(kFaulty, std::size(kFaulty))));
+    // The same listing, its lines ended as each system ends them.
+    const std::string fromLinux = LinuxListing(DosSource(kFaulty, std::size(kFaulty)));
+    EXPECT_TRUE(Contains(fromLinux, "[NOWHERE] Label not defined")) << fromLinux;
+    EXPECT_EQ(DosTextToHost(dir.read("WORK/QELVIN.ERR")), fromLinux);
   }
 
   // WENTRAX: every product file on the drive is gone, the installed ones,
