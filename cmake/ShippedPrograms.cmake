@@ -51,7 +51,8 @@ set(VARNEL_SHIPPED_SPEED_FILES
 # The folders whose code goes into the shipped programs. musl gives C
 # headers only, so a file there that includes a C++ library header keeps
 # the programs on glibc.
-set(VARNEL_SHIPPED_CODE_DIRS common runtime runtime/shell remover platform platform/host platform/shared)
+set(VARNEL_SHIPPED_CODE_DIRS common runtime runtime/shell remover compiler platform platform/host
+    platform/shared)
 
 # The C++ library headers that the shipped code includes, as "file: <header>"
 # lines.
