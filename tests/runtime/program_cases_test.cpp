@@ -163,6 +163,12 @@ TEST(ProgramCases, Texts) {
       {"CONCAT cut to the target's room", "VARIABLE X 5 'abc'\nCONCAT X 'defgh'\nWRITE X\n", {}, 0, "abcde"},
       {"SETVAR from itself and a literal", "VARIABLE X 9 'keep'\nSETVAR X X\nWRITE X\n", {}, 0, "keep"},
       {"LENGTH of empty", "VARIABLE N 5 'x'\nLENGTH N ''\nWRITE N\n", {}, 0, "0"},
+      {"LENGTH of one, two and three digits, and into too little room",
+       "VARIABLE N 3\nVARIABLE M 2\nVARIABLE T 200\nSETVAR T '" + std::string(7, 'a') +
+           "'\nLENGTH N T\nWRITE N\nWRITE ','\nSETVAR T '" + std::string(42, 'a') +
+           "'\nLENGTH N T\nWRITE N\nWRITE ','\nSETVAR T '" + std::string(200, 'a') +
+           "'\nLENGTH N T\nWRITE N\nWRITE ','\nLENGTH M T\nWRITE M\n",
+       {}, 0, "7,42,200,20"},
       {"MIDSTRIN",
        "VARIABLE R 9\n"
        "MIDSTRIN R 'ABCDEF' 3 2\nWRITE R\nWRITE ','\n"
