@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 awk 'BEGIN {
   for (i = 1; i <= 40; i++) printf "VARIABLE V%d 40 \x27start %d\x27\r\n", i, i
   n = 40
-  for (b = 1; n < 1000; b++) {
+  for (b = 1; n < 999; b++) {
     lines[1] = sprintf("LABEL L%d", b)
     lines[2] = sprintf("; block %d", b)
     lines[3] = sprintf("SETVAR V%d \x27text of block %d\x27", b % 40 + 1, b)

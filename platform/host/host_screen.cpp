@@ -210,6 +210,12 @@ void BlankCells(int row, int col, int count, uint8_t attr) {
   int i = 0;
 #ifdef __SSE2__
   const __m128i eight = _mm_set1_epi64x(static_cast<long long>(four));
+  for (; i + 32 <= count; i += 32) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), eight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8), eight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 16), eight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 24), eight);
+  }
   for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), eight);
 #else
   for (; i + 8 <= count; i += 8) {

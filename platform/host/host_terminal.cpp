@@ -10,6 +10,9 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/host/host_internal.h"
 #include "platform/host/terminal_sequences.h"
@@ -87,6 +90,23 @@ constexpr long kLateAnswerMs = 10000;
 // How long bytes that may be the start of such an answer are held back
 // while the rest of it is still to come.
 constexpr long kAnswerHoldMs = 500;
+
+// A copy into the output buffer. Lines of text are most of what goes
+// there: from 16 bytes on they go 16 at a time, the last 16 overlapping the
+// ones before.
+void CopyBytes(char* to, const char* from, size_t n) {
+#ifdef __SSE2__
+  if (n >= 16) {
+    for (size_t i = 0;; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+      if (i + 16 == n) return;
+    }
+  }
+#endif
+  memcpy(to, from, n);
+}
 
 void WriteAll(int fd, const char* s, size_t n) {
   while (n > 0) {
@@ -476,9 +496,10 @@ void HostOutWrite(const char* s, size_t n) {
     return;
   }
   if (g_output.length + n > sizeof(g_output.bytes)) HostOutFlush();
+  size_t at = g_output.length;
   g_output.busy = 1;
-  memcpy(g_output.bytes + g_output.length, s, n);
-  g_output.length = g_output.length + n;
+  CopyBytes(g_output.bytes + at, s, n);
+  g_output.length = at + n;
   g_output.busy = 0;
 }
 

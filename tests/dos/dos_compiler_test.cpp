@@ -33,12 +33,15 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 // One compile: the folder it runs in (a DOS name), its source file and
-// text, and the compiler's parameters.
+// text, the compiler's parameters, the keys typed at its questions (none:
+// input from NUL) and the compiler started.
 struct Compile {
   std::string folder;
   std::string sourceFile;
   std::string text;
   std::vector<std::string> args;
+  std::string keys = "";
+  std::string compiler = "C:\\DRAVOK";
 };
 
 // What a compile left: its exit code, the executable it was asked for
@@ -76,6 +79,7 @@ Outcome OnLinux(const Compile& c) {
   spec.cwd = dir.path();
   spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
   spec.timeoutSeconds = 120;
+  spec.input = c.keys;
   Outcome o;
   o.exitCode = RunProcess(spec).exitCode;
   o.exe = ReadIfThere(dir, OutputOf(c));
@@ -94,7 +98,12 @@ std::vector<Outcome> OnDos(const TempDir& dir, const std::vector<Compile>& compi
   for (const Compile& c : compiles) {
     mkdir(dir.file(c.folder).c_str(), 0755);
     dir.write(c.folder + "/" + c.sourceFile, c.text);
-    commands.insert(commands.end(), {"CD \\" + c.folder, "C:\\DRAVOK" + Joined(c.args) + " > SCREEN.TXT",
+    std::string input = " < NUL";
+    if (!c.keys.empty()) {
+      dir.write(c.folder + "/KEYS.TXT", c.keys);
+      input = " < KEYS.TXT";
+    }
+    commands.insert(commands.end(), {"CD \\" + c.folder, c.compiler + Joined(c.args) + input + " > SCREEN.TXT",
                                      "CALL C:\\ERRLEVEL.BAT RC.TXT", "CD \\"});
   }
   commands.insert(commands.end(), after.begin(), after.end());
@@ -172,6 +181,43 @@ TEST_F(DosCompilerTest, CompiledHelloRunsInDos) {
   OnDos(dir, {hello}, {"CD \\HELLO", "HELLO > OUT.TXT", "CALL C:\\ERRLEVEL.BAT RUN.TXT"});
   EXPECT_EQ(ReadIfThere(dir, "HELLO/OUT.TXT"), "Hello from DOS\r\n");
   EXPECT_EQ(RecordedErrorLevel(dir, "HELLO/RUN.TXT"), 3);
+}
+
+// The questions read keys from redirected input as on Linux: the overwrite
+// question answered Y, the model's pathname typed when ZORVIK.MDL is found
+// nowhere, and the end of the input at that question, which ends the run
+// with exit code 255 and deletes the listing and the unfinished executable.
+TEST_F(DosCompilerTest, QuestionsTakeTypedKeys) {
+  const std::string hello = Lines({"WRITELIN 'Hello from DOS'", "HALT 3"});
+  const Compile overwrite = {"AGAIN", "HELLO.VRL", hello, {"HELLO"}, "Y"};
+  const Compile prompted = {"TYPED", "HELLO.VRL", hello, {"HELLO"}, "C:\\MODEL\\ZORVIK.MDL\r",
+                            "C:\\BIN\\DRAVOK"};
+  const Compile broken = {"BROKEN", "HELLO.VRL", hello, {"HELLO"}, "", "C:\\BIN\\DRAVOK"};
+  mkdir(dir.file("AGAIN").c_str(), 0755);
+  dir.write("AGAIN/HELLO.EXE", "an old executable");
+  mkdir(dir.file("BIN").c_str(), 0755);
+  dir.write("BIN/DRAVOK.EXE", ReadFileBytes(kDosCompiler), 0755);
+  mkdir(dir.file("MODEL").c_str(), 0755);
+  dir.write("MODEL/ZORVIK.MDL", ReadFileBytes(kDosModel));
+  const std::vector<Outcome> dos = OnDos(dir, {overwrite, prompted, broken});
+  const Outcome linux = OnLinux({"HELLO", "HELLO.VRL", hello, {"HELLO"}});
+  ASSERT_FALSE(linux.exe.empty());
+
+  EXPECT_EQ(dos[0].exitCode, 0);
+  EXPECT_TRUE(dos[0].exe == linux.exe) << "the overwritten executable differs";
+  EXPECT_NE(ReadIfThere(dir, "AGAIN/SCREEN.TXT").find("HELLO.EXE exists...Overwrite ? [Y/N] Y"),
+            std::string::npos);
+
+  EXPECT_EQ(dos[1].exitCode, 0);
+  EXPECT_TRUE(dos[1].exe == linux.exe) << "the executable built on the typed model differs";
+  EXPECT_NE(ReadIfThere(dir, "TYPED/SCREEN.TXT")
+                .find("Cannot find ZORVIK.MDL. Enter complete pathname."),
+            std::string::npos);
+
+  EXPECT_EQ(dos[2].exitCode, 255);
+  for (const char* left : {"HELLO.EXE", "QELVIN.ERR", "HELLO.~V0"})
+    EXPECT_FALSE(dir.exists(std::string("BROKEN/") + left)) << left;
+  EXPECT_TRUE(dir.exists("BROKEN/HELLO.VRL"));
 }
 
 // Batch-file sources are compiled on Linux only: the DOS compiler refuses
