@@ -57,6 +57,14 @@ const std::vector<BatchCase>& BatchCases() {
        {"@ECHO OFF", "SET GREETING=hello world", "ECHO [%GREETING%]", "set greeting=bye",
         "ECHO [%GREETING%] [%greeting%]", "SET GREETING=", "ECHO [%GREETING%]%NOSUCH%."},
        {}, {}, {}, "", "[hello world]\n[bye] [bye]\n[].\n", 0, {}, ""},
+      // A value that grows in a loop fits, as it does at the prompt, and
+      // is shown whole, longer than a screen line.
+      {"Environment", "LongValueGrownInALoop",
+       {"@ECHO OFF", "SET X=", ":MORE", "SET X=%X%xxxxxxxxxx",
+        "IF NOT \"%X%\"==\"" + std::string(90, 'x') + "\" GOTO MORE", "ECHO %X%", "SET X="},
+       {}, {}, {}, "", std::string(90, 'x') + "\n", 0, {}, "",
+       {"the environment of DOSBox's COMMAND /C has no room for it: Not enough environment space "
+        "left.", ""}},
       {"Environment", "PathAndPromptKept",
        {"@ECHO OFF", "PATH D:\\TOOLS;D:\\BIN", "ECHO %PATH%", "PROMPT $P$G", "ECHO %PROMPT%",
         "PATH ;", "ECHO [%PATH%]"},
