@@ -22,9 +22,9 @@ const std::vector<BatchCase>& BatchCases() {
       // While ECHO is on each command is shown, after a line end, behind the
       // prompt and with its variables put in; labels and @ lines are not.
       {"ECHO", "OnShowsEachCommand",
-       {"@PROMPT $Q$G$$", "SET X=1", "ECHO hi %X%", "@ECHO at", "REM rem", ":LBL", "ECHO OFF",
+       {"@PROMPT $Q$G$$", "SET X=1", "ECHO hi %X%", "REM rem", ":LBL", "ECHO OFF", "@ECHO at",
         "ECHO done"},
-       {}, {}, {}, "", "\n=>$SET X=1\n\n=>$ECHO hi 1\nhi 1\nat\n\n=>$REM rem\n\n=>$ECHO OFF\ndone\n",
+       {}, {}, {}, "", "\n=>$SET X=1\n\n=>$ECHO hi 1\nhi 1\n\n=>$REM rem\n\n=>$ECHO OFF\nat\ndone\n",
        0, {}, "", {"DOSBox's shell has no PROMPT and shows a command without the line end before it", ""}},
       // Remarks, @ and blank lines give nothing.
       {"REM", "RemarksAndColonsGiveNothing",
