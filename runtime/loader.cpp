@@ -118,22 +118,17 @@ void FindProgram(OwnFileReader* r) {
   bool ok = PlatOpenOwnFile(&handle) == 0 && PlatFileSize(handle, &fileSize) == 0 &&
             fileSize >= kTrailerSize;
   uint32_t offset = 0;
-  if (ok) {
-    uint8_t trailer[kTrailerSize];
-    uint32_t n = 0;
-    uint32_t at = 0;
-    ok = fileSize <= 0x7FFFFFFFu &&
-         PlatSeek(handle, static_cast<int32_t>(fileSize - kTrailerSize), kSeekStart, &at) == 0 &&
-         PlatRead(handle, trailer, kTrailerSize, &n) == 0 && n == kTrailerSize;
-    if (ok) offset = GetU32(trailer);
-  }
+  // The file's last bytes in one read: the trailer, and a program small
+  // enough to lie within them, so that most programs read their own file
+  // once.
+  static_assert(kTrailerSize == 4, "the trailer is the file's last four bytes");
+  ok = ok && fileSize <= 0x7FFFFFFFu && ReaderStartAtEnd(r, handle, fileSize);
+  if (ok) offset = GetU32(ReaderLastFour(r));
   // A trailer that points past the signature's room reads nothing.
   uint32_t limit = ok ? fileSize - kTrailerSize : 0;
   // The signature is the reader's first bytes, so that it comes in the
   // same read as the program behind it.
-  if (ok && offset <= limit && limit - offset >= kSignatureSize &&
-      PlatSeek(handle, static_cast<int32_t>(offset), kSeekStart, &got) == 0) {
-    ReaderStart(r, handle, offset, limit);
+  if (ok && offset <= limit && limit - offset >= kSignatureSize && ReaderMoveTo(r, offset, limit)) {
     got = ReaderRead(r, sig, kSignatureSize) ? kSignatureSize : 0;
   }
   if (got != kSignatureSize || memcmp(sig, kProgramSignature, kSignatureSize) != 0) {

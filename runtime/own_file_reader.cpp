@@ -14,6 +14,9 @@ constexpr uint32_t kReadRoom = 512;
 constexpr uint32_t kReadRoom = 2 * 65536 + 64;
 #endif
 uint8_t g_readRoom[kReadRoom];
+// How much of the file's end the first read takes: enough for most
+// programs, few pages of the room touched.
+constexpr uint32_t kTailRead = kReadRoom < 4096 ? kReadRoom : 4096;
 
 }  // namespace
 
@@ -25,6 +28,32 @@ void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit
   r->limit = limit;
   r->bufferStart = position;
   r->bufferLength = 0;
+}
+
+bool ReaderStartAtEnd(OwnFileReader* r, int handle, uint32_t size) {
+  uint32_t tail = size < kTailRead ? size : kTailRead;
+  uint32_t at = 0, got = 0;
+  ReaderStart(r, handle, size - tail, size);
+  if (PlatSeek(handle, static_cast<int32_t>(size - tail), kSeekStart, &at) != 0 ||
+      PlatRead(handle, r->buffer, tail, &got) != 0 || got != tail)
+    return false;
+  r->bufferLength = tail;
+  return true;
+}
+
+const uint8_t* ReaderLastFour(const OwnFileReader* r) { return r->buffer + r->bufferLength - 4; }
+
+bool ReaderMoveTo(OwnFileReader* r, uint32_t position, uint32_t limit) {
+  r->limit = limit;
+  if (position >= r->bufferStart && position - r->bufferStart < r->bufferLength) {
+    r->position = position;
+    return true;
+  }
+  uint32_t at = 0;
+  if (PlatSeek(r->handle, static_cast<int32_t>(position), kSeekStart, &at) != 0) return false;
+  r->position = r->bufferStart = position;
+  r->bufferLength = 0;
+  return true;
 }
 
 static bool Refill(OwnFileReader* r) {

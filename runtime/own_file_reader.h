@@ -17,6 +17,15 @@ struct OwnFileReader {
 
 // Starts reading at `position` (the file is positioned there already).
 void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit);
+// Reads the last bytes of the file, which is `size` bytes long (at least
+// 4), as many as the room takes, so that the trailer and, behind it, a
+// small program come in one read. False when the read fails.
+bool ReaderStartAtEnd(OwnFileReader* r, int handle, uint32_t size);
+// The 4 bytes that end the file, after ReaderStartAtEnd.
+const uint8_t* ReaderLastFour(const OwnFileReader* r);
+// Goes on reading at `position`, from the bytes at hand when they hold it,
+// else from the file positioned there. False when the seek fails.
+bool ReaderMoveTo(OwnFileReader* r, uint32_t position, uint32_t limit);
 // Reads n bytes into out (out may be nullptr to skip them). False, with
 // nothing more read, when they would pass the limit or the file fails.
 bool ReaderRead(OwnFileReader* r, uint8_t* out, uint32_t n);

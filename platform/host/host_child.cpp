@@ -120,7 +120,8 @@ size_t PutWords(HostBuffer* out, Form form, const char* text, size_t n) {
     bool end = i >= n;
     char c = end ? '\0' : text[i];
     bool blank = end || ((c == ' ' || c == '\t') && !quoted);
-    if (blank && inWord) PutWord(out, form, word.data != nullptr ? word.data : "", word.length, &count);
+    if (blank && inWord)
+      PutWord(out, form, word.data != nullptr ? word.data : "", word.length, &count);
     if (blank) HostBufferClear(&word);
     if (end) break;
     if (blank) {
@@ -366,7 +367,7 @@ size_t ProcessTree(pid_t root, pid_t* pids, size_t room) {
   for (size_t next = 0; next < count; ++next) {
     char name[64];
     ChildrenFileName(pids[next], name);
-    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    int fd = openat(AT_FDCWD, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
     char block[512];
     long value = 0;
@@ -426,6 +427,9 @@ int PlatRunProgram(const char* program, const char* tail, const PlatTailData* da
   int err = ProgramHostPath(program, &hostPath);
   if (err != 0) return err;
 
+  // A signal that ends the program ends the child too (set before the two
+  // below are ignored, so that their dispositions at start are read).
+  HostSignalsArm();
   // Everything we wrote reaches the terminal before the child writes; the
   // terminal is in its normal mode while the child has it.
   HostTerminalSuspend();

@@ -58,7 +58,8 @@ int CreateFile(const char* name, mode_t mode, bool executable, int* handle, bool
     err = HostAttributesOf(r.host.text, last, lastLength, 0, &attributes, &size);
     if (err == 0 && (attributes & (kAttrDirectory | kAttrReadOnly))) return kDosAccessDenied;
   }
-  int fd = open(r.host.text, O_RDWR | O_CREAT | (onlyNew ? O_EXCL : O_TRUNC) | O_CLOEXEC | O_NOCTTY, mode);
+  int fd = openat(AT_FDCWD, r.host.text,
+                  O_RDWR | O_CREAT | (onlyNew ? O_EXCL : O_TRUNC) | O_CLOEXEC | O_NOCTTY, mode);
   if (fd < 0) return DosErrorFromErrno(errno, true);
   // An existing file keeps its mode through O_TRUNC; an executable must
   // still come out executable.
@@ -175,7 +176,7 @@ int PlatOpen(const char* name, PlatOpenMode mode, int* handle) {
   if (attributes & kAttrDirectory) return kDosAccessDenied;
   if (mode != kOpenRead && (attributes & kAttrReadOnly)) return kDosAccessDenied;
   int flags = mode == kOpenRead ? O_RDONLY : mode == kOpenWrite ? O_WRONLY : O_RDWR;
-  int fd = open(r.host.text, flags | O_CLOEXEC | O_NOCTTY);
+  int fd = openat(AT_FDCWD, r.host.text, flags | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return DosErrorFromErrno(errno, true);
   *handle = fd;
   return 0;

@@ -208,10 +208,28 @@ size_t HostChildEnvironment(HostBuffer* out);
 // result free of links. False when there is none.
 bool HostProgramFromArgv0(const char* argv0, HostPath* out);
 
-// The host path of the program's own file found at start ("" when none).
+// The host path of the program's own file, found when first asked for ("" when none).
 const char* HostOwnPath();
 
+// ---------------------------------------------------------------- settings
+
+// The settings a program takes from its environment, found in one pass
+// over it at start (nullptr for one that is not set).
+struct HostSettings {
+  const char* term;        // TERM
+  const char* noColor;     // NO_COLOR
+  const char* screen;      // VARNEL_SCREEN
+  const char* screenDump;  // VARNEL_SCREEN_DUMP
+};
+const HostSettings& HostStartSettings();
+
 // ---------------------------------------------------------------- signals and children
+
+// Sets the handlers that give the terminal back, end the child tree, delete
+// unfinished files and write held-back output when the program is ended
+// by a signal. Called before the program first has any of these to look
+// after; once set they stay.
+void HostSignalsArm();
 
 // The signals a child starts with at their default disposition: every one
 // (also those the C library keeps for itself), less those that were ignored

@@ -171,8 +171,9 @@ int OpenJournal(const char* path) {
   struct stat before;
   const bool existed = lstat(path, &before) == 0;
   if (existed && !S_ISREG(before.st_mode)) return -1;
-  const int fd = open(
-      path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  const int fd =
+      openat(AT_FDCWD, path,
+             O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st;
   const bool ours = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&

@@ -82,7 +82,6 @@ bool HostProgramFromArgv0(const char* argv0, HostPath* out) {
 void HostMemoryStart(int argc, char** argv) {
   HostPathSetC(&g_ownFile.argv0, argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "");
   g_ownFile.found = false;
-  EnsureOwnPath();
 }
 
 const char* HostOwnPath() {
@@ -106,11 +105,11 @@ int PlatOpenOwnFile(int* handle) {
     return 0;
   }
 #endif
-  int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  int fd = openat(AT_FDCWD, "/proc/self/exe", O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const char* path = HostOwnPath();
     if (path[0] == '\0') return kDosFileNotFound;
-    fd = open(path, O_RDONLY | O_CLOEXEC);
+    fd = openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno, true);
   }
   *handle = fd;

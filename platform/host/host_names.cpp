@@ -257,6 +257,7 @@ bool IsDirectory(const char* hostPath) {
 // Moves the host working directory to the current directory of the current
 // drive; when that directory has gone, to the drive's root.
 void FollowCurrentDirectory() {
+  HostOwnPath();  // found while a name the program was started by still leads to it
   Drive& drive = g_driveTable.drives[g_driveTable.current - 1];
   HostPath path;
   if (HostPathOf(drive.root, drive.cwd, &path) && chdir(path.text) == 0) return;
@@ -520,6 +521,7 @@ int PlatChangeDirectory(const char* name) {
   int err = HostResolve(name, &r);
   if (err != 0) return err;
   if (r.missingFrom < r.count || !IsDirectory(r.host.text)) return kDosPathNotFound;
+  HostOwnPath();  // found while a name the program was started by still leads to it
   if (r.drive == g_driveTable.current && chdir(r.host.text) != 0)
     return DosErrorFromErrno(errno, false);
   g_driveTable.drives[r.drive - 1].cwd = r.parts;
@@ -578,8 +580,12 @@ int PlatHostName(const char* name, char* out, size_t size) {
   return 0;
 }
 
+// The drive map and the own file's path are found when first asked for:
+// the host's working directory changes only through this layer, and the
+// environment is the one the program started with, so a late look finds
+// what a look at start would have.
 void HostSystemStart(int argc, char** argv) {
-  HostNamesStart();
+  g_driveTable.started = false;
   HostMemoryStart(argc, argv);
   HostEnvironmentStart();
 }

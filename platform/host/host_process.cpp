@@ -3,6 +3,7 @@
 // the screen dump.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -12,6 +13,8 @@
 #include "platform/host/host_terminal.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
+
+extern char** environ;
 
 namespace {
 
@@ -25,10 +28,12 @@ struct ProcessState {
   volatile sig_atomic_t breakOff = 0;
   volatile sig_atomic_t breakPending = 0;
   volatile sig_atomic_t ending = 0;
-  // Which signals were ignored when the program started (recorded by the
-  // first InstallSignals).
+  // Which signals were ignored when the program started, for each signal
+  // whose disposition has been read (by the first handler set on it).
   bool ignoredAtStart[_NSIG]{};
-  bool signalsRead = false;
+  bool read[_NSIG]{};
+  // The handlers of the ending, fatal and job-control signals are set.
+  bool armed = false;
   bool plain = false;  // started by PlatStartPlain: no screen, so no screen dump either
 };
 ProcessState g_process;
@@ -55,18 +60,18 @@ struct HandledSignal {
 // keeps the disposition it was started with, so a child reads it where it
 // stands instead of at every start.
 const HandledSignal kHandledSignals[] = {
-    {SIGINT, SignalRole::kBreak},     {SIGTERM, SignalRole::kEnding},
-    {SIGHUP, SignalRole::kEnding},    {SIGQUIT, SignalRole::kEnding},
-    {SIGALRM, SignalRole::kEnding},   {SIGUSR1, SignalRole::kEnding},
-    {SIGUSR2, SignalRole::kEnding},   {SIGVTALRM, SignalRole::kEnding},
-    {SIGPROF, SignalRole::kEnding},   {SIGXCPU, SignalRole::kEnding},
-    {SIGPIPE, SignalRole::kEnding},   {SIGIO, SignalRole::kEnding},
-    {SIGPWR, SignalRole::kEnding},    {SIGSTKFLT, SignalRole::kEnding},
-    {SIGSEGV, SignalRole::kFatal},    {SIGBUS, SignalRole::kFatal},
-    {SIGFPE, SignalRole::kFatal},     {SIGILL, SignalRole::kFatal},
-    {SIGABRT, SignalRole::kFatal},    {SIGSYS, SignalRole::kFatal},
-    {SIGTRAP, SignalRole::kFatal},    {SIGXFSZ, SignalRole::kIgnore},
-    {SIGTSTP, SignalRole::kStop},     {SIGCONT, SignalRole::kContinue},
+    {SIGINT, SignalRole::kBreak},   {SIGTERM, SignalRole::kEnding},
+    {SIGHUP, SignalRole::kEnding},  {SIGQUIT, SignalRole::kEnding},
+    {SIGALRM, SignalRole::kEnding}, {SIGUSR1, SignalRole::kEnding},
+    {SIGUSR2, SignalRole::kEnding}, {SIGVTALRM, SignalRole::kEnding},
+    {SIGPROF, SignalRole::kEnding}, {SIGXCPU, SignalRole::kEnding},
+    {SIGPIPE, SignalRole::kEnding}, {SIGIO, SignalRole::kEnding},
+    {SIGPWR, SignalRole::kEnding},  {SIGSTKFLT, SignalRole::kEnding},
+    {SIGSEGV, SignalRole::kFatal},  {SIGBUS, SignalRole::kFatal},
+    {SIGFPE, SignalRole::kFatal},   {SIGILL, SignalRole::kFatal},
+    {SIGABRT, SignalRole::kFatal},  {SIGSYS, SignalRole::kFatal},
+    {SIGTRAP, SignalRole::kFatal},  {SIGXFSZ, SignalRole::kIgnore},
+    {SIGTSTP, SignalRole::kStop},   {SIGCONT, SignalRole::kContinue},
 };
 
 // The role of a signal; false for one the program leaves alone.
@@ -84,11 +89,6 @@ bool RoleOf(int sig, SignalRole* role) {
   return false;
 }
 
-bool HasSignalRole(int sig) {
-  SignalRole role;
-  return RoleOf(sig, &role);
-}
-
 bool IgnoredNow(int sig) {
   struct sigaction old = {};
   return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
@@ -97,10 +97,14 @@ bool IgnoredNow(int sig) {
 // Descriptors 0 to 2 that are closed at start are opened on /dev/null, so
 // that no file the program opens later is taken for standard input or
 // output (the program's own file read as keys, say).
+// One poll that waits for nothing tells all three apart: a closed one
+// comes back POLLNVAL.
 void OpenMissingStandardFiles() {
+  struct pollfd fds[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  if (poll(fds, 3, 0) < 0) return;
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    int opened = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if ((fds[fd].revents & POLLNVAL) == 0) continue;
+    int opened = openat(AT_FDCWD, "/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
     if (opened >= 0 && opened != fd) close(opened);  // fd was taken meanwhile
   }
 }
@@ -157,18 +161,19 @@ void OnContinue(int) {
 // the parent set to be ignored (nohup, a background job) stays ignored.
 // The handler is set and the disposition it replaces read in one call; the
 // rare signal that must keep its disposition gets it back in a second. The
-// first start records which signals were ignored (a fuzz target starts
-// many programs in one process, and the later starts find the program's
-// own handlers).
+// first handler set on a signal records whether it was ignored (a fuzz
+// target starts many programs in one process, and the later starts find
+// the program's own handlers).
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
-  if (g_process.signalsRead && g_process.ignoredAtStart[sig]) return;
+  if (g_process.read[sig] && g_process.ignoredAtStart[sig]) return;
   struct sigaction sa = {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a key read wakes up for Ctrl-Break
-  struct sigaction old = {};
+  struct sigaction old;
   if (sigaction(sig, &sa, &old) != 0) return;
-  if (!g_process.signalsRead) g_process.ignoredAtStart[sig] = old.sa_handler == SIG_IGN;
+  if (!g_process.read[sig]) g_process.ignoredAtStart[sig] = old.sa_handler == SIG_IGN;
+  g_process.read[sig] = true;
   if (g_process.ignoredAtStart[sig] || (onlyIfDefault && old.sa_handler != SIG_DFL))
     sigaction(sig, &old, nullptr);
 }
@@ -201,12 +206,71 @@ void InstallOne(int sig, SignalRole role) {
   }
 }
 
-// The signals of the table, then the real-time ones, without a search of
-// the table for every signal number.
-void InstallSignals() {
-  for (const HandledSignal& h : kHandledSignals) InstallOne(h.sig, h.role);
+// What a program needs from its first instruction: Ctrl-Break reported by
+// the break check, and a write past the file-size limit failing with an
+// error instead of killing the program.
+void InstallStartSignals() {
+  InstallOne(SIGINT, SignalRole::kBreak);
+  InstallOne(SIGXFSZ, SignalRole::kIgnore);
+}
+
+}  // namespace
+
+// The ending, fatal and job-control signals, set once the program has
+// something to give back or finish on its way out: the terminal in raw
+// mode or under a cursor query, output held back, a child, a file that must
+// not outlive it unfinished. Until then each of these signals does what
+// its default does anyway, and a program that ends before (an empty one,
+// one that only computes) never spends the system calls. The real-time
+// ones go without a search of the table for every signal number.
+void HostSignalsArm() {
+  if (g_process.armed) return;
+  g_process.armed = true;
+  for (const HandledSignal& h : kHandledSignals) {
+    if (h.role != SignalRole::kBreak && h.role != SignalRole::kIgnore) {
+      InstallOne(h.sig, h.role);
+    } else if (!g_process.read[h.sig]) {
+      // Set at start; read here only where no start set them (a test).
+      g_process.ignoredAtStart[h.sig] = IgnoredNow(h.sig);
+      g_process.read[h.sig] = true;
+    }
+  }
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallOne(sig, SignalRole::kEnding);
-  g_process.signalsRead = true;
+}
+
+namespace {
+
+HostSettings g_settings;
+
+// The value of `name` in an environment string, or nullptr.
+const char* ValueOf(const char* s, const char* name) {
+  while (*name != '\0' && *s == *name) {
+    ++s;
+    ++name;
+  }
+  return *name == '\0' && *s == '=' ? s + 1 : nullptr;
+}
+
+// Every setting in one pass; of two strings for one name the first counts,
+// as getenv would find it.
+void ReadSettings() {
+  struct Wanted {
+    const char* name;
+    const char** value;
+  };
+  const Wanted wanted[] = {{"TERM", &g_settings.term},
+                           {"NO_COLOR", &g_settings.noColor},
+                           {"VARNEL_SCREEN", &g_settings.screen},
+                           {"VARNEL_SCREEN_DUMP", &g_settings.screenDump}};
+  for (const Wanted& w : wanted) *w.value = nullptr;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const char* s = *e;
+    if (s[0] != 'T' && s[0] != 'N' && s[0] != 'V') continue;
+    for (const Wanted& w : wanted) {
+      if (*w.value != nullptr) continue;
+      if (const char* v = ValueOf(s, w.name)) *w.value = v;
+    }
+  }
 }
 
 void RestoreAtExit() { HostTerminalRestore(); }
@@ -218,7 +282,7 @@ struct TerminalGuard {
 
 void Finish() {
   HostScreenFinish();
-  const char* dump = getenv("VARNEL_SCREEN_DUMP");
+  const char* dump = g_settings.screenDump;
   if (!g_process.plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
   HostTerminalRestore();
 }
@@ -234,10 +298,13 @@ static void StartSystem(int argc, char** argv) {
   HostSystemStart(argc, argv);
 }
 
+const HostSettings& HostStartSettings() { return g_settings; }
+
 void PlatStart(int argc, char** argv) {
+  ReadSettings();
   StartSystem(argc, argv);
   HostTerminalStart();
-  InstallSignals();
+  InstallStartSignals();
   static bool atExitSet = false;  // a fuzz target starts many programs
   if (!atExitSet) atexit(RestoreAtExit);
   atExitSet = true;
@@ -248,7 +315,9 @@ void PlatStart(int argc, char** argv) {
 void PlatStartPlain(int argc, char** argv) {
   g_process.plain = true;
   StartSystem(argc, argv);
-  InstallSignals();
+  // A tool may be stopped at any point of its work: every handler at once.
+  InstallOne(SIGXFSZ, SignalRole::kIgnore);
+  HostSignalsArm();
   Install(SIGINT, OnDeadly, false);
   g_process.breakOff = 1;
 }
@@ -284,7 +353,7 @@ void HostChildDefaultSignals(sigset_t* set) {
   // sigfillset leaves them out, and its spawn would then ignore them).
   memset(set, 0xFF, sizeof *set);
   for (int sig = 1; sig < _NSIG; ++sig)
-    if (HasSignalRole(sig) ? g_process.ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
+    if (g_process.read[sig] ? g_process.ignoredAtStart[sig] : IgnoredNow(sig)) sigdelset(set, sig);
 }
 
 void HostEndingSignals(sigset_t* set) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/host/glyph_table.h"
+#include "platform/host/host_internal.h"
 #include "platform/host/host_terminal.h"
 #include "platform/platform.h"
 #include "platform/shared/screen_core.h"
@@ -46,6 +47,9 @@ struct ScreenModel {
   int firstRow = 0;
   uint8_t lastAttr = kStartAttr;
   bool pendingCr = false;  // stream mode: a CR waits to see whether LF follows
+  // The cells are blanked at the first screen operation, not at start: a
+  // program that never draws never spends the time.
+  bool blankPending = false;
 };
 ScreenModel g_screen;
 
@@ -374,7 +378,7 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 void ChooseSize(int termRows, int termCols, bool haveTerm) {
   g_screen.cur.rows = 25;
   g_screen.cur.cols = 80;
-  const char* v = getenv("VARNEL_SCREEN");
+  const char* v = HostStartSettings().screen;
   if (v == nullptr) return;
   if (strcmp(v, "auto") == 0) {
     if (haveTerm) {
@@ -431,7 +435,15 @@ struct DumpWriter {
   bool Finish() { return ok && WriteFully(fd, buf, len); }
 };
 
+// The whole screen blank in the start attribute, if nothing has touched it yet.
+void Blanked() {
+  if (!g_screen.blankPending) return;
+  g_screen.blankPending = false;
+  for (int r = 1; r <= g_screen.cur.rows; r++) BlankCells(r, 1, g_screen.cur.cols, kStartAttr);
+}
+
 void DumpRows(DumpWriter* w) {
+  Blanked();
   static const char kHex[] = "0123456789ABCDEF";
   for (int r = 1; r <= g_screen.cur.rows; r++) {
     int end = g_screen.cur.cols;
@@ -509,8 +521,10 @@ static void PlaceAtCursor(int row, int col) {
   TermDone();
 }
 
-// Before the first screen operation on a terminal: ask where its cursor is.
+// Before the first screen operation: the cells blanked, and on a terminal
+// the question where its cursor is.
 static void Placed() {
+  Blanked();
   if (!g_view.placePending) return;
   int row = 0, col = 0;
   if (!HostTerminalQueryCursor(&row, &col)) row = col = 0;
@@ -519,7 +533,7 @@ static void Placed() {
 
 void HostScreenStart() {
   g_view.terminal = HostOutputIsTerminal();
-  const char* noColor = getenv("NO_COLOR");
+  const char* noColor = HostStartSettings().noColor;
   g_view.noColor = noColor != nullptr && noColor[0] != '\0';
   int termRows = 0, termCols = 0;
   bool haveTerm = g_view.terminal && HostTerminalSize(&termRows, &termCols);
@@ -529,7 +543,7 @@ void HostScreenStart() {
   g_view.cols = haveTerm ? termCols : g_screen.cur.cols;
   g_view.top = 0;
   g_screen.firstRow = 0;
-  for (int r = 1; r <= g_screen.cur.rows; r++) BlankCells(r, 1, g_screen.cur.cols, kStartAttr);
+  g_screen.blankPending = true;
   g_screen.lastAttr = kStartAttr;
   g_screen.pendingCr = false;
   g_view.attr = -1;
@@ -569,7 +583,7 @@ bool HostScreenDump(const char* path) {
   n += sizeof(kSuffix) - 1;
   n += FormatDecimal(static_cast<long>(getpid()), temp + n);
   temp[n] = '\0';
-  int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = openat(AT_FDCWD, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     DumpFailed(path, DumpError(errno));
     return false;
@@ -627,8 +641,14 @@ int PlatScreenWidth() { return g_screen.cur.cols; }
 int PlatScreenHeight() { return g_screen.cur.rows; }
 uint8_t PlatStartAttribute() { return kStartAttr; }
 
-uint8_t PlatCellAttribute(int row, int col) { return OnScreen(row, col) ? At(row, col).attr : 0; }
-uint8_t PlatCellChar(int row, int col) { return OnScreen(row, col) ? At(row, col).ch : 0; }
+uint8_t PlatCellAttribute(int row, int col) {
+  Blanked();
+  return OnScreen(row, col) ? At(row, col).attr : 0;
+}
+uint8_t PlatCellChar(int row, int col) {
+  Blanked();
+  return OnScreen(row, col) ? At(row, col).ch : 0;
+}
 
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
   Placed();

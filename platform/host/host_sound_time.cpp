@@ -20,7 +20,7 @@ namespace {
 bool LogSound(const char* word, long number) {
   const char* path = getenv("VARNEL_SOUND_LOG");
   if (path == nullptr || path[0] == '\0') return false;
-  int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = openat(AT_FDCWD, path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return true;
   char buf[48];
   size_t n = strlen(word);

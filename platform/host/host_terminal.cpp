@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/host_internal.h"
 #include "platform/host/terminal_sequences.h"
 #include "platform/platform.h"
 
@@ -367,7 +368,8 @@ bool QueryControllingTerminal(int* row, int* col) {
   // program in its foreground (in the background, changing its settings
   // or reading it would stop the program).
   if (tcgetsid(STDOUT_FILENO) < 0 || tcgetpgrp(STDOUT_FILENO) != getpgrp()) return false;
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  HostSignalsArm();
+  int fd = openat(AT_FDCWD, "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct termios quiet;
   if (tcgetattr(fd, &g_modes.querySaved) != 0) {
@@ -405,7 +407,7 @@ void HostTerminalStart() {
   g_modes.outTty = isatty(STDOUT_FILENO) == 1;
   // A terminal that knows no control sequences gets the plain text of
   // stream mode.
-  const char* term = getenv("TERM");
+  const char* term = HostStartSettings().term;
   g_modes.outTerminal = g_modes.outTty && !(term != nullptr && strcmp(term, "dumb") == 0);
   g_modes.inTerminal = isatty(STDIN_FILENO) == 1;
   g_output.length = 0;
@@ -436,6 +438,7 @@ void HostTerminalEnterRaw() {
   if (g_modes.outTerminal || !g_modes.outTty) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  HostSignalsArm();
   if (SetAttr(&raw, TCSADRAIN) == 0) g_modes.rawWanted = 1;
 }
 
@@ -459,6 +462,8 @@ void HostTerminalRestore() {
 
 void HostOutWrite(const char* s, size_t n) {
   if (n == 0) return;
+  // Held-back output is written also when a signal ends the program.
+  if (g_output.length == 0) HostSignalsArm();
   if (g_modes.outTerminal) g_modes.resetDue = 1;
   if (n >= sizeof(g_output.bytes)) {
     HostOutFlush();

@@ -34,6 +34,7 @@ bool PlatDeleteIfInterrupted(const char* name) {
   char host[kPathMax];
   if (PlatHostName(name, host, sizeof host) != 0) return false;
   if (SlotOf(host) >= 0) return true;
+  HostSignalsArm();
   for (int i = 0; i < kSlots; i++) {
     if (g_unfinished.used[i]) continue;
     memcpy(g_unfinished.paths[i], host, strlen(host) + 1);

@@ -283,7 +283,7 @@ int PlatFolderOpenRoot(int drive, int* folder) {
   const char dosRoot[4] = {static_cast<char>('A' + drive - 1), ':', '\\', '\0'};
   char host[4096];
   if (PlatHostName(dosRoot, host, sizeof host) != 0) return kDosInvalidDrive;
-  const int fd = open(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openat(AT_FDCWD, host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno, false);
   struct stat st;
   if (fstat(fd, &st) != 0) {

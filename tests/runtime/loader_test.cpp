@@ -166,6 +166,36 @@ TEST(Loader, DamagedProgramsAreRefusedBeforeAnyCommand) {
   }
 }
 
+TEST(Loader, ProgramsOfEverySizeAroundTheFirstReadLoad) {
+  // The first read takes the file's last 4 KiB: a program that lies within
+  // them, one that starts exactly at their start or a byte before, and one
+  // of many reads all load whole.
+  const uint32_t model = static_cast<uint32_t>(ModelBytes().size());
+  // Fillers of 255 characters, then one whose length makes the program
+  // (signature to trailer) the size wanted.
+  auto build = [](int fillers, size_t last) {
+    ProgramBuilder p;
+    for (int i = 0; i < fillers; i++)
+      p.Variable(static_cast<int16_t>(19 + i), 255, std::string(255, 'f'));
+    p.Variable(static_cast<int16_t>(19 + fillers), 255, std::string(last, 'L'));
+    p.Command(kWrite, {static_cast<int16_t>(19 + fillers)});
+    p.Command(kWrite, {p.Literal("RAN!")});
+    p.Command(kHalt, {p.Literal("7")});
+    return p;
+  };
+  for (size_t target : {200u, 4095u, 4096u, 4097u, 4100u, 40000u}) {
+    int fillers = 0;
+    while (build(fillers + 1, 0).Appendix(model).size() <= target) fillers++;
+    size_t base = build(fillers, 0).Appendix(model).size();
+    ASSERT_LE(target - base, 255u);
+    ProgramBuilder p = build(fillers, target - base);
+    ASSERT_EQ(p.Appendix(model).size(), target);
+    RunOutput o = RunBuilt(p);
+    EXPECT_EQ(o.out, std::string(target - base, 'L') + "RAN!") << target;
+    EXPECT_EQ(o.exitCode, 7) << target;
+  }
+}
+
 TEST(Loader, VariableAreaRules) {
   // An initial value longer than its room is cut, and the next entry is
   // untouched; of two entries with one VarId the first is the one used.

@@ -1,5 +1,8 @@
 // How a compiled program starts among what its parent left it: closed
-// standard descriptors and signals set to be ignored.
+// standard descriptors and signals set to be ignored; and how a signal from
+// outside ends it.
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -42,4 +45,20 @@ TEST_F(SystemCommandTest, ASignalIgnoredAtStartStaysIgnored) {
   EXPECT_EQ(r.signal, 0) << r.out;
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "still here\n");
+}
+
+TEST_F(SystemCommandTest, ASignalThatEndsTheProgramLeavesWhatItWrote) {
+  // Output to a pipe or file is held back and written in blocks: a signal
+  // that ends the program while it computes still gets it out first.
+  std::string exe = Compile("T", {"WRITELIN 'one'", "WRITE 'two'", "LABEL L", "GOTO L"});
+  struct {
+    const char* name;
+    int sig;
+  } cases[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"USR1", SIGUSR1}, {"ALRM", SIGALRM}};
+  for (const auto& c : cases) {
+    ProcessResult r =
+        RunAfter(dir.path(), path, std::string("(sleep 0.3; kill -") + c.name + " $$) & :", exe);
+    EXPECT_EQ(r.signal, c.sig) << c.name;
+    EXPECT_EQ(r.out, "one\ntwo") << c.name;
+  }
 }
