@@ -38,15 +38,15 @@ endif()
 set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,noseparate-code
     -Wl,-z,norelro -s)
 
-# The interpreter's inner loop: fetch and dispatch, operand access, the
-# text commands, jumps and comparisons and the number syntax run in every
-# turn of every loop. For size gcc divides with the division instruction
+# The interpreter's inner loop: fetch and dispatch, the text commands,
+# jumps and comparisons and the number syntax run in every turn of every
+# loop (the text commands reach their operands inline, so operand access
+# in variable_area.cpp is left to the other commands and optimised for size). For size gcc divides with the division instruction
 # (one per digit of every number written) and calls where it would inline,
 # which makes the benchmark's counting loop about a fifth slower; these few
 # files are optimised for speed instead, at the cost of about one 4 KiB page.
 set(VARNEL_SHIPPED_SPEED_FILES
-  runtime/interpreter.cpp runtime/variable_area.cpp runtime/cmd_text.cpp runtime/cmd_control.cpp
-  common/number_syntax.cpp)
+  runtime/interpreter.cpp runtime/cmd_text.cpp runtime/cmd_control.cpp common/number_syntax.cpp)
 
 # The folders whose code goes into the shipped programs. musl gives C
 # headers only, so a file there that includes a C++ library header keeps

@@ -24,6 +24,10 @@ const char* const kSide1Var = "SIDE1";
 const char* const kSide2Var = "SIDE2";
 const char* const kEnvVar = "ENVVALUE";
 const char* const kArg0Var = "ARG0";
+// The number of the shown line that the prompt routine goes back to.
+const char* const kReturnVar = "PROMPTBACK";
+// What COMMAND.COM says when a SET does not fit the environment.
+const char* const kNoRoom = "Out of environment space";
 
 std::string Upper(std::string t) {
   for (char& c : t)
@@ -123,7 +127,6 @@ struct Unit {
   std::vector<Fixup> fixups;
   std::vector<size_t> endJumps;  // commands that go to the unit's end
   bool echoOn = true;
-  bool echoWarned = false;
   bool inlined = false;  // compiled in by CALL: its end returns
   int lineNumber = 0;
 };
@@ -141,6 +144,7 @@ struct Translator {
 
   // ---- diagnostics ----
   void Warn(const std::string& text) {
+    if (collecting) return;
     const std::string& line =
         unit->lineNumber > 0 && unit->lineNumber <= static_cast<int>(unit->lines.size())
             ? unit->lines[static_cast<size_t>(unit->lineNumber - 1)]
@@ -214,6 +218,8 @@ struct Translator {
     if (pieces.size() == 1 && pieces[0].kind == Piece::kText) return Literal(pieces[0].text);
     if (pieces.size() == 1 && pieces[0].kind == Piece::kParameter)
       return Parameter(pieces[0].number);
+    if (pieces.size() == 1 && pieces[0].kind == Piece::kEnvironment)
+      if (const Kept* k = KeptVariable(pieces[0].text)) return k->value;
     int16_t into = Variable(target);
     bool first = true;
     for (const Piece& p : pieces) {
@@ -222,6 +228,8 @@ struct Translator {
         part = Literal(p.text);
       } else if (p.kind == Piece::kParameter) {
         part = Parameter(p.number);
+      } else if (const Kept* k = KeptVariable(p.text)) {
+        part = k->value;
       } else {
         int16_t env = first ? into : Variable(kEnvVar);
         Emit(kOpInqEnvStr, {Literal(p.text), env});
@@ -259,10 +267,14 @@ struct Translator {
           "the command interpreter gets this line whole, as written; EXECUTE puts a blank "
           "between the word and the rest and one after them";
       if (line.substr(0, w).find('%') == std::string::npos && w < line.size()) {
-        Emit(kOpExecute, {0, Literal(Upper(line.substr(0, w))), Value(line.substr(w), kLineVar)},
-             note);
+        int16_t word = Literal(Upper(line.substr(0, w)));
+        int16_t args = Value(line.substr(w), kLineVar);
+        Sync();
+        Emit(kOpExecute, {0, word, args}, note);
       } else {
-        Emit(kOpExecute, {0, Value(line, kLineVar)}, note);
+        int16_t whole = Value(line, kLineVar);
+        Sync();
+        Emit(kOpExecute, {0, whole}, note);
       }
       return;
     }
@@ -302,9 +314,12 @@ struct Translator {
       name = copy;
     }
     if (rest.empty()) {
+      Sync();
       Emit(kOpExecute, {name}, why);
     } else {
-      Emit(kOpExecute, {name, Value(rest, kLineVar)}, why);
+      int16_t args = Value(rest, kLineVar);
+      Sync();
+      Emit(kOpExecute, {name, args}, why);
     }
     // A batch file started without CALL ends the one that started it.
     if (StartsBatchFile(word)) EndProgram();
@@ -340,13 +355,156 @@ struct Translator {
     if (unit->inlined) {
       unit->endJumps.push_back(Emit(kOpGoto, {0}));
     } else {
+      Sync();
       Emit(kOpHalt, {kErrorLevelId});
+    }
+  }
+
+  // ---- the batch file's variables ----
+  // A variable that the batch file SETs is kept in a program variable while
+  // it runs: SET and %NAME% are then a copy, where the environment would be
+  // searched and rewritten at every turn of a loop. Nothing else changes
+  // the program's environment while it runs (the command interpreter's
+  // lines and the children work on copies of it), so the program variable
+  // starts from the environment's value and is written back into it, the
+  // own block and the master block, before anything that could see it: a
+  // program, a line for the command interpreter, and the program's end.
+  // A flag says which have been SET since they were last written back.
+  struct Kept {
+    std::string name;
+    int16_t value;
+    int16_t changed;
+  };
+  bool collecting = false;             // a first run that only learns the names
+  std::vector<std::string> setNames;   // what that run learnt
+  std::vector<Kept> kept;
+
+  // A name the environment keeps as it is: those the runtime reads itself,
+  // and those that the environment's reading cuts to 31 characters.
+  static bool KeptInEnvironment(const std::string& name) {
+    return name.empty() || name.size() > 31 || name == "PATH" || name == "PROMPT" ||
+           name == "COMSPEC";
+  }
+
+  void KeepVariables(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+      if (KeptInEnvironment(name) || KeptVariable(name) != nullptr) continue;
+      std::string n = std::to_string(kept.size() + 1);
+      Kept k{name, Variable("ENVVALUE" + n), Variable("ENVSET" + n)};
+      Emit(kOpInqEnvStr, {Literal(name), k.value});
+      kept.push_back(k);
+    }
+  }
+
+  const Kept* KeptVariable(const std::string& name) const {
+    for (const Kept& k : kept)
+      if (k.name == name) return &k;
+    return nullptr;
+  }
+
+  // Writes back each variable SET since it was last written.
+  void Sync() {
+    for (const Kept& k : kept) {
+      int16_t past = static_cast<int16_t>(Next() + 3);
+      Emit(kOpCompare, {k.changed, Literal("1"), past, past, static_cast<int16_t>(Next() + 1)});
+      Emit(kOpSetEnv, {Literal(k.name), k.value, Literal(kNoRoom)});
+      Emit(kOpSetVar, {k.changed, Literal("")});
     }
   }
 
   void LabelNotFound() {
     Emit(kOpWriteLine, {Literal("Label not found")});
     EndProgram();
+  }
+
+  // ---- ECHO ON ----
+  // While ECHO is on, each command is shown before it runs, as COMMAND.COM
+  // shows it: a line end, the prompt, and the line with its parameters and
+  // variables put in. The prompt is written by one routine at the end of
+  // the program, which each shown line goes to and comes back from by its
+  // number.
+  std::vector<size_t> promptCalls;                  // the GOTOs to the routine
+  std::vector<std::pair<int, int16_t>> promptReturns;  // number -> command to go on with
+
+  void ShowCommand(const std::string& line) {
+    int number = static_cast<int>(promptReturns.size()) + 1;
+    Emit(kOpWriteLine, {Literal("")});
+    Emit(kOpSetVar, {Variable(kReturnVar), Literal(std::to_string(number))});
+    promptCalls.push_back(Emit(kOpGoto, {0}));
+    promptReturns.push_back({number, Next()});
+    Emit(kOpWriteLine, {Value(line, kLineVar)});
+  }
+
+  // The prompt from PROMPT ($N$G when there is none), its $ codes put in:
+  // $P the drive and folder, $N the drive, $G > $L < $B | $Q = $$ $ $_ a
+  // line end, $E escape, $H backspace, $V the DOS version; $D and $T (the
+  // date and the time) and any other code give nothing.
+  void PromptRoutine() {
+    if (promptCalls.empty()) return;
+    int16_t start = Next();
+    for (size_t c : promptCalls) Patch(c, 0, start);
+    int16_t prompt = Variable("PROMPTTEXT"), length = Variable("PROMPTLEN");
+    int16_t ch = Variable("PROMPTCHAR"), mark = Variable("PROMPTMARK");
+    int16_t drive = Variable("PROMPTDRIVE"), dir = Variable("PROMPTDIR");
+    Emit(kOpInqEnvStr, {Literal("PROMPT"), prompt});
+    Emit(kOpLength, {length, prompt});
+    // A label slot always names a command: "go on" is the next one.
+    auto on = [&]() { return static_cast<int16_t>(Next() + 1); };
+    int16_t loop = static_cast<int16_t>(Next() + 2);
+    Emit(kOpCompare, {length, Literal("0"), loop, loop, on()});
+    Emit(kOpSetVar, {prompt, Literal("$N$G")});
+    // loop: the next character, and the one after a $
+    std::vector<size_t> toEnd;
+    auto take = [&]() {
+      Emit(kOpLength, {length, prompt});
+      toEnd.push_back(Emit(kOpCompare, {length, Literal("0"), on(), on(), 0}));
+      Emit(kOpMidString, {ch, prompt, Literal("1"), Literal("1")});
+      Emit(kOpMidString, {prompt, prompt, Literal("2"), Literal("255")});
+      Emit(kOpConcat, {mark, Literal("="), ch});
+    };
+    take();
+    size_t notDollar = Emit(kOpCompare, {mark, Literal("=$"), 0, 0, on()});
+    Emit(kOpLength, {length, prompt});
+    size_t dollarLast = Emit(kOpCompare, {length, Literal("0"), on(), on(), 0});
+    take();
+    Emit(kOpUpper, {mark});
+    const std::pair<const char*, const char*> codes[] = {
+        {"G", ">"}, {"L", "<"}, {"B", "|"}, {"Q", "="}, {"$", "$"},
+        {"E", "\x1B"}, {"H", "\b"}, {"V", "MS-DOS Version 5.00"}};
+    for (const auto& [code, text] : codes) {
+      int16_t past = static_cast<int16_t>(Next() + 3);
+      Emit(kOpCompare, {mark, Literal(std::string("=") + code), past, past, on()});
+      Emit(kOpWrite, {Literal(text)});
+      Emit(kOpGoto, {loop});
+    }
+    int16_t past = static_cast<int16_t>(Next() + 3);
+    Emit(kOpCompare, {mark, Literal("=_"), past, past, on()});
+    Emit(kOpWriteLine, {Literal("")});
+    Emit(kOpGoto, {loop});
+    for (bool withFolder : {false, true}) {
+      past = static_cast<int16_t>(Next() + (withFolder ? 7 : 5));
+      Emit(kOpCompare, {mark, Literal(withFolder ? "=P" : "=N"), past, past, on()});
+      Emit(kOpSetVar, {drive, Literal("")});
+      Emit(kOpInqCurrDir, {drive, dir});
+      Emit(kOpWrite, {drive});
+      if (withFolder) {
+        Emit(kOpWrite, {Literal(":")});
+        Emit(kOpWrite, {dir});
+      }
+      Emit(kOpGoto, {loop});
+    }
+    Emit(kOpGoto, {loop});  // a code that gives nothing
+    int16_t write = Next();
+    Patch(notDollar, 2, write);
+    Patch(notDollar, 3, write);
+    Patch(dollarLast, 4, write);
+    Emit(kOpWrite, {ch});
+    Emit(kOpGoto, {loop});
+    int16_t back = Next();
+    for (size_t c : toEnd) Patch(c, 4, back);
+    for (const auto& [number, to] : promptReturns)
+      Emit(kOpCompare, {Variable(kReturnVar), Literal(std::to_string(number)), on(), on(), to});
+    Emit(kOpHalt, {kErrorLevelId});
   }
 
   // ---- statements ----
@@ -371,7 +529,7 @@ struct Translator {
     if (word == "SET") return Set(rest, t);
     if (word == "PATH" || word == "PROMPT") return PathOrPrompt(word, rest, t);
     if (word == "SHIFT") return Shift();
-    if (word == "EXIT") return EndProgram();
+    if (word == "EXIT") return Exit();
     if (word == "CALL") return Call(rest, t);
     Interpreter(t);
   }
@@ -404,7 +562,26 @@ struct Translator {
            "change ends with that line");
       return Interpreter(whole);
     }
-    Emit(kOpSetEnv, {Literal(name), Value(a.substr(eq + 1), kLineVar)});
+    // The third operand is what COMMAND.COM says when the value does not
+    // fit the environment; the program then writes it instead of staying
+    // silent about its own block.
+    if (collecting) setNames.push_back(name);
+    int16_t value = Value(a.substr(eq + 1), kLineVar);
+    if (const Kept* k = KeptVariable(name)) {
+      Emit(kOpSetVar, {k->value, value});
+      Emit(kOpSetVar, {k->changed, Literal("1")});
+      return;
+    }
+    Emit(kOpSetEnv, {Literal(name), value, Literal(kNoRoom)});
+  }
+
+  // A batch file run from the prompt stands for the compiled program (its
+  // SETs stay in the shell's environment), and there EXIT has no effect:
+  // the primary command interpreter cannot be left, and the batch file
+  // goes on with its next line.
+  void Exit() {
+    Warn("EXIT has no effect in a batch file run from the prompt: the program goes on with the "
+         "next line");
   }
 
   // PATH and PROMPT with a value change the environment as SET does (and
@@ -422,8 +599,16 @@ struct Translator {
     }
   }
 
+  // SHIFT in the main batch file is the runtime's: it moves the program's
+  // parameters down and brings in the 17th and later ones, which no
+  // parameter variable holds. A batch file compiled in by CALL has no more
+  // parameters than its variables hold, and moves them itself.
   void Shift() {
     Emit(kOpSetVar, {Parameter(0), Parameter(1)});
+    if (!unit->inlined) {
+      Emit(kOpExecute, {0, Literal("SHIFT")});
+      return;
+    }
     for (int n = 1; n < kLastParameterId; n++) Emit(kOpSetVar, {Parameter(n), Parameter(n + 1)});
     Emit(kOpSetVar, {Parameter(kLastParameterId), Literal("")});
   }
@@ -509,15 +694,19 @@ struct Translator {
       size_t e = 0;
       while (e < after.size() && !IsBlank(after[e])) e++;
       std::string name = after.substr(0, e);
-      if (name.find_first_of("*?") != std::string::npos)
-        Warn("IF EXIST with a wildcard: the compiled test asks for the one file of that name");
       int16_t file = Value(name, kSide1Var);
       int16_t next = static_cast<int16_t>(Next() + 1);
       yesSlot = negate ? 2 : 1;
       noSlot = negate ? 1 : 2;
-      int16_t ops[3] = {file, 0, 0};
+      // The fourth operand lets the name hold wildcards, as COMMAND.COM's
+      // IF EXIST does: any file that matches answers yes.
+      int16_t ops[4] = {file, 0, 0, Literal("*?")};
       ops[yesSlot] = next;
-      test = Emit(kOpInqFileExists, {ops[0], ops[1], ops[2]});
+      test = Emit(kOpInqFileExists, {ops[0], ops[1], ops[2], ops[3]},
+                  name.find_first_of("*?%") == std::string::npos
+                      ? ""
+                      : "?FILEEXI takes no wildcards: a name with * or ? asks for a file of "
+                        "exactly that name");
       Body(after.substr(e), test, {noSlot});
       return;
     }
@@ -615,7 +804,6 @@ struct Translator {
     callee.path = path;
     callee.inlined = true;
     callee.echoOn = caller->echoOn;
-    callee.echoWarned = true;
     callStack.push_back(path);
     callDepth++;
     TranslateUnit(callee, bytes);
@@ -673,14 +861,7 @@ struct Translator {
         }
         continue;
       }
-      bool echoOff = Upper(t).compare(0, 8, "ECHO OFF") == 0;
-      if (u.echoOn && !quiet && !u.echoWarned) {
-        u.echoWarned = true;
-        Warn(echoOff ? "ECHO OFF without @: COMMAND.COM shows this line, the compiled program "
-                       "does not"
-                     : "ECHO is on: COMMAND.COM shows each command before it runs, the compiled "
-                       "program does not");
-      }
+      if (u.echoOn && !quiet) ShowCommand(t);
       Statement(t);
     }
     for (const Unit::Fixup& f : u.fixups) {
@@ -770,8 +951,27 @@ std::string Quoted(const std::string& text, std::string& note) {
   return "\"" + t + "\"";
 }
 
+// The runtime's SHIFT: a whole line that is the word SHIFT alone.
+bool IsShift(const CompilerState& s, const CommandEntry& c) {
+  if (c.opcode != kOpExecute || c.operandCount != 2 || c.operands[0] != 0 ||
+      !IsLiteralId(c.operands[1]))
+    return false;
+  for (const LiteralEntry& l : s.literals)
+    if (l.id == c.operands[1]) return l.text == "SHIFT";
+  return false;
+}
+
 std::string VarnelSource(const CompilerState& s, const Translator& tr) {
   std::string out = "; " + NameToShow(s.sourceName) + " as Varnel source\n";
+  bool setenv = false, shift = false;
+  for (const CommandEntry& c : s.commands) {
+    setenv = setenv || c.opcode == kOpSetEnv;
+    shift = shift || IsShift(s, c);
+  }
+  if (setenv)
+    out += "; SETENV says \"Insufficient environment space to set NAME\" where the batch file "
+           "says \"" + std::string(kNoRoom) + "\", and nothing when only its own copy is full\n";
+  if (shift) out += "; SHIFT is written as moves of the 16 parameter variables: a 17th is not seen\n";
   for (const VariableEntry& v : s.variables) {
     if (v.id == kErrorLevelId || v.id == kErrorLevelId + 1) continue;
     out += "VARIABLE " + v.name + " " + std::to_string(v.maxLength);
@@ -800,11 +1000,22 @@ std::string VarnelSource(const CompilerState& s, const Translator& tr) {
       shownLine = line;
     }
     if (target[static_cast<size_t>(c.number)]) out += "LABEL L" + std::to_string(c.number) + "\n";
+    if (IsShift(s, c)) {
+      for (int n = 1; n < kLastParameterId; n++)
+        out += "SETVAR CLP%" + std::to_string(n) + " CLP%" + std::to_string(n + 1) + "\n";
+      out += "SETVAR CLP%" + std::to_string(kLastParameterId) + " \"\"\n";
+      continue;
+    }
     const KeywordEntry* k = KeywordByOpcode(c.opcode);
     std::string stmt = k != nullptr ? k->text : "?";
     std::string note = i < tr.commandNote.size() ? tr.commandNote[i] : "";
     LabelSlots labels = LabelSlotsOf(c.opcode);
-    for (int slot = 0; slot < c.operandCount; slot++) {
+    // The operands that only a compiled batch file has: SETENV's message
+    // and ?FILEEXI's leave for wildcards.
+    int count = c.operandCount;
+    if (c.opcode == kOpSetEnv && count > 2) count = 2;
+    if (c.opcode == kOpInqFileExists && count > 3) count = 3;
+    for (int slot = 0; slot < count; slot++) {
       int16_t id = c.operands[slot];
       if (id == 0 && slot == 0 && c.opcode == kOpExecute) continue;  // a whole line
       stmt += " ";
@@ -833,23 +1044,15 @@ bool IsBatchName(const std::string& name) {
   return ext == ".BAT";
 }
 
-void TranslateBatch(CompilerState& s, const std::string& bytes, std::string* vrl) {
+namespace {
+
+// One translation of the whole batch file into the tables of `s`, keeping
+// the variables `keep` in program variables.
+void Translate(CompilerState& s, Translator& tr, Unit& main, const std::string& bytes,
+               const std::string& base, const std::vector<std::string>& keep) {
   ResetForPassOne(s);
-  Translator tr(s);
-  Unit main;
   main.path = s.sourceName;
   tr.unit = &main;
-  if (Translator::Binary(bytes)) {
-    ReportFailure(s, NameToShow(s.sourceName) +
-                         " is no batch file: it holds binary data (a NUL byte); nothing compiled.");
-    s.errorFlag = true;
-    return;
-  }
-  size_t slash = s.sourceName.find_last_of("/\\");
-  tr.folder = slash == std::string::npos ? std::string() : s.sourceName.substr(0, slash + 1);
-  std::string base = s.sourceName.substr(slash == std::string::npos ? 0 : slash + 1);
-  size_t dot = base.find('.');
-  base = Upper(base.substr(0, dot));
   for (std::string& t : s.tokens) t.clear();
   s.tokens[0] = "VARIABLE";
   const char* predefined[][3] = {{"ERRORLEVEL", "3", "000"}, {"DOSERROR", "5", "00000"}};
@@ -862,12 +1065,43 @@ void TranslateBatch(CompilerState& s, const std::string& bytes, std::string* vrl
   for (std::string& t : s.tokens) t.clear();
   tr.DeclareParameters();
   tr.Variable(kArg0Var, base);
+  tr.KeepVariables(keep);
   tr.TranslateUnit(main, bytes);
   s.lineNumber = static_cast<int32_t>(main.lines.size());
   tr.unit = &main;
   main.lineNumber = s.lineNumber;
-  tr.Emit(kOpHalt, {kErrorLevelId});
+  tr.EndProgram();
+  tr.PromptRoutine();
   s.commandBytes += kCommandAreaSpare;
   for (std::string& t : s.tokens) t.clear();
+}
+
+}  // namespace
+
+void TranslateBatch(CompilerState& s, const std::string& bytes, std::string* vrl) {
+  ResetForPassOne(s);
+  if (Translator::Binary(bytes)) {
+    ReportFailure(s, NameToShow(s.sourceName) +
+                         " is no batch file: it holds binary data (a NUL byte); nothing compiled.");
+    s.errorFlag = true;
+    return;
+  }
+  size_t slash = s.sourceName.find_last_of("/\\");
+  std::string folder = slash == std::string::npos ? std::string() : s.sourceName.substr(0, slash + 1);
+  std::string base = s.sourceName.substr(slash == std::string::npos ? 0 : slash + 1);
+  // %0 is the name the batch file is known by, in the case it is written
+  // in, as COMMAND.COM gives the name the user typed.
+  base = base.substr(0, base.find('.'));
+  // A first run learns which variables the batch file SETs (in any batch
+  // file it compiles in, too); the second keeps them in program variables.
+  Translator learn(s);
+  learn.folder = folder;
+  learn.collecting = true;
+  Unit first;
+  Translate(s, learn, first, bytes, base, {});
+  Translator tr(s);
+  tr.folder = folder;
+  Unit main;
+  Translate(s, tr, main, bytes, base, learn.setNames);
   if (vrl != nullptr) *vrl = VarnelSource(s, tr);
 }

@@ -6,7 +6,7 @@ file(MAKE_DIRECTORY ${work})
 file(REMOVE ${OUTDIR}/${NAME}.EXE)
 configure_file(${SOURCE} ${work}/${NAME}.VRL COPYONLY)
 execute_process(
-  COMMAND ${DRAVOK} ${NAME}.VRL
+  COMMAND ${DRAVOK} ${OPTIONS} ${NAME}.VRL
   WORKING_DIRECTORY ${work}
   INPUT_FILE /dev/null
   OUTPUT_VARIABLE screen

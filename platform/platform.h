@@ -94,7 +94,8 @@ inline constexpr uint32_t kAreaMaxBytes = 0x10000;
 bool PlatAreaAllocate(PlatArea area, uint32_t bytes);
 
 // Little-endian words; copies out of and into a block; a move within one
-// (the two ranges may overlap); a fill. PlatAreaView gives `count` bytes
+// (the two ranges may overlap) and a copy within one (the two ranges are
+// either apart or the same); a fill. PlatAreaView gives `count` bytes
 // of a block to read until the next change of the block: where they lie
 // when the block is plain memory, otherwise copied into `scratch`, which
 // must have room for them.
@@ -210,6 +211,8 @@ uint8_t PlatCellChar(int row, int col);
 // a pending Ctrl-Break afterwards (see PlatSetBreakChecking).
 void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr);
 void PlatConsoleWriteC(const char* s, uint8_t attr);
+// The codes and a line end (CR LF) as one console write.
+void PlatConsoleWriteLine(const uint8_t* s, int n, uint8_t attr);
 // The same with every code a glyph, CR, LF, BS and BEL included: for
 // names, which must never move the cursor or make a line of their own.
 void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr);

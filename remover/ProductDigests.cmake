@@ -39,33 +39,33 @@ endif()
 
 # WENTRAX16.EXE: the same remover built as a real-mode DOS program with the
 # DOS platform (copied to a DOS drive as WENTRAX.EXE). Its table holds the
-# product files that are the same bytes on DOS as on Linux (the sources,
-# the batch file, the forms and the documents) and the DOS model as
-# ZORVIK.MDL; the programs built for Linux are no DOS product files, and
-# the DOS forms of DRAVOK, MENU, INSTALL and CLONE are not built yet, so
-# the DOS remover leaves files of those names alone. Built for size: the
-# walk waits on DOS, and only a file of a product file's size is read.
-if(COMMAND varnel_dos_program)
+# DOS distribution's files (dos_src_<NAME>, set beside src_<NAME>): the
+# programs as built for DOS, the DOS model as ZORVIK.MDL, the DOS
+# self-extractor's program, and the files that are the same bytes on DOS
+# as on Linux. A name without a DOS form (the compiler until its DOS build
+# exists) is no DOS product file, and the DOS remover leaves it alone.
+# Built for size: the walk waits on DOS, and only a file of a product
+# file's size is read.
+if(COMMAND varnel_dos_program AND TARGET varnel_sfx_dos)
   set(dos_digests_file ${CMAKE_CURRENT_BINARY_DIR}/product_digests_dos.inc)
   set(dos_digest_args "")
   set(dos_digest_depends "")
   foreach(name ${product_names})
     if(name STREQUAL "WENTRAX.EXE" OR name STREQUAL "VARNEL14.EXE" OR name STREQUAL "VARNEL14.LZH"
-       OR name MATCHES "\\.EXE$")
+       OR NOT DEFINED dos_src_${name})
       continue()
     endif()
-    if(name STREQUAL "ZORVIK.MDL")
-      list(APPEND dos_digest_args "${name}=${VARNEL_BIN_DIR}/ZORVIK16.MDL")
-      continue()
-    endif()
-    list(APPEND dos_digest_args "${name}=${src_${name}}")
-    list(APPEND dos_digest_depends ${src_${name}})
+    list(APPEND dos_digest_args "${name}=${dos_src_${name}}")
+    list(APPEND dos_digest_depends ${dos_src_${name}})
   endforeach()
+  set(dos_digest_targets zorvik16 varnel_sfx_dos varnel-dos-programs)
+  if(TARGET dravok16)
+    list(APPEND dos_digest_targets dravok16)
+  endif()
   add_custom_command(
     OUTPUT ${dos_digests_file}
-    COMMAND product_digests ${dos_digests_file} $<TARGET_FILE:varnel_sfx_stub> ${dos_digest_args}
-    DEPENDS product_digests varnel_sfx_stub zorvik16 ${VARNEL_BIN_DIR}/ZORVIK16.MDL
-            ${dos_digest_depends}
+    COMMAND product_digests ${dos_digests_file} ${dos_dir}/tools/VSFX16.EXE ${dos_digest_args}
+    DEPENDS product_digests ${dos_dir}/tools/VSFX16.EXE ${dos_digest_targets} ${dos_digest_depends}
     COMMENT "Taking the digests of the DOS product files for WENTRAX16.EXE"
     VERBATIM)
   add_custom_target(varnel-product-digests-dos DEPENDS ${dos_digests_file})

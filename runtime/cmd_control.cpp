@@ -20,7 +20,7 @@ static int CompareTexts(const uint8_t* a, int la, const uint8_t* b, int lb) {
   return la < lb ? -1 : 1;
 }
 
-void CmdCompare() {
+[[gnu::cold]] void CmdCompare() {
   // Both values are read where they lie; the first view must outlive the
   // second, so each has its own scratch room.
   int la = 0, lb = 0;
@@ -40,6 +40,30 @@ void CmdCompare() {
     order = x > y ? 1 : (x < y ? -1 : 0);
   }
   JumpToSlot(order > 0 ? 3 : (order < 0 ? 4 : 5));
+}
+
+// Both operands name entries (the loader gives such records an opcode of
+// their own); any value other than a short number goes CmdCompare's way.
+void CmdCompareEntries() {
+  uint32_t at = g_rt.current;
+  int32_t x = 0, y = 0;
+  if (!EntryShortDecimal(PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader), &x) ||
+      !EntryShortDecimal(PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u), &y))
+    return CmdCompare();
+  JumpToSlot(x > y ? 3 : (x < y ? 4 : 5));
+}
+
+// The same where operand 2 is a literal whose number, 0 to 255, the loader
+// put in the record's second byte: it holds while no store has changed a
+// literal.
+void CmdCompareSmall() {
+  uint32_t at = g_rt.current;
+  int32_t x = 0;
+  if (g_rt.literalStored ||
+      !EntryShortDecimal(PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader), &x))
+    return CmdCompareEntries();
+  int32_t y = PlatAreaGet8(kAreaCommands, at + 1u);
+  JumpToSlot(x > y ? 3 : (x < y ? 4 : 5));
 }
 
 void CmdHalt() { EndProgram(static_cast<int>(static_cast<uint32_t>(SlotNumber(1)) & 0xFFu)); }

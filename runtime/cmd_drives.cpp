@@ -87,10 +87,29 @@ void CmdInqDriveExists() {
   Branch(t.len > 0 && DriveExists(t.ch[0]));
 }
 
+// Whether a file matches a name with wildcards: the first that a
+// directory search finds, hidden and system files counted as FileExists
+// counts them.
+static bool FileMatches(const Text* name) {
+  char pattern[kDosNameMax + 1];
+  TextToC(name, pattern, sizeof pattern);
+  PlatFindRecord rec;
+  int error = PlatFindFirst(pattern, kAttrHidden | kAttrSystem, &rec);
+  while (error == 0 && (rec.attributes & (kAttrDirectory | kAttrVolume)) != 0)
+    error = PlatFindNext(&rec);
+  PlatFindClose(&rec);
+  return error == 0;
+}
+
+// A fourth operand (which a compiled batch file's IF EXIST gives) lets the
+// name hold the wildcards * and ?.
 void CmdInqFileExists() {
   Text name;
   FetchName(1, &name);
-  Branch(FileExists(&name));
+  bool wild = false;
+  for (int i = 0; i < name.len && Operand(4) != 0; i++)
+    wild = wild || name.ch[i] == '*' || name.ch[i] == '?';
+  Branch(wild ? FileMatches(&name) : FileExists(&name));
 }
 
 // Whether `needle` occurs as a run of characters in `hay`.

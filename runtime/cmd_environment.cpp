@@ -26,9 +26,12 @@ static void ReportNotRecorded(const char* name) {
 // Sets a variable in the master block and, when that block exists, in the
 // own block. `failure` is the text written when the master block has no
 // room; `failureName` (may be nullptr) follows it on the line. `shown` is
-// the variable as a message names it.
+// the variable as a message names it. `noRoom`, when not nullptr, is the
+// one line written instead when either block has no room (a compiled batch
+// file's SET, which COMMAND.COM reports so).
 static void SetVariable(const Text* name, const Text* value, const char* failure,
-                        const Text* failureName, const Text* shown, bool cut) {
+                        const Text* failureName, const Text* shown, bool cut,
+                        const Text* noRoom = nullptr) {
   // A value that lost characters on its way in would go into the
   // environment as if it were whole (a PATH cut at 255 characters loses
   // the folders behind the cut): neither block is changed.
@@ -39,19 +42,24 @@ static void SetVariable(const Text* name, const Text* value, const char* failure
   }
   EnvironmentBlock master = FindMasterEnvironment();
   if (master.bytes == nullptr) return;
-  if (SetEnvironmentString(master, name, value)) {
+  bool fits = SetEnvironmentString(master, name, value);
+  if (fits) {
     char recorded[257];
     char text[256];
     RecordedName(name, recorded, sizeof recorded);
     TextToC(value, text, sizeof text);
     if (!PlatMasterChanged(recorded, text)) ReportNotRecorded(recorded);
-  } else {
+  } else if (noRoom == nullptr) {
     WriteC(failure);
     if (failureName != nullptr) WriteText(failureName);
     WriteLineC("");
   }
   EnvironmentBlock own = FindOwnEnvironment();
-  if (own.bytes != nullptr) SetEnvironmentString(own, name, value);
+  if (own.bytes != nullptr && !SetEnvironmentString(own, name, value)) fits = false;
+  if (!fits && noRoom != nullptr) {
+    WriteText(noRoom);
+    WriteLineC("");
+  }
 }
 
 void CmdSetPath() {
@@ -71,11 +79,13 @@ void CmdPrompt() {
 }
 
 void CmdSetEnv() {
-  Text name, value;
+  Text name, value, noRoom;
   FetchValue(Operand(1), &name);
   FetchValue(Operand(2), &value);
+  FetchValue(Operand(3), &noRoom);
   SetVariable(&name, &value, "Insufficient environment space to set ", &name, &name,
-              ValueIsCut(Operand(1)) || ValueIsCut(Operand(2)));
+              ValueIsCut(Operand(1)) || ValueIsCut(Operand(2)),
+              Operand(3) != 0 ? &noRoom : nullptr);
 }
 
 void CmdInqEnvStr() {

@@ -6,6 +6,8 @@
 #include "runtime/commands.h"
 #include "runtime/environment_block.h"
 #include "runtime/interpreter.h"
+#include "runtime/loader.h"
+#include "runtime/runtime_state.h"
 #ifndef VARNEL_DOS
 #include "platform/platform_host.h"
 #include "runtime/shell/shell.h"
@@ -267,8 +269,28 @@ static void ExecuteWholeLine() {
   PlatLastReturnCode();
 }
 
+// SHIFT of a compiled batch file: the parameters move down one, and the
+// last takes the next argument held back at start-up (the empty text once
+// they are all in), so that a batch file given more arguments than there
+// are parameter variables sees every one.
+static void Shift() {
+  for (int16_t n = 1; n < kLastParameterId; n++) {
+    Text value;
+    FetchValue(static_cast<int16_t>(n + 1), &value);
+    StoreValueMarked(n, &value, ValueIsCut(static_cast<int16_t>(n + 1)));
+  }
+  StoreArgument(kLastParameterId, g_rt.nextArgument);
+  if (g_rt.nextArgument <= PlatArgCount()) g_rt.nextArgument++;
+}
+
 void CmdExecute() {
   if (Operand(1) == 0 && Operand(2) != 0) {
+    Text line;
+    FetchValue(Operand(2), &line);
+    if (Operand(3) == 0 && TextEqualsC(&line, "SHIFT")) {
+      Shift();
+      return;
+    }
     ExecuteWholeLine();
     return;
   }

@@ -135,14 +135,18 @@ void CmdWriteAt() {
 }
 
 void CmdWriteLine() {
-  Text t;
-  FetchSlot(1, &t);
-  TextCut(&t, kLineTextMax);
-  int32_t row = SlotNumber(2);
+  int n = 0;
+  uint16_t at = SlotValueAt(1, &n);
+  if (n > kLineTextMax) n = kLineTextMax;
+  // Most have no row: no second operand, or VarId 0.
+  int32_t row = SlotHasEntry(2) || Operand(2) != kNoOperand ? SlotNumber(2) : 0;
   // A fixed bound of 25 rows, whatever the screen's height.
   if (row >= 1 && row <= 25) PlatGotoXY(1, row);
-  WriteText(&t);
-  WriteC("\r\n");
+  // Read from the area where it lies; the row's number was read before, so
+  // nothing has changed the area since.
+  uint8_t scratch[kLineTextMax];
+  PlatConsoleWriteLine(PlatAreaView(kAreaVariables, at, static_cast<uint16_t>(n), scratch), n,
+                       g_rt.currentAttr);
 }
 
 void CmdCenter() {

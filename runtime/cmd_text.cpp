@@ -12,21 +12,15 @@
 // than the command itself.
 
 // Copies n characters from one entry to another (entries never overlap;
-// a copy onto itself changes nothing). The texts of a loop are mostly a
-// few characters, which the call of a general copy costs more than.
-static inline void CopyChars(uint16_t to, uint16_t from, int n) {
-  if (n > 8) {
-    PlatAreaMove(kAreaVariables, to, from, static_cast<uint16_t>(n));
-    return;
-  }
-  for (int i = 0; i < n; i++)
-    PlatAreaPut8(kAreaVariables, to + i, PlatAreaGet8(kAreaVariables, from + i));
+// a copy onto itself changes nothing).
+static void CopyChars(uint16_t to, uint16_t from, int n) {
+  PlatAreaCopy(kAreaVariables, to, from, static_cast<uint16_t>(n));
 }
 
 // A copy keeps the source's cut mark, and gets one when it has to be cut
 // to the target's room.
 
-void CmdSetVar() {
+[[gnu::cold]] void CmdSetVar() {
   int n = 0;
   uint16_t s = SlotValueAt(2, &n);
   bool cut = SlotValueCut(2, s);
@@ -41,7 +35,7 @@ void CmdSetVar() {
 }
 
 // The target is the second text of the join: joined in a copy first.
-[[gnu::noinline]] static void ConcatIntoSecond(int firstSlot, int secondSlot, bool cut) {
+[[gnu::cold]] static void ConcatIntoSecond(int firstSlot, int secondSlot, bool cut) {
   Text joined;
   FetchSlot(firstSlot, &joined);
   Text second;
@@ -50,7 +44,7 @@ void CmdSetVar() {
   StoreSlotMarked(1, &joined, cut);
 }
 
-void CmdConcat() {
+[[gnu::cold]] void CmdConcat() {
   // Two operands append to the target's own value; a third operand slot,
   // whatever it holds, makes the target operand 2 followed by operand 3.
   // Operand 2 is read before operand 3, and both before the store.
@@ -95,7 +89,7 @@ void CmdConcat() {
   SetEntryCut(e, cut);
 }
 
-void CmdLength() {
+[[gnu::cold]] void CmdLength() {
   int n = 0;
   uint16_t at = SlotValueAt(2, &n);
   // The length of a cut value is not the length of the whole one.
@@ -118,6 +112,85 @@ void CmdLength() {
   }
   SetEntryLength(e, static_cast<int>(count));
   SetEntryCut(e, cut);
+}
+
+// The same commands on records whose operands all name entries (the
+// loader gives such records opcodes of their own). They take the case that
+// a loop meets nearly always, a value that is not cut and a result within
+// its room, in a few steps, and leave any other to the commands above. No
+// mark is set before a value is first cut, so until then they need not
+// look at the marks at all.
+
+// An entry's fields by offsets of 32 bits, which need no narrowing: an
+// entry and its room lie inside the 64 KiB area.
+static inline uint32_t EntryWord(uint32_t at, uint32_t slot) {
+  return PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u * (slot - 1u));
+}
+static inline uint32_t Length32(uint32_t e) { return PlatAreaGet8(kAreaVariables, e + 3u); }
+static inline uint32_t Room32(uint32_t e) { return PlatAreaGet8(kAreaVariables, e + 2u); }
+static inline void SetLength32(uint32_t e, uint32_t n) {
+  PlatAreaPut8(kAreaVariables, e + 3u, static_cast<uint8_t>(n));
+}
+static inline void Copy32(uint32_t to, uint32_t from, uint32_t n) {
+  PlatAreaCopy(kAreaVariables, to, from, static_cast<uint16_t>(n));
+}
+static inline bool Cut32(uint32_t e) { return EntryCut(static_cast<uint16_t>(e)); }
+// A whole value stored: the target loses any mark it had.
+static inline void StoredWhole(uint32_t e) {
+  if (g_rt.cutSeen) SetEntryCut(static_cast<uint16_t>(e), false);
+}
+
+// Each sets the target's length before it copies: the copy then ends the
+// command, and the characters it reads are not the length byte.
+
+void CmdSetVarEntries() {
+  uint32_t at = g_rt.current;
+  uint32_t e = EntryWord(at, 1), s = EntryWord(at, 2);
+  uint32_t n = Length32(s);
+  if (n > Room32(e) || Cut32(s)) return CmdSetVar();
+  SetLength32(e, n);
+  StoredWhole(e);
+  Copy32(e + kVarEntryHeader, s + kVarEntryHeader, n);
+}
+
+// The target's own value and operand 2.
+void CmdAppendEntries() {
+  uint32_t at = g_rt.current;
+  uint32_t e = EntryWord(at, 1), b = EntryWord(at, 2);
+  uint32_t length = Length32(e), lb = Length32(b);
+  if (length + lb > Room32(e) || Cut32(e) || Cut32(b)) return CmdConcat();
+  SetLength32(e, length + lb);
+  Copy32(e + kVarEntryHeader + length, b + kVarEntryHeader, lb);
+}
+
+// Operand 2 then operand 3 into the target; the target as the second text
+// (and not the first too) needs a copy of its own, which CmdConcat makes.
+void CmdJoinEntries() {
+  uint32_t at = g_rt.current;
+  uint32_t e = EntryWord(at, 1), a = EntryWord(at, 2), b = EntryWord(at, 3);
+  uint32_t la = Length32(a), lb = Length32(b);
+  if (la + lb > Room32(e) || (b == e && a != b) || Cut32(a) || Cut32(b)) return CmdConcat();
+  SetLength32(e, la + lb);
+  StoredWhole(e);
+  if (a != e) Copy32(e + kVarEntryHeader, a + kVarEntryHeader, la);
+  Copy32(e + kVarEntryHeader + la, b + kVarEntryHeader, lb);
+}
+
+void CmdLengthEntries() {
+  uint32_t at = g_rt.current;
+  uint32_t e = EntryWord(at, 1), s = EntryWord(at, 2);
+  uint32_t v = Length32(s);
+  uint32_t count = v >= 100 ? 3 : (v >= 10 ? 2 : 1);
+  if (count > Room32(e) || Cut32(s)) return CmdLength();
+  uint32_t chars = e + kVarEntryHeader;
+  if (v >= 100) {
+    PlatAreaPut8(kAreaVariables, chars++, static_cast<uint8_t>('0' + v / 100));
+    v %= 100;
+  }
+  if (count >= 2) PlatAreaPut8(kAreaVariables, chars++, static_cast<uint8_t>('0' + v / 10));
+  PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v % 10));
+  SetLength32(e, count);
+  StoredWhole(e);
 }
 
 void CmdMidString() {

@@ -29,23 +29,6 @@ void WriteLineC(const char* s) {
   EndProgram(kExitRunTimeError);
 }
 
-// Every loop jumps, so a loop that neither writes nor reads still sees a
-// break: every so many jumps the platform is asked to look for one. A
-// countdown keeps the jump itself to one decrement and test; the platform
-// looks at the terminal only every few milliseconds.
-constexpr uint32_t kJumpsBetweenPolls = 1024;
-static uint32_t s_jumpsToPoll = kJumpsBetweenPolls;
-
-void JumpToSlot(int slot) {
-  if (--s_jumpsToPoll == 0) {
-    s_jumpsToPoll = kJumpsBetweenPolls;
-    PlatBreakPoll();
-  }
-  // The loader has checked every label and put the offset of the record to
-  // run in its place.
-  g_rt.cursor = RecordWord(slot);
-}
-
 void Branch(bool holds) { JumpToSlot(holds ? 2 : 3); }
 
 // One command: the record at the cursor becomes the current one and the

@@ -42,8 +42,19 @@ int32_t NumericValue(int16_t id);
 // store), or kNoEntry when the program holds no such VarId.
 uint16_t FindEntry(int16_t id);
 
-// Makes the record that label slot `slot` names the next to run.
-void JumpToSlot(int slot);
+// Every loop jumps, so a loop that neither writes nor reads still sees a
+// break: every so many jumps the platform is asked to look for one (it
+// looks at the terminal only every few milliseconds). The count is one
+// increment and test a jump.
+inline constexpr uint32_t kJumpsBetweenPolls = 1024;
+
+// Makes the record that label slot `slot` names the next to run. The
+// loader has checked every label and put the offset of the record to run
+// in its place.
+inline void JumpToSlot(int slot) {
+  if ((++g_rt.jumps & (kJumpsBetweenPolls - 1)) == 0) PlatBreakPoll();
+  g_rt.cursor = RecordWord(slot);
+}
 // A branching inquiry: label slot 2 when the test holds, slot 3 otherwise.
 void Branch(bool holds);
 

@@ -12,6 +12,7 @@
 
 #include "common/dos_helpers.h"
 #include "platform/platform.h"
+#include "runtime/commands.h"
 #include "runtime/interpreter.h"
 #include "runtime/own_file_reader.h"
 #include "runtime/runtime_state.h"
@@ -171,22 +172,13 @@ void LoadVariables(OwnFileReader* r) {
 }
 
 // Each argument is one parameter, as the user's shell split them (so a
-// quoted argument keeps its blanks), in code page 437.
+// quoted argument keeps its blanks), in code page 437. Parameter 17 on
+// would land on ERRORLEVEL, DOSERROR and the named variables: they are
+// held back, and SHIFT brings them in one at a time (StoreArgument).
 void StoreParameters() {
-  for (int a = 1; a <= PlatArgCount(); a++) {
-    int16_t n = static_cast<int16_t>(a);
-    if (a > kLastParameterId) {
-      // Parameter 17 on would land on ERRORLEVEL, DOSERROR and the named
-      // variables: refused like a parameter without its variable.
-      RunTimeError("[CLP%", a, "] Run time error...Variable not found");
-    }
-    // One byte more than a text holds tells a parameter that had to be cut.
-    uint8_t bytes[sizeof(Text::ch) + 1];
-    int length = PlatArgText(a, bytes, sizeof bytes);
-    Text value;
-    TextSet(&value, bytes, length);
-    StoreValueMarked(n, &value, length > value.len);
-  }
+  g_rt.nextArgument = kLastParameterId + 1;
+  for (int a = 1; a <= PlatArgCount() && a <= kLastParameterId; a++)
+    StoreArgument(static_cast<int16_t>(a), a);
 }
 
 void SkipReserved(OwnFileReader* r) {
@@ -211,6 +203,44 @@ void CheckLabels() {
       RefuseDamaged("label operand missing");
     for (int s = labels.first; s < labels.first + labels.count; s++)
       if (!LabelInRange(CommandOperand(rec, s))) RefuseDamaged("label outside the program");
+  }
+}
+
+// The end record that follows the last command: an opcode without a
+// command and no operands.
+constexpr uint8_t kEndOpcode = 0;
+
+// The opcode a decoded record at `at` runs by: one of the loader's own
+// where the command has a handler for operands that all name entries
+// (`noEntry` as in the record's first byte), otherwise the record's. Those
+// handlers store without the note of a store into a literal, so a record
+// whose target is a literal keeps its opcode. A file that holds one of the
+// loader's opcodes holds no command there.
+uint8_t RunOpcode(uint32_t at, uint8_t opcode, uint8_t count, uint8_t noEntry) {
+  if (opcode >= kFirstRunOpcode && opcode <= kLastRunOpcode) return kEndOpcode;
+  if ((noEntry & 3) != 0) return opcode;
+  uint16_t first = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader);
+  uint16_t second = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u);
+  if (opcode == kOpCompare) {
+    int32_t n = 0;
+    if (!IsLiteralId(EntryId(second)) || !EntryShortDecimal(second, &n) || n > 255)
+      return kRunCompareEntries;
+    PlatAreaPut8(kAreaCommands, at + 1u, static_cast<uint8_t>(n));
+    return kRunCompareSmall;
+  }
+  if (IsLiteralId(EntryId(first))) return opcode;
+  switch (opcode) {
+    case kOpSetVar:
+      return kRunSetVarEntries;
+    case kOpLength:
+      return kRunLengthEntries;
+    case kOpConcat:
+      // A third slot that names an entry makes it a join of operands 2
+      // and 3; a third slot that names none goes by its VarId.
+      if (count < 3) return kRunAppendEntries;
+      return (noEntry & 4) == 0 ? uint8_t{kRunJoinEntries} : opcode;
+    default:
+      return opcode;
   }
 }
 
@@ -255,13 +285,10 @@ void DecodeCommands(uint32_t end) {
     }
     PlatAreaPut8(kAreaCommands, at, noEntry);
     PlatAreaPut8(kAreaCommands, at + 1, 0);
+    PlatAreaPut8(kAreaCommands, at + 2, RunOpcode(at, opcode, count, noEntry));
     at += CommandEntryBytes(count);
   }
 }
-
-// The end record that follows the last command: an opcode without a
-// command and no operands.
-constexpr uint8_t kEndOpcode = 0;
 
 void LoadCommands(OwnFileReader* r) {
   uint32_t size = 0;
@@ -302,6 +329,15 @@ void LoadCommands(OwnFileReader* r) {
 }
 
 }  // namespace
+
+void StoreArgument(int16_t n, int a) {
+  // One byte more than a text holds tells a parameter that had to be cut.
+  uint8_t bytes[sizeof(Text::ch) + 1];
+  int length = a <= PlatArgCount() ? PlatArgText(a, bytes, sizeof bytes) : 0;
+  Text value;
+  TextSet(&value, bytes, length);
+  StoreValueMarked(n, &value, length > value.len);
+}
 
 void LoadRuntime(int argc, char** argv) {
   PlatStart(argc, argv);

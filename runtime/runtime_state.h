@@ -31,6 +31,14 @@ struct RuntimeState {
   // built from such a value, so that such a value is never recorded into
   // the master environment as if it were whole.
   uint8_t cutMarks[kMaxAreaSize / 32 + 1];
+  // Whether a store has changed a literal's value since the start. Until
+  // one does, the number that the loader read from a literal still holds
+  // (see kRunCompareSmall).
+  bool literalStored;
+
+  // Whether any mark has been set since the start. While none has, every
+  // mark is clear, and the commands need not look at them.
+  bool cutSeen;
 
   // CommandArea: the command records as read from the file, then room for
   // the end record. The loader decodes every record in place, keeping its
@@ -38,8 +46,10 @@ struct RuntimeState {
   //   byte 0    a bit for each operand slot 1 to 8 whose word is no entry
   //             offset: a VarId that names no entry (0 among them) or a slot
   //             beyond the record's operand count;
-  //   byte 1    0;
-  //   byte 2, 3 the opcode and the operand count;
+  //   byte 1    0, or for kRunCompareSmall the number of operand 2;
+  //   byte 2, 3 the opcode and the operand count; the opcode is one of the
+  //             loader's own (RunOpcode in commands.h) for the commands
+  //             that have a handler for operands that all name entries;
   //   words     for each slot, the offset in VariableArea of the entry its
   //             VarId names (the VarId itself where byte 0 says so), or for
   //             a label slot the offset of the record a jump there runs
@@ -56,6 +66,7 @@ struct RuntimeState {
   uint32_t cursor;   // offset of the next record to run
   uint32_t current;  // offset of the record being carried out
   uint32_t commandsRun;  // counted by RunInterpreterCounted only
+  uint32_t jumps;        // jumps made, for the break polls (JumpToSlot)
 
   // Screen attributes.
   uint8_t currentAttr;
@@ -66,6 +77,10 @@ struct RuntimeState {
   // StartComspec), which is before anything can change the block.
   Text comspec;
   bool comspecTaken;
+
+  // The command-line argument that SHIFT brings into the last parameter
+  // variable next: the ones past it are held back from the start.
+  int16_t nextArgument;
 };
 
 extern RuntimeState g_rt;

@@ -16,20 +16,45 @@ inline int16_t EntryId(uint16_t e) {
 }
 inline uint8_t EntryMaxLength(uint16_t e) { return PlatAreaGet8(kAreaVariables, e + 2); }
 inline uint8_t EntryLength(uint16_t e) { return PlatAreaGet8(kAreaVariables, e + 3); }
+// Every store of a value ends here, except those of the commands that the
+// loader gives records of their own, whose targets are never literals. A
+// store into a literal is noted (see RuntimeState::literalStored).
 inline void SetEntryLength(uint16_t e, int length) {
+  if (IsLiteralId(EntryId(e))) g_rt.literalStored = true;
   PlatAreaPut8(kAreaVariables, e + 3, static_cast<uint8_t>(length));
 }
 // The offset of the entry's characters.
 inline uint16_t EntryChars(uint16_t e) { return static_cast<uint16_t>(e + kVarEntryHeader); }
 
-// The entry's cut mark (see RuntimeState::cutMarks).
-inline bool EntryCut(uint16_t e) { return (g_rt.cutMarks[e >> 5] >> ((e >> 2) & 7) & 1) != 0; }
+// The value of an entry that holds 1 to 9 plain digits, which is what most
+// comparisons of a loop meet; false for any other value.
+inline bool EntryShortDecimal(uint16_t e, int32_t* out) {
+  uint32_t n = EntryLength(e);
+  if (n - 1u > 8u) return false;
+  uint16_t chars = EntryChars(e);
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t d = PlatAreaGet8(kAreaVariables, chars + i) - static_cast<uint32_t>('0');
+    if (d > 9) return false;
+    v = v * 10 + d;
+  }
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+// The entry's cut mark (see RuntimeState::cutMarks). Until a value is
+// first cut no mark is set, which spares every store clearing its own.
+inline bool EntryCut(uint16_t e) {
+  return g_rt.cutSeen && (g_rt.cutMarks[e >> 5] >> ((e >> 2) & 7) & 1) != 0;
+}
 inline void SetEntryCut(uint16_t e, bool cut) {
   uint8_t bit = static_cast<uint8_t>(1u << ((e >> 2) & 7));
-  if (cut)
+  if (cut) {
     g_rt.cutMarks[e >> 5] = static_cast<uint8_t>(g_rt.cutMarks[e >> 5] | bit);
-  else
+    g_rt.cutSeen = true;
+  } else if (g_rt.cutSeen) {
     g_rt.cutMarks[e >> 5] = static_cast<uint8_t>(g_rt.cutMarks[e >> 5] & ~bit);
+  }
 }
 // Whether the value that FetchAt found at `chars` for the VarId is cut
 // (VarId 0, the empty text, never is).

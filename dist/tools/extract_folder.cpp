@@ -8,6 +8,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/platform_host.h"
+
 namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -71,6 +73,28 @@ bool WriteToFile(void* context, const uint8_t* bytes, size_t count) {
   return true;
 }
 
+// The host form of a DOS name: code page 437 above 7Fh as UTF-8.
+void HostFormOf(const char* name, char* out) {
+  for (; *name != 0; ++name) out += PlatUtf8OfCp437(static_cast<uint8_t>(*name), out);
+  *out = 0;
+}
+
+// The DOS form of a folder entry that stands for the member: the
+// member's name with the case of a to z as the entry has it.
+void EntryAsShown(const char* member, const char* entry, char* out) {
+  for (; *member != 0; ++member) {
+    const unsigned char c = static_cast<unsigned char>(*member);
+    if (c < 0x80) {
+      *out++ = *entry++;
+    } else {
+      char skip[4];
+      entry += PlatUtf8OfCp437(c, skip);
+      *out++ = static_cast<char>(c);
+    }
+  }
+  *out = 0;
+}
+
 }  // namespace
 
 ExtractFolder::~ExtractFolder() {
@@ -79,7 +103,12 @@ ExtractFolder::~ExtractFolder() {
   free(names_);
 }
 
-bool ExtractFolder::Open(const char* hostPath, const char** reason) {
+bool ExtractFolder::Open(const char* named, const char** reason) {
+  static char hostPath[4096] = ".";
+  if (named[0] != 0 && PlatHostName(named, hostPath, sizeof hostPath) != 0) {
+    *reason = strerror(ENAMETOOLONG);
+    return false;
+  }
   fd_ = open(hostPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
     *reason = strerror(errno);
@@ -126,7 +155,15 @@ bool ExtractFolder::Open(const char* hostPath, const char** reason) {
   return true;
 }
 
-const char* ExtractFolder::Existing(const char* name) const {
+bool ExtractFolder::Existing(const char* member, char* shown) const {
+  char host[4 * 13];
+  HostFormOf(member, host);
+  const char* entry = EntryOf(host);
+  if (entry != nullptr) EntryAsShown(member, entry, shown);
+  return entry != nullptr;
+}
+
+const char* ExtractFolder::EntryOf(const char* name) const {
   // The first name that is not folded below `name`.
   size_t low = 0, high = count_;
   while (low < high) {
@@ -144,8 +181,12 @@ const char* ExtractFolder::Existing(const char* name) const {
   return sorted_[low];
 }
 
-ExtractFolder::Result ExtractFolder::Replace(const char* name, const LzhEntry& member,
+ExtractFolder::Result ExtractFolder::Replace(const char* memberName, const LzhEntry& member,
                                              bool executable, const char** reason) {
+  char host[4 * 13];
+  HostFormOf(memberName, host);
+  const char* existing = EntryOf(host);
+  const char* name = existing != nullptr ? existing : host;
   // A new name of our own; O_EXCL and O_NOFOLLOW make sure it is a new file
   // in this folder and nothing that stood there before.
   char temporary[64];

@@ -93,11 +93,12 @@ bool LzhWrite(const std::vector<LzhMember>& members, std::vector<uint8_t>* archi
 bool LzhRead(const uint8_t* archive, size_t size, std::vector<LzhMember>* members,
              std::string* error) {
   members->clear();
-  size_t at = 0;
+  const LzhBytes source = LzhBytesInMemory(archive, size);
+  uint32_t at = 0;
   for (;;) {
     LzhEntry e;
     LzhFault fault = LzhFault::kNone;
-    const LzhStep step = LzhNextEntry(archive, size, &at, &e, &fault);
+    const LzhStep step = LzhNextEntry(source, &at, &e, &fault);
     if (step == LzhStep::kEnd) return true;
     const std::string name(e.name, e.nameLength);
     if (step == LzhStep::kMember && !LzhNameIsSafe(name)) {

@@ -11,7 +11,7 @@ namespace {
 
 // The fixed part, then extension headers, each made of a type byte, its
 // data and the size of the next one (0 after the last).
-constexpr size_t kBaseHeader = 26;
+constexpr uint32_t kBaseHeader = 26;
 constexpr size_t kAtMethod = 2, kAtPacked = 7, kAtOriginal = 11, kAtTime = 15, kAtLevel = 20,
                  kAtDataCrc = 21, kAtFirstExtension = 24;
 constexpr uint8_t kExtCommon = 0x00;  // the header's own CRC-16
@@ -66,18 +66,25 @@ LzhFault ReadExtensions(const uint8_t* h, size_t headerSize, LzhEntry* e) {
 
 // ---- Unpacking --------------------------------------------------------
 
-// The packed bytes, read from memory by the unpacker the remover uses too.
-struct MemorySource {
-  const uint8_t* at;
-  size_t left;
+bool ReadMemory(const void* context, uint32_t at, uint8_t* into, uint32_t count) {
+  memcpy(into, static_cast<const uint8_t*>(context) + at, count);
+  return true;
+}
+
+// The packed bytes of one member, read in order from wherever the archive
+// is, by the unpacker the remover uses too.
+struct PackedSource {
+  const LzhBytes* archive;
+  uint32_t at;
+  uint32_t left;
 };
 
-bool ReadMemory(void* context, uint8_t* buffer, uint32_t want, uint32_t* got) {
-  MemorySource* m = static_cast<MemorySource*>(context);
-  const uint32_t n = m->left < want ? static_cast<uint32_t>(m->left) : want;
-  memcpy(buffer, m->at, n);
-  m->at += n;
-  m->left -= n;
+bool ReadPacked(void* context, uint8_t* buffer, uint32_t want, uint32_t* got) {
+  PackedSource* p = static_cast<PackedSource*>(context);
+  const uint32_t n = p->left < want ? p->left : want;
+  if (n != 0 && !p->archive->read(p->archive->context, p->at, buffer, n)) return false;
+  p->at += n;
+  p->left -= n;
   *got = n;
   return true;
 }
@@ -94,12 +101,12 @@ void HandOn(void* context, const uint8_t* bytes, uint32_t count) {
   if (!s->stopped && !s->sink(s->context, bytes, count)) s->stopped = true;
 }
 
-bool Unpack(const char* method, const uint8_t* packed, size_t packedSize, uint64_t originalSize,
-            LzhSink sink, void* context) {
+bool Unpack(const char* method, const LzhBytes& archive, uint32_t packedAt, uint64_t packedSize,
+            uint64_t originalSize, LzhSink sink, void* context) {
   if (packedSize > UINT32_MAX || originalSize > UINT32_MAX) return false;
-  MemorySource from = {packed, packedSize};
+  PackedSource from = {&archive, packedAt, static_cast<uint32_t>(packedSize)};
   StoppableSink to = {sink, context, false};
-  return LzhUnpack(method, UnpackSource{ReadMemory, &from}, static_cast<uint32_t>(packedSize),
+  return LzhUnpack(method, UnpackSource{ReadPacked, &from}, static_cast<uint32_t>(packedSize),
                    static_cast<uint32_t>(originalSize), UnpackSink{HandOn, &to}) &&
          !to.stopped;
 }
@@ -166,25 +173,38 @@ const char* LzhFaultText(LzhFault fault) {
   return "damaged";
 }
 
-LzhStep LzhNextEntry(const uint8_t* archive, size_t size, size_t* at, LzhEntry* entry,
-                     LzhFault* fault) {
+LzhBytes LzhBytesInMemory(const uint8_t* archive, size_t size) {
+  return LzhBytes{ReadMemory, archive,
+                  size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size)};
+}
+
+LzhStep LzhNextEntry(const LzhBytes& archive, uint32_t* at, LzhEntry* entry, LzhFault* fault) {
+  // The header is read whole into a block of its own, so that it is the
+  // same whether the archive is in memory or in a file.
+  static uint8_t h[kLzhLargestHeader];
   *fault = LzhFault::kNone;
   entry->name[0] = 0;
   entry->nameLength = 0;
   entry->mode = 0;
-  const size_t start = *at;
-  if (start >= size) {
+  const uint32_t start = *at;
+  const uint32_t size = archive.size;
+  if (start >= size || !archive.read(archive.context, start, h, 1)) {
     *fault = LzhFault::kNoEndMark;
     return LzhStep::kDamaged;
   }
-  if (archive[start] == 0) return LzhStep::kEnd;
-  const uint8_t* h = archive + start;
-  const size_t headerSize = size - start < kBaseHeader ? 0 : GetU16(h);
+  if (h[0] == 0) return LzhStep::kEnd;
+  const uint32_t headerSize =
+      size - start < kBaseHeader || !archive.read(archive.context, start, h, kBaseHeader)
+          ? 0
+          : GetU16(h);
   if (headerSize == 0) {
     *fault = LzhFault::kDamagedHeader;
   } else if (h[kAtLevel] != 2) {
     *fault = LzhFault::kLevel;
-  } else if (headerSize < kBaseHeader || headerSize > size - start) {
+  } else if (headerSize < kBaseHeader || headerSize > size - start ||
+             headerSize > kLzhLargestHeader ||
+             !archive.read(archive.context, start + kBaseHeader, h + kBaseHeader,
+                           headerSize - kBaseHeader)) {
     *fault = LzhFault::kDamagedHeader;
   } else {
     entry->stored = memcmp(h + kAtMethod, "-lh0-", 5) == 0;
@@ -196,8 +216,9 @@ LzhStep LzhNextEntry(const uint8_t* archive, size_t size, size_t* at, LzhEntry* 
   entry->originalSize = GetU32(h + kAtOriginal);
   entry->unixTime = GetU32(h + kAtTime);
   entry->crc = GetU16(h + kAtDataCrc);
-  const size_t body = start + headerSize;
-  entry->packed = archive + body;
+  const uint32_t body = start + headerSize;
+  entry->archive = archive;
+  entry->packedAt = body;
   if (entry->originalSize > kLzhLargestMember) {
     *fault = LzhFault::kMemberTooLarge;
   } else if (entry->packedSize > size - body ||
@@ -211,13 +232,14 @@ LzhStep LzhNextEntry(const uint8_t* archive, size_t size, size_t* at, LzhEntry* 
 
 bool Lh5DecodeTo(const uint8_t* packed, size_t packedSize, uint64_t originalSize, LzhSink sink,
                  void* context) {
-  return Unpack("-lh5-", packed, packedSize, originalSize, sink, context);
+  const LzhBytes bytes = LzhBytesInMemory(packed, packedSize);
+  return Unpack("-lh5-", bytes, 0, packedSize, originalSize, sink, context);
 }
 
 LzhFault LzhUnpackEntry(const LzhEntry& entry, LzhSink sink, void* context) {
   CrcSink sum = {sink, context, 0};
-  if (!Unpack(entry.stored ? "-lh0-" : "-lh5-", entry.packed, entry.packedSize, entry.originalSize,
-              SumAndPass, &sum)) {
+  if (!Unpack(entry.stored ? "-lh0-" : "-lh5-", entry.archive, entry.packedAt, entry.packedSize,
+              entry.originalSize, SumAndPass, &sum)) {
     return LzhFault::kMemberDamaged;
   }
   return sum.crc == entry.crc ? LzhFault::kNone : LzhFault::kMemberCrc;

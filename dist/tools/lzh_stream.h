@@ -1,9 +1,11 @@
-// Reading LZH archives held in memory without ever holding a member whole:
-// a member's header is read where it stands in the archive, and its bytes
-// are unpacked through the method's window (by the remover's unpacker,
-// remover/lzh_unpack.h) and handed out in runs as they come, to be written
-// to a file or summed. No C++ library and no exceptions, so that the small
-// shipped programs can use it as well as the build tools.
+// Reading LZH archives, held in memory or read from a file a piece at a
+// time, without ever holding a member whole: a member's header is read
+// where it stands in the archive, and its bytes are unpacked through the
+// method's window (by the remover's unpacker, remover/lzh_unpack.h) and
+// handed out in runs as they come, to be written to a file or summed. No
+// C++ library and no exceptions, so that the small shipped programs (the
+// DOS self-extractor among them, whose data shares 64 KiB) can use it as
+// well as the build tools.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -38,6 +40,21 @@ enum class LzhFault : uint8_t {
 const char* LzhFaultText(LzhFault fault);
 inline bool LzhFaultNamesMember(LzhFault fault) { return fault >= LzhFault::kMemberTooLarge; }
 
+// The longest header taken: far more than a name of 255 bytes and every
+// extension a writer adds, and small enough for a 16-bit program to hold.
+constexpr uint32_t kLzhLargestHeader = 2048;
+
+// Where an archive's bytes are: `count` bytes from offset `at` into
+// `into`, all of them, or false. `size` is where the archive ends.
+struct LzhBytes {
+  bool (*read)(const void* context, uint32_t at, uint8_t* into, uint32_t count);
+  const void* context;
+  uint32_t size;
+};
+// An archive held in memory (one larger than 4 GiB is read as its first
+// 4 GiB, which lack the end mark).
+LzhBytes LzhBytesInMemory(const uint8_t* archive, size_t size);
+
 // One member as its level-2 header describes it.
 struct LzhEntry {
   char name[256];  // as stored, NUL-ended (a stored NUL shows in nameLength)
@@ -46,19 +63,20 @@ struct LzhEntry {
   uint32_t packedSize;
   uint32_t originalSize;
   uint32_t unixTime;
-  uint16_t mode;  // Unix mode, 0 when the header has none
-  uint16_t crc;   // of the unpacked bytes
-  const uint8_t* packed;
+  uint16_t mode;     // Unix mode, 0 when the header has none
+  uint16_t crc;      // of the unpacked bytes
+  LzhBytes archive;  // where the packed bytes are
+  uint32_t packedAt;
 };
 
 enum class LzhStep : uint8_t { kMember, kEnd, kDamaged };
-// Reads the header at offset *at of the archive and checks it: its size,
-// level, method and CRC, the name, a member size within kLzhLargestMember,
-// and packed bytes inside the archive. kMember: *entry is the member and
-// *at lies past its packed bytes. kEnd: the end mark. kDamaged: *fault
-// says why.
-LzhStep LzhNextEntry(const uint8_t* archive, size_t size, size_t* at, LzhEntry* entry,
-                     LzhFault* fault);
+// Reads the header at offset *at of the archive and checks it: its size
+// (at most kLzhLargestHeader), level, method and CRC, the name, a member
+// size within kLzhLargestMember, and packed bytes inside the archive.
+// kMember: *entry is the member and *at lies past its packed bytes. kEnd:
+// the end mark. kDamaged: *fault says why (a read that fails counts as
+// the archive ending there).
+LzhStep LzhNextEntry(const LzhBytes& archive, uint32_t* at, LzhEntry* entry, LzhFault* fault);
 
 // Receives the unpacked bytes, in order, in runs of at most the window's
 // size. False: nothing more is handed to it, and the unpacking fails.

@@ -1,16 +1,17 @@
 // The self-extracting distribution: unpacks the archive appended to its
 // own file into the current directory, or into the directory named as its
 // one parameter. The whole archive is checked before anything is written:
-// every header, every name and every member's bytes and CRC. Members are
+// every header, every name and every member's bytes and CRC. The archive
+// is read from the program's file a piece at a time and members are
 // unpacked straight into their files through a small window, so memory
-// stays the same whatever a member declares. An existing file is replaced
-// only when the user says so, and only once its replacement has been
-// written whole.
+// stays the same whatever the archive holds; the same sources make the
+// Linux program and the DOS one. An existing file is replaced only when
+// the user says so, and only once its replacement has been written whole.
 //
 // Only DOS 8.3 names are unpacked, in capitals, and written as the host
-// form of the name shown (code page 437 as UTF-8): a member can neither
-// make a hidden file, an option-like name, a blank name or a device, nor
-// be written under another name than the one the user read.
+// form of the name shown (extract_folder.h): a member can neither make a
+// hidden file, an option-like name, a blank name or a device, nor be
+// written under another name than the one the user read.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,7 +19,7 @@
 #include "dist/tools/extract_folder.h"
 #include "dist/tools/lzh_stream.h"
 #include "dist/tools/self_extract_format.h"
-#include "platform/platform_host.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -26,6 +27,15 @@ namespace {
 // few megabytes, and a damaged archive must not keep the unpacker busy
 // for minutes.
 constexpr uint64_t kLargestArchiveContent = 256u << 20;
+
+// Room for the folder's name as given, and how names are joined to it.
+#ifdef VARNEL_DOS
+constexpr size_t kPathRoom = 128;
+constexpr char kSeparator = '\\';
+#else
+constexpr size_t kPathRoom = 4096;
+constexpr char kSeparator = '/';
+#endif
 
 uint8_t g_attr = 0x07;
 
@@ -63,22 +73,52 @@ bool ReadExactly(int handle, uint8_t* into, uint32_t count) {
   return PlatRead(handle, into, count, &got) == 0 && got == count;
 }
 
-struct Archive {
-  const uint8_t* bytes;
-  uint32_t size;
+// The program's own file, from which the archive is read a piece at a
+// time: on DOS a program's data shares 64 KiB with its stack, far less
+// than the archive. Short reads near one another (the headers) are served
+// from one block.
+struct OwnFile {
+  int handle;
+  uint32_t base;  // where the archive begins in the file
+  uint32_t fileSize;
+  uint32_t blockAt;  // the archive's bytes from here are in the block
+  uint32_t blockLength;
+  uint8_t block[512];
 };
 
+bool ReadFileAt(const OwnFile* f, uint32_t at, uint8_t* into, uint32_t count) {
+  uint32_t position = 0;
+  return at <= 0x7FFFFFFF &&
+         PlatSeek(f->handle, static_cast<int32_t>(at), kSeekStart, &position) == 0 &&
+         ReadExactly(f->handle, into, count);
+}
+
+bool ReadArchive(const void* context, uint32_t at, uint8_t* into, uint32_t count) {
+  OwnFile* f = const_cast<OwnFile*>(static_cast<const OwnFile*>(context));
+  if (count > sizeof f->block) return ReadFileAt(f, f->base + at, into, count);
+  if (at < f->blockAt || uint64_t{at} + count > uint64_t{f->blockAt} + f->blockLength) {
+    const uint32_t left = f->fileSize - f->base - at;  // the caller keeps `at` in the archive
+    const uint32_t n = left < sizeof f->block ? left : static_cast<uint32_t>(sizeof f->block);
+    f->blockLength = 0;
+    if (n < count || !ReadFileAt(f, f->base + at, f->block, n)) return false;
+    f->blockAt = at;
+    f->blockLength = n;
+  }
+  memcpy(into, f->block + (at - f->blockAt), count);
+  return true;
+}
+
 // The archive behind the extractor, found through the trailer.
-Archive ReadOwnArchive() {
-  int handle = -1;
-  if (PlatOpenOwnFile(&handle) != 0) Fail("Cannot open the program's own file.");
+LzhBytes OpenOwnArchive() {
+  static OwnFile own;
+  if (PlatOpenOwnFile(&own.handle) != 0) Fail("Cannot open the program's own file.");
   uint32_t size = 0;
   uint8_t trailer[kSelfExtractTrailerSize];
   uint32_t position = 0;
-  if (PlatFileSize(handle, &size) != 0 || size < kSelfExtractTrailerSize ||
-      PlatSeek(handle, static_cast<int32_t>(size - kSelfExtractTrailerSize), kSeekStart,
+  if (PlatFileSize(own.handle, &size) != 0 || size < kSelfExtractTrailerSize ||
+      PlatSeek(own.handle, static_cast<int32_t>(size - kSelfExtractTrailerSize), kSeekStart,
                &position) != 0 ||
-      !ReadExactly(handle, trailer, kSelfExtractTrailerSize) ||
+      !ReadExactly(own.handle, trailer, kSelfExtractTrailerSize) ||
       memcmp(trailer, kSelfExtractMark, sizeof kSelfExtractMark) != 0) {
     Fail("This program carries no archive.");
   }
@@ -86,16 +126,10 @@ Archive ReadOwnArchive() {
       static_cast<uint32_t>(trailer[4] | (trailer[5] << 8) | (trailer[6] << 16)) |
       (static_cast<uint32_t>(trailer[7]) << 24);
   if (offset > size - kSelfExtractTrailerSize) Fail("The archive is damaged: bad trailer.");
-  Archive a = {nullptr, size - kSelfExtractTrailerSize - offset};
-  uint8_t* bytes = static_cast<uint8_t*>(PlatAllocate(a.size));
-  if (bytes == nullptr) Fail("Not enough memory to read the archive.");
-  if (PlatSeek(handle, static_cast<int32_t>(offset), kSeekStart, &position) != 0 ||
-      (a.size != 0 && !ReadExactly(handle, bytes, a.size))) {
-    Fail("The archive could not be read.");
-  }
-  PlatClose(handle);
-  a.bytes = bytes;
-  return a;
+  own.base = offset;
+  own.fileSize = size;
+  own.blockAt = own.blockLength = 0;
+  return LzhBytes{ReadArchive, &own, size - kSelfExtractTrailerSize - offset};
 }
 
 bool IsDevice(const char* base, size_t n) {
@@ -133,12 +167,6 @@ bool IsDosName(const char* name, size_t length) {
   return !IsDevice(name, dot);
 }
 
-// The host form of a DOS name: code page 437 above 7Fh as UTF-8.
-void HostFormOf(const char* name, char* out) {
-  for (; *name != 0; ++name) out += PlatUtf8OfCp437(static_cast<uint8_t>(*name), out);
-  *out = 0;
-}
-
 bool EndsWith(const char* s, const char* tail) {
   const size_t n = strlen(s), t = strlen(tail);
   return n >= t && strcmp(s + n - t, tail) == 0;
@@ -164,13 +192,14 @@ int ByName(const void* a, const void* b) {
 
 // Goes through the whole archive: headers, names, sizes, every member's
 // bytes and CRC, and no name twice. Returns the number of members.
-size_t CheckArchive(const Archive& a) {
-  size_t at = 0, count = 0;
+size_t CheckArchive(const LzhBytes& a) {
+  uint32_t at = 0;
+  size_t count = 0;
   uint64_t declared = 0;
   LzhEntry e;
   LzhFault fault;
   LzhStep step;
-  while ((step = LzhNextEntry(a.bytes, a.size, &at, &e, &fault)) == LzhStep::kMember) {
+  while ((step = LzhNextEntry(a, &at, &e, &fault)) == LzhStep::kMember) {
     ++count;
     if (!IsDosName(e.name, e.nameLength)) {
       char number[24];
@@ -190,7 +219,7 @@ size_t CheckArchive(const Archive& a) {
   if (names == nullptr) Fail("Not enough memory to read the archive.");
   at = 0;
   for (size_t i = 0; i < count; ++i) {
-    LzhNextEntry(a.bytes, a.size, &at, &e, &fault);
+    LzhNextEntry(a, &at, &e, &fault);
     fault = LzhUnpackEntry(e, Discard, nullptr);
     if (fault != LzhFault::kNone) FailDamaged(fault, e);
     memcpy(names[i], e.name, e.nameLength + 1);
@@ -204,36 +233,17 @@ size_t CheckArchive(const Archive& a) {
   return count;
 }
 
-// The DOS form of a folder entry that stands for the member: the
-// member's name with the case of a to z as the entry has it.
-void EntryAsShown(const char* member, const char* entry, char* out) {
-  for (; *member != 0; ++member) {
-    const unsigned char c = static_cast<unsigned char>(*member);
-    if (c < 0x80) {
-      *out++ = *entry++;
-    } else {
-      char skip[4];
-      entry += PlatUtf8OfCp437(c, skip);
-      *out++ = static_cast<char>(c);
-    }
-  }
-  *out = 0;
-}
-
 enum class Outcome { kUnpacked, kKept, kFailed };
 
 // Writes one member into the folder; `shown` is the folder as the user
 // named it, for the messages.
 Outcome Unpack(ExtractFolder* folder, const char* shown, const LzhEntry& m) {
-  char host[4 * sizeof m.name];
-  HostFormOf(m.name, host);
-  const char* existing = folder->Existing(host);
-  char target[4096 + sizeof m.name + 1];
+  char target[kPathRoom + sizeof m.name + 1];
   size_t n = strlen(shown);
   memcpy(target, shown, n);
-  if (n != 0 && shown[n - 1] != '/') target[n++] = '/';
-  if (existing != nullptr) {
-    EntryAsShown(m.name, existing, target + n);
+  if (n != 0 && shown[n - 1] != kSeparator && !(kSeparator == '\\' && shown[n - 1] == ':'))
+    target[n++] = kSeparator;
+  if (folder->Existing(m.name, target + n)) {
     Write(target);
     Write(" exists...Overwrite? (Y/N) ");
     const bool yes = AnswerIsYes();
@@ -246,8 +256,7 @@ Outcome Unpack(ExtractFolder* folder, const char* shown, const LzhEntry& m) {
   // must stay runnable after unpacking on the host.
   const bool program = EndsWith(m.name, ".EXE") || EndsWith(m.name, ".MDL");
   const char* reason = "";
-  if (folder->Replace(existing != nullptr ? existing : host, m, program, &reason) !=
-      ExtractFolder::Result::kWritten) {
+  if (folder->Replace(m.name, m, program, &reason) != ExtractFolder::Result::kWritten) {
     Write(target);
     Write(" could not be written: ");
     Write(reason);
@@ -273,30 +282,27 @@ int main(int argc, char** argv) {
   // The folder as named (its bytes, for the host) and as shown (code page
   // 437, like every name on the screen).
   const char* named = PlatArgCount() >= 1 ? PlatArg(1) : "";
-  static char shown[4096];
-  static char hostFolder[4096] = ".";
+  static char shown[kPathRoom];
   if (named[0] != 0) {
     const int n = PlatArgText(1, reinterpret_cast<uint8_t*>(shown), sizeof shown - 1);
     shown[n < 0 ? 0 : n] = 0;
     uint8_t attributes = 0;
-    if (PlatGetAttributes(named, &attributes) != 0 || (attributes & kAttrDirectory) == 0 ||
-        PlatHostName(named, hostFolder, sizeof hostFolder) != 0) {
+    if (PlatGetAttributes(named, &attributes) != 0 || (attributes & kAttrDirectory) == 0)
       Fail("The directory ", shown, " does not exist.");
-    }
   }
 
-  static Archive archive;  // kept to the end, as the members point into it
-  archive = ReadOwnArchive();
+  const LzhBytes archive = OpenOwnArchive();
   const size_t members = CheckArchive(archive);
 
   ExtractFolder folder;
   const char* error = "";
-  if (!folder.Open(hostFolder, &error))
+  if (!folder.Open(named, &error))
     Fail("The directory ", shown[0] == 0 ? "." : shown, " cannot be read: ", error);
-  size_t unpacked = 0, kept = 0, failed = 0, at = 0;
+  size_t unpacked = 0, kept = 0, failed = 0;
+  uint32_t at = 0;
   LzhEntry m;
   LzhFault fault;
-  while (LzhNextEntry(archive.bytes, archive.size, &at, &m, &fault) == LzhStep::kMember) {
+  while (LzhNextEntry(archive, &at, &m, &fault) == LzhStep::kMember) {
     switch (Unpack(&folder, shown, m)) {
       case Outcome::kUnpacked:
         ++unpacked;

@@ -2,7 +2,9 @@
    followed by the code segment and then the initialised part of the data
    segment; the header's SS is the data segment, so DOS itself relocates
    it. Anything behind the load image (a compiled program) stays on disk. */
-OUTPUT_FORMAT(binary)
+/* The build links to ELF (so that unused sections can be dropped) and
+   copies the loaded sections out by their load addresses with objcopy. */
+OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 STACK_MINIMUM = 0x3000;
@@ -31,7 +33,7 @@ SECTIONS
 
   .text 0 : AT(0x20)
   {
-    *(.text.start)
+    KEEP(*(.text.start))
     *(.text .text.*)
     . = ALIGN(16);
   }

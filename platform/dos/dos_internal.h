@@ -16,10 +16,12 @@ struct DosRegs {
 extern "C" {
 // Raise the interrupt with the record's registers; they come back in the
 // record. The result is the carry flag. The stack survives even a load and
-// execute on DOS versions that lose it.
-int DosInt21(DosRegs* r);
-int DosInt10(DosRegs* r);
-int DosInt16(DosRegs* r);
+// execute on DOS versions that lose it. The assembly takes its argument
+// from the stack, also in a program built with -mregparm (the compiler).
+#define DOS_STACK_ARGS __attribute__((regparm(0)))
+DOS_STACK_ARGS int DosInt21(DosRegs* r);
+DOS_STACK_ARGS int DosInt10(DosRegs* r);
+DOS_STACK_ARGS int DosInt16(DosRegs* r);
 void DosBreakHandler();
 void DosCriticalHandler();
 [[noreturn]] void DosReset();
@@ -71,6 +73,13 @@ int DosOpenPrivate(const char* name, int* handle);
 // Ends the program with a run-time error when the stack has grown past its
 // room (into the heap).
 void DosCheckStack();
+
+// dos_store.cpp: the size of the store's block (0 before it is taken).
+uint16_t DosStoreParagraphs();
+
+// dos_keyboard.cpp calls it, when set, as a break ends the program:
+// dos_tool_services.cpp deletes the files a tool has not finished.
+extern void (*g_dosBreakEndHook)();
 
 // dos_environment.cpp
 // The value of a variable in the own environment block; false (and "")

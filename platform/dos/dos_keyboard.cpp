@@ -9,6 +9,7 @@
 extern "C" {
 volatile uint8_t g_dosBreak = 0;
 }
+void (*g_dosBreakEndHook)() = nullptr;
 
 namespace {
 
@@ -42,6 +43,7 @@ void SetVector(uint8_t vector, uint16_t segment, uint16_t offset) {
     g_dosBreak = 0;
     static const uint8_t kCaretC[4] = {'^', 'C', 13, 10};
     PlatConsoleWrite(kCaretC, 4, DosScreenLastAttribute());
+    if (g_dosBreakEndHook != nullptr) g_dosBreakEndHook();
   }
   PlatExit(255);
 }

@@ -57,6 +57,35 @@ int strcmp(const char* a, const char* b) {
   return *x == *y ? 0 : *x < *y ? -1 : 1;
 }
 
+char* strchr(const char* s, int c) {
+  for (;; s++) {
+    if (*s == (char)c) return (char*)s;
+    if (*s == 0) return 0;
+  }
+}
+
+// Shell sort: no memory beyond one element's swap, and no recursion on a
+// stack that shares 64 KiB with the data.
+static void SwapBytes(uint8_t* a, uint8_t* b, size_t size) {
+  while (size-- > 0) {
+    const uint8_t t = *a;
+    *a++ = *b;
+    *b++ = t;
+  }
+}
+
+void qsort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*)) {
+  uint8_t* b = base;
+  size_t gap = 1;
+  while (gap < count / 3) gap = gap * 3 + 1;
+  for (; gap > 0; gap /= 3) {
+    for (size_t i = gap; i < count; i++) {
+      for (size_t j = i; j >= gap && compare(b + (j - gap) * size, b + j * size) > 0; j -= gap)
+        SwapBytes(b + (j - gap) * size, b + j * size, size);
+    }
+  }
+}
+
 // Shift-and-subtract division of 64-bit values.
 uint64_t __udivmoddi4(uint64_t n, uint64_t d, uint64_t* rem) {
   uint64_t q = 0, r = 0;
@@ -99,4 +128,15 @@ int64_t __moddi3(int64_t n, int64_t d) {
   int64_t r;
   __divmoddi4(n, d, &r);
   return r;
+}
+
+// A static object with a destructor registers it at its construction. A
+// DOS program ends through PlatExit and never returns from main, so the
+// destructors are never run and nothing needs to be kept.
+void* __dso_handle = 0;
+int __cxa_atexit(void (*destructor)(void*), void* object, void* dso) {
+  (void)destructor;
+  (void)object;
+  (void)dso;
+  return 0;
 }

@@ -52,10 +52,32 @@ int WordStart(int i) {
 
 }  // namespace
 
+// main gets the words of the command tail as its arguments, cut as
+// PlatArg cuts them (at every run of blanks and control codes), after an
+// empty program name.
 extern "C" int DosMain() {
-  static char program[] = "";
-  char* argv[2] = {program, nullptr};
-  return main(1, argv);
+  // The heap is ready before main, which may allocate before PlatStart.
+  g_heapNext = __heap_start;
+  uint32_t top = static_cast<uint32_t>(g_dosDataParagraphs) * 16u;
+  g_heapEnd = top > kStackRoom ? top - kStackRoom : 0;
+  for (uint32_t i = 0; i < kStackMarkBytes; i++) StackMark()[i] = kStackMark;
+
+  static char words[kDosTailMax + 2];
+  static char* argv[kDosTailMax / 2 + 3];
+  uint8_t length = FarRead8(g_dosPsp, 0x80);
+  if (length > kDosTailMax) length = kDosTailMax;
+  FarGet(words + 1, g_dosPsp, 0x81, length);
+  int argc = 0;
+  argv[argc++] = words;  // words[0] stays 0: the empty name
+  for (int i = 1; i <= length; i++) {
+    if (static_cast<uint8_t>(words[i]) <= ' ') {
+      words[i] = 0;
+    } else if (words[i - 1] == 0) {
+      argv[argc++] = words + i;
+    }
+  }
+  argv[argc] = nullptr;
+  return main(argc, argv);
 }
 
 int DosCall(DosRegs* r) {
@@ -103,11 +125,6 @@ void PlatStart(int, char**) {
   r.bx = static_cast<uint16_t>(g_dosDataSeg - g_dosPsp + g_dosDataParagraphs);
   DosCall(&r);
 
-  g_heapNext = __heap_start;
-  uint32_t top = static_cast<uint32_t>(g_dosDataParagraphs) * 16u;
-  g_heapEnd = top > kStackRoom ? top - kStackRoom : 0;
-
-  for (uint32_t i = 0; i < kStackMarkBytes; i++) StackMark()[i] = kStackMark;
   ReadOwnPath(FarRead16(g_dosPsp, 0x2C));
   DosEnvironmentStart();
   DosScreenStart();
@@ -125,7 +142,41 @@ void DosCheckStack() {
   }
 }
 
+#ifdef VARNEL_DOS_REPORT_MEMORY
+// A test build's report of its memory at the end, in MEMORY.TXT of the
+// current directory: the largest block DOS can still give, the store's
+// block and the heap used in the data segment, in bytes, one a line.
+static void ReportMemory() {
+  DosRegs r = DosRegsFor(0x4800);
+  r.bx = 0xFFFF;  // more than DOS ever has: the answer is the largest block
+  DosCall(&r);
+  uint32_t figures[3] = {(r.bx & 0xFFFF) * 16u, DosStoreParagraphs() * 16u,
+                         static_cast<uint32_t>(g_heapNext - __heap_start)};
+  char text[48];
+  int n = 0;
+  for (uint32_t v : figures) {
+    char digits[12];
+    int d = 0;
+    do {
+      digits[d++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (d > 0) text[n++] = digits[--d];
+    text[n++] = '\r';
+    text[n++] = '\n';
+  }
+  int handle = -1;
+  uint32_t wrote = 0;
+  if (PlatCreate("MEMORY.TXT", &handle) != 0) return;
+  PlatWrite(handle, text, static_cast<uint32_t>(n), &wrote);
+  PlatClose(handle);
+}
+#endif
+
 [[noreturn]] void PlatExit(int code) {
+#ifdef VARNEL_DOS_REPORT_MEMORY
+  ReportMemory();
+#endif
   char dump[128];  // the longest name DOS takes
   if (DosGetEnv("VARNEL_SCREEN_DUMP", dump, sizeof dump) && dump[0] != 0) DosScreenDump(dump);
   DosScreenFinish();

@@ -187,26 +187,44 @@ uint8_t PlatCellChar(int row, int col) {
   return OnScreen(row, col) ? FarRead8(g_video, CellOffset(row, col)) : 0;
 }
 
-void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
+namespace {
+
+enum class ConsoleOut : uint8_t { kCodes, kGlyphs, kLine };
+
+// The console writes: codes that act and glyphs, glyphs alone, or codes
+// and a line end; one break check after.
+void WriteConsole(const uint8_t* s, int n, uint8_t attr, ConsoleOut how) {
   g_lastAttr = attr;
-  DosModel model{false};
-  if (s != nullptr) ConsoleWrite(g_cur, model, s, n, attr);
+  DosModel model{how == ConsoleOut::kGlyphs};
+  static const uint8_t kLineEnd[2] = {13, 10};
+  if (s == nullptr) {
+  } else if (how == ConsoleOut::kGlyphs) {
+    ConsoleGlyphs(g_cur, model, s, n, attr);
+  } else {
+    ConsoleWrite(g_cur, model, s, n, attr);
+    if (how == ConsoleOut::kLine) ConsoleWrite(g_cur, model, kLineEnd, 2, attr);
+  }
   FlushOut();
   BiosCursor();
   DosCheckBreak();
+}
+
+}  // namespace
+
+void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
+  WriteConsole(s, n, attr, ConsoleOut::kCodes);
 }
 
 void PlatConsoleWriteC(const char* s, uint8_t attr) {
   PlatConsoleWrite(reinterpret_cast<const uint8_t*>(s), static_cast<int>(strlen(s)), attr);
 }
 
+void PlatConsoleWriteLine(const uint8_t* s, int n, uint8_t attr) {
+  WriteConsole(s, n, attr, ConsoleOut::kLine);
+}
+
 void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
-  g_lastAttr = attr;
-  DosModel model{true};
-  if (s != nullptr) ConsoleGlyphs(g_cur, model, s, n, attr);
-  FlushOut();
-  BiosCursor();
-  DosCheckBreak();
+  WriteConsole(s, n, attr, ConsoleOut::kGlyphs);
 }
 
 void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr) {

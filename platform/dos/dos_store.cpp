@@ -84,6 +84,8 @@ uint16_t Inside(uint32_t offset, uint16_t count) {
 
 }  // namespace
 
+uint16_t DosStoreParagraphs() { return g_storeParagraphs; }
+
 bool PlatStoreReserve(uint32_t bytes) {
   if (bytes <= g_storeHeld) return true;
   if (bytes > kMaxParagraphs * 16u) return false;

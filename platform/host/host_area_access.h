@@ -33,6 +33,15 @@ inline void PlatAreaPut(PlatArea area, uint32_t offset, const void* from, uint16
 inline void PlatAreaMove(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
   if (count != 0) memmove(PlatAreaAt(area, to), PlatAreaAt(area, from), count);
 }
+// A single character inline, any other length without a call of the
+// general copy (host_areas.cpp).
+void HostAreaCopy(uint8_t* to, const uint8_t* from, uint32_t count);
+inline void PlatAreaCopy(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
+  if (count == 1)
+    PlatAreaPut8(area, to, PlatAreaGet8(area, from));
+  else if (count != 0)
+    HostAreaCopy(PlatAreaAt(area, to), PlatAreaAt(area, from), count);
+}
 inline void PlatAreaFill(PlatArea area, uint32_t offset, uint8_t value, uint32_t count) {
   if (count != 0) memset(PlatAreaAt(area, offset), value, count);
 }

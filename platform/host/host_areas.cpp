@@ -24,21 +24,69 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
 
 namespace {
 
-// Each block at its largest, in memory that is zero when the program
-// starts and takes pages only where it is used: no allocator is started
-// for a program's areas.
-uint8_t g_areaRoom[kAreaCount][kAreaMaxBytes];
+// Room for every block at its largest, in memory that is zero when the
+// program starts and takes pages only where it is used: no allocator is
+// started for a program's areas. The blocks lie one after another, so
+// that a small program's all share a page or two.
+uint8_t g_areaRoom[kAreaCount * kAreaMaxBytes];
+uint32_t g_areaUsed;
 uint32_t g_areaGiven[kAreaCount];
 
 }  // namespace
 
 bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   if (area >= kAreaCount || bytes > kAreaMaxBytes) return false;
-  // A second call gives the block anew, all zero again.
-  memset(g_areaRoom[area], 0, g_areaGiven[area]);
-  g_areaGiven[area] = bytes;
-  g_platAreaBase[area] = g_areaRoom[area];
+  uint8_t*& base = g_platAreaBase[area];
+  if (base != nullptr && bytes <= g_areaGiven[area]) {
+    // A second call gives the block anew, all zero again.
+    memset(base, 0, g_areaGiven[area]);
+    return true;
+  }
+  uint32_t room = bytes < 16 ? 16 : (bytes + 15) & ~15u;
+  if (room > sizeof g_areaRoom - g_areaUsed) return false;
+  base = g_areaRoom + g_areaUsed;
+  g_areaUsed += room;
+  g_areaGiven[area] = room;
   return true;
 }
 
 #endif
+
+// Two words that overlap where the text is shorter than both, or for
+// more than 32 bytes words of 16, two at a time, the last two ending where
+// the text ends. The two ranges are apart or the same, so no word is read
+// after a write could have changed it.
+template <typename Word>
+static inline void CopyTwoWords(uint8_t* to, const uint8_t* from, uint32_t count) {
+  Word head, tail;
+  memcpy(&head, from, sizeof head);
+  memcpy(&tail, from + count - sizeof tail, sizeof tail);
+  memcpy(to, &head, sizeof head);
+  memcpy(to + count - sizeof tail, &tail, sizeof tail);
+}
+
+void HostAreaCopy(uint8_t* to, const uint8_t* from, uint32_t count) {
+  using Chunk = uint8_t __attribute__((vector_size(16)));
+  if (count > 16) {
+    if (count <= 32) return CopyTwoWords<Chunk>(to, from, count);
+    Chunk lastA, lastB, a, b;
+    memcpy(&lastA, from + count - 32, 16);
+    memcpy(&lastB, from + count - 16, 16);
+    for (uint32_t i = 0; i + 32 < count; i += 32) {
+      memcpy(&a, from + i, 16);
+      memcpy(&b, from + i + 16, 16);
+      memcpy(to + i, &a, 16);
+      memcpy(to + i + 16, &b, 16);
+    }
+    memcpy(to + count - 32, &lastA, 16);
+    memcpy(to + count - 16, &lastB, 16);
+  } else if (count >= 8) {
+    CopyTwoWords<uint64_t>(to, from, count);
+  } else if (count >= 4) {
+    CopyTwoWords<uint32_t>(to, from, count);
+  } else if (count >= 2) {
+    CopyTwoWords<uint16_t>(to, from, count);
+  } else if (count == 1) {
+    to[0] = from[0];
+  }
+}

@@ -208,6 +208,10 @@ bool HostProgramFromArgv0(const char* argv0, HostPath* out);
 // The host path of the program's own file, found when first asked for ("" when none).
 const char* HostOwnPath();
 
+// Sorts `count` elements of `size` bytes into the order of `compare`, as
+// qsort does.
+void HostSort(void* elements, size_t count, size_t size, int (*compare)(const void*, const void*));
+
 // ---------------------------------------------------------------- settings
 
 // The settings a program takes from its environment, found in one pass

@@ -16,9 +16,9 @@ namespace {
 // The program's own file: the host path it was found under (once looked
 // for), and the name it was started by.
 struct OwnFileState {
-  HostPath path{};
-  HostPath argv0{};
   bool found = false;
+  const char* argv0 = nullptr;  // the program's own argv[0], there for its whole run
+  HostPath path{};
 };
 OwnFileState g_ownFile;
 
@@ -44,7 +44,7 @@ bool FindOwnPath(HostPath* out) {
       return true;
     }
   }
-  return HostProgramFromArgv0(g_ownFile.argv0.text, out);
+  return HostProgramFromArgv0(g_ownFile.argv0, out);
 }
 
 void EnsureOwnPath() {
@@ -80,7 +80,7 @@ bool HostProgramFromArgv0(const char* argv0, HostPath* out) {
 }
 
 void HostMemoryStart(int argc, char** argv) {
-  HostPathSetC(&g_ownFile.argv0, argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "");
+  g_ownFile.argv0 = argc > 0 && argv != nullptr ? argv[0] : nullptr;
   g_ownFile.found = false;
 }
 

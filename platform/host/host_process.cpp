@@ -254,21 +254,27 @@ const char* ValueOf(const char* s, const char* name) {
 // Every setting in one pass; of two strings for one name the first counts,
 // as getenv would find it.
 void ReadSettings() {
-  struct Wanted {
-    const char* name;
-    const char** value;
-  };
-  const Wanted wanted[] = {{"TERM", &g_settings.term},
-                           {"NO_COLOR", &g_settings.noColor},
-                           {"VARNEL_SCREEN", &g_settings.screen},
-                           {"VARNEL_SCREEN_DUMP", &g_settings.screenDump}};
-  for (const Wanted& w : wanted) *w.value = nullptr;
+  HostSettings& g = g_settings;
+  g = HostSettings{};
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const char* s = *e;
-    if (s[0] != 'T' && s[0] != 'N' && s[0] != 'V') continue;
-    for (const Wanted& w : wanted) {
-      if (*w.value != nullptr) continue;
-      if (const char* v = ValueOf(s, w.name)) *w.value = v;
+    const char* v = nullptr;
+    switch (s[0]) {
+      case 'T':
+        if (g.term == nullptr) g.term = ValueOf(s, "TERM");
+        break;
+      case 'N':
+        if (g.noColor == nullptr) g.noColor = ValueOf(s, "NO_COLOR");
+        break;
+      case 'V':
+        if ((v = ValueOf(s, "VARNEL_SCREEN")) != nullptr) {
+          if (g.screen == nullptr) g.screen = v;
+        } else if (g.screenDump == nullptr) {
+          g.screenDump = ValueOf(s, "VARNEL_SCREEN_DUMP");
+        }
+        break;
+      default:
+        break;
     }
   }
 }

@@ -15,6 +15,9 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/host/glyph_table.h"
 #include "platform/host/host_internal.h"
@@ -199,17 +202,60 @@ void TermScrollScreen(uint8_t attr) {
 
 // ---------------------------------------------------------------- model operations
 
-// Every row is blanked when it scrolls in, so four cells are stored at a
+// Every row is blanked when it scrolls in, so eight cells are stored at a
 // time.
 void BlankCells(int row, int col, int count, uint8_t attr) {
   Cell* cell = &At(row, col);
   const uint64_t four = 0x0001000100010001ull * (' ' | static_cast<uint64_t>(attr) << 8);
   int i = 0;
+#ifdef __SSE2__
+  const __m128i eight = _mm_set1_epi64x(static_cast<long long>(four));
+  for (; i + 32 <= count; i += 32) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), eight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8), eight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 16), eight);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 24), eight);
+  }
+  for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), eight);
+#else
   for (; i + 8 <= count; i += 8) {
     memcpy(cell + i, &four, sizeof four);
     memcpy(cell + i + 4, &four, sizeof four);
   }
+#endif
   for (; i < count; i++) cell[i] = Cell{' ', attr};
+}
+
+// n codes into the cells from `cell` on, each with the attribute, as long
+// as they are printable ASCII (20h to 7Eh): ASCII is its own UTF-8, and
+// none of these acts in a console write. False at the first run that is
+// not, with the cells before it stored as any console write would store
+// them.
+bool PutPlain(Cell* cell, const uint8_t* s, int n, uint8_t attr) {
+  int i = 0;
+#ifdef __SSE2__
+  if (n >= 16) {
+    const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+    for (;; i += 16) {
+      // The last few within a last 16 that overlaps the ones before.
+      if (i + 16 > n) i = n - 16;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      // With bit 7 flipped, printable codes are the signed bytes -96 to -2.
+      const __m128i f = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80)));
+      const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(f, _mm_set1_epi8(-97)),
+                                       _mm_cmplt_epi8(f, _mm_set1_epi8(-1)));
+      if (_mm_movemask_epi8(in) != 0xFFFF) return false;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(v, attrs));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i + 8), _mm_unpackhi_epi8(v, attrs));
+      if (i + 16 == n) return true;
+    }
+  }
+#endif
+  for (; i < n; i++) {
+    if (s[i] < 0x20 || s[i] >= 0x7F) return false;
+    cell[i] = Cell{s[i], attr};
+  }
+  return true;
 }
 
 // Scrolls the area up one row; the new bottom row is blank in attr. The
@@ -650,28 +696,71 @@ uint8_t PlatCellChar(int row, int col) {
   return OnScreen(row, col) ? At(row, col).ch : 0;
 }
 
-void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
+namespace {
+
+// A line of text and its line end written to a file or pipe, the
+// commonest console write, without the general rules: when the window is
+// the whole screen and the n codes are printable ASCII that end before the
+// cursor's row does, they go into the cells and out with a line feed, and
+// the cursor to the start of the next row (scrolling at the bottom), just
+// as the rules would have it. False otherwise, with no more done than the
+// rules would have done first.
+bool StreamLine(const uint8_t* s, int n, uint8_t attr) {
+  ScreenCursor& cur = g_screen.cur;
+  const ScreenArea& w = cur.window;
+  if (g_view.terminal || g_screen.pendingCr || w.left != 1 || w.top != 1 ||
+      w.right != cur.cols || w.bottom != cur.rows || n > cur.cols - cur.col ||
+      !PutPlain(&At(cur.row, cur.col), s, n, attr))
+    return false;
+  HostOutLine(reinterpret_cast<const char*>(s), static_cast<size_t>(n));
+  cur.col = 1;
+  if (cur.row < cur.rows) {
+    cur.row++;
+  } else {
+    if (++g_screen.firstRow == cur.rows) g_screen.firstRow = 0;
+    BlankCells(cur.rows, 1, cur.cols, attr);
+  }
+  return true;
+}
+
+enum class ConsoleOut : uint8_t { kCodes, kGlyphs, kLine };
+
+// The console writes: codes that act and glyphs, glyphs alone (code 0 a
+// glyph in the output too), or codes and a line end; one break check after.
+void WriteConsole(const uint8_t* s, int n, uint8_t attr, ConsoleOut how) {
   Placed();
   g_screen.lastAttr = attr;
-  HostModel model{false};
-  if (s != nullptr) ConsoleWrite(g_screen.cur, model, s, n, attr);
+  HostModel model{how == ConsoleOut::kGlyphs};
+  static const uint8_t kLineEnd[2] = {13, 10};
+  if (s == nullptr) {
+  } else if (how == ConsoleOut::kGlyphs) {
+    ConsoleGlyphs(g_screen.cur, model, s, n, attr);
+  } else if (how == ConsoleOut::kCodes || !StreamLine(s, n, attr)) {
+    ConsoleWrite(g_screen.cur, model, s, n, attr);
+    if (how == ConsoleOut::kLine) ConsoleWrite(g_screen.cur, model, kLineEnd, 2, attr);
+  }
   TermDone();
   // A Ctrl-C typed meanwhile arrives as a byte, not as a signal: it is
   // looked for in the typed keys (every few milliseconds at most).
   HostTerminalPoll(false);
 }
 
+}  // namespace
+
+void PlatConsoleWrite(const uint8_t* s, int n, uint8_t attr) {
+  WriteConsole(s, n, attr, ConsoleOut::kCodes);
+}
+
 void PlatConsoleWriteC(const char* s, uint8_t attr) {
   PlatConsoleWrite(reinterpret_cast<const uint8_t*>(s), static_cast<int>(strlen(s)), attr);
 }
 
+void PlatConsoleWriteLine(const uint8_t* s, int n, uint8_t attr) {
+  WriteConsole(s, n, attr, ConsoleOut::kLine);
+}
+
 void PlatConsoleWriteGlyphs(const uint8_t* s, int n, uint8_t attr) {
-  Placed();
-  g_screen.lastAttr = attr;
-  HostModel model{true};
-  if (s != nullptr) ConsoleGlyphs(g_screen.cur, model, s, n, attr);
-  TermDone();
-  HostTerminalPoll(false);
+  WriteConsole(s, n, attr, ConsoleOut::kGlyphs);
 }
 
 void PlatDirectWrite(const uint8_t* s, int n, int row, int col, uint8_t attr) {

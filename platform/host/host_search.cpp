@@ -168,7 +168,7 @@ int Snapshot(const char* pattern, uint8_t attrMask, SnapshotBeingTaken* s) {
   if (mask[0] == '\0' || attrMask == kAttrVolume) return kDosNoMoreFiles;
   char** sorted = HostStringVector(&raw, total);
   if (sorted == nullptr) return kDosNoMemory;
-  qsort(sorted, total / 2, 2 * sizeof(char*), CompareNames);
+  HostSort(sorted, total / 2, 2 * sizeof(char*), CompareNames);
   uint64_t device = 0;
   HostRootDevice(r.drive, &device);
   if (r.count > 0) {

@@ -10,6 +10,9 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/host/host_internal.h"
 #include "platform/host/terminal_sequences.h"
@@ -37,6 +40,7 @@ struct TerminalModes {
   // or writing it.
   volatile sig_atomic_t gone = 0;
   long lastPollMs = 0;  // when the terminal was last looked at
+  bool startedBefore = false;
 };
 TerminalModes g_modes;
 
@@ -54,9 +58,9 @@ OutputBuffer g_output;
 // while the cursor position was asked for), oldest first; the first
 // `released` of them were given up by a hold and are taken as they are.
 struct KeptInput {
-  uint8_t bytes[512]{};
   int length = 0;
   int released = 0;
+  uint8_t bytes[512]{};
 };
 KeptInput g_kept;
 
@@ -86,6 +90,23 @@ constexpr long kLateAnswerMs = 10000;
 // How long bytes that may be the start of such an answer are held back
 // while the rest of it is still to come.
 constexpr long kAnswerHoldMs = 500;
+
+// A copy into the output buffer. Lines of text are most of what goes
+// there: from 16 bytes on they go 16 at a time, the last 16 overlapping the
+// ones before.
+void CopyBytes(char* to, const char* from, size_t n) {
+#ifdef __SSE2__
+  if (n >= 16) {
+    for (size_t i = 0;; i += 16) {
+      if (i + 16 > n) i = n - 16;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+      if (i + 16 == n) return;
+    }
+  }
+#endif
+  memcpy(to, from, n);
+}
 
 void WriteAll(int fd, const char* s, size_t n) {
   while (n > 0) {
@@ -410,13 +431,17 @@ void HostTerminalStart() {
   const char* term = HostStartSettings().term;
   g_modes.outTerminal = g_modes.outTty && !(term != nullptr && strcmp(term, "dumb") == 0);
   g_modes.inTerminal = isatty(STDIN_FILENO) == 1;
-  g_output.length = 0;
   g_modes.resetDue = 0;
   g_modes.gone = 0;
-  g_kept.length = 0;
-  g_kept.released = 0;
   g_query.cprLate = g_query.daLate = false;
   g_modes.lastPollMs = 0;
+  // Left over only by an earlier start in this process (a test); the
+  // first start leaves their pages untouched.
+  if (g_modes.startedBefore) {
+    g_output.length = 0;
+    g_kept.length = g_kept.released = 0;
+  }
+  g_modes.startedBefore = true;
 }
 
 bool HostOutputIsTerminal() { return g_modes.outTerminal; }
@@ -471,13 +496,27 @@ void HostOutWrite(const char* s, size_t n) {
     return;
   }
   if (g_output.length + n > sizeof(g_output.bytes)) HostOutFlush();
+  size_t at = g_output.length;
   g_output.busy = 1;
-  memcpy(g_output.bytes + g_output.length, s, n);
-  g_output.length = g_output.length + n;
+  CopyBytes(g_output.bytes + at, s, n);
+  g_output.length = at + n;
   g_output.busy = 0;
 }
 
 void HostOutText(const char* s) { HostOutWrite(s, strlen(s)); }
+
+void HostOutLine(const char* s, size_t n) {
+  HostOutWrite(s, n);
+  size_t at = g_output.length;
+  if (at == sizeof(g_output.bytes)) {
+    HostOutWrite("\n", 1);
+    return;
+  }
+  // The byte first, then the length: a signal handler writes what the
+  // length says.
+  g_output.bytes[at] = '\n';
+  g_output.length = at + 1;
+}
 
 void HostOutSeq(Seq s, int a, int b) {
   const int numbers[2] = {a, b};

@@ -42,6 +42,8 @@ bool HostTerminalHandedOver();
 // read, the pause, the hand-over to a child and every end call).
 void HostOutWrite(const char* s, size_t n);
 void HostOutText(const char* s);
+// n bytes and a line feed after them.
+void HostOutLine(const char* s, size_t n);
 // One control sequence with its numbers (a and b where it takes them).
 void HostOutSeq(Seq s, int a = 0, int b = 0);
 void HostOutSeqList(Seq s, const int* numbers, int count);

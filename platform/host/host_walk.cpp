@@ -386,7 +386,7 @@ int PlatFolderFindFirst(int folder, uint8_t mask, PlatFindRecord* rec) {
     return kDosNoMoreFiles;
   }
   g_walk.sortNames = s->names;
-  qsort(s->entries, s->count, sizeof(Entry), CompareEntries);
+  HostSort(s->entries, s->count, sizeof(Entry), CompareEntries);
   s->used = true;
   s->next = 1;
   rec->search = slot;

@@ -19,6 +19,13 @@ const std::vector<BatchCase>& BatchCases() {
       {"ECHO", "OnAndOffAsTheStateShows",
        {"@ECHO OFF", "ECHO", "@ECHO ON", "@ECHO", "@ECHO OFF"}, {}, {}, {}, "",
        "ECHO is off\nECHO is on\n", 0, {}, "", {"DOSBox's ECHO alone ends ECHO is off with a full stop", ""}},
+      // While ECHO is on each command is shown, after a line end, behind the
+      // prompt and with its variables put in; labels and @ lines are not.
+      {"ECHO", "OnShowsEachCommand",
+       {"@PROMPT $Q$G$$", "SET X=1", "ECHO hi %X%", "@ECHO at", "REM rem", ":LBL", "ECHO OFF",
+        "ECHO done"},
+       {}, {}, {}, "", "\n=>$SET X=1\n\n=>$ECHO hi 1\nhi 1\nat\n\n=>$REM rem\n\n=>$ECHO OFF\ndone\n",
+       0, {}, "", {"DOSBox's shell has no PROMPT and shows a command without the line end before it", ""}},
       // Remarks, @ and blank lines give nothing.
       {"REM", "RemarksAndColonsGiveNothing",
        {"@ECHO OFF", "REM ECHO no", "@REM ECHO no", ":: ECHO no", "", "   ", "ECHO done"}, {}, {},
@@ -33,6 +40,13 @@ const std::vector<BatchCase>& BatchCases() {
        {"@ECHO OFF", ":TOP", "IF \"%1\"==\"\" GOTO END", "ECHO %1", "SHIFT", "GOTO TOP", ":END",
         "ECHO last %0"},
        {"x", "y", "z"}, {}, {}, "", "x\ny\nz\nlast z\n", 0, {}, ""},
+      // More parameters than %1-%9 and the 16 a program holds: SHIFT brings
+      // each one in, the 17th and 18th too.
+      {"Parameters", "ShiftPastSixteen",
+       {"@ECHO OFF", "ECHO %9", ":TOP", "IF \"%1\"==\"\" GOTO END", "SET ALL=%ALL%%1", "SHIFT",
+        "GOTO TOP", ":END", "ECHO %ALL% %0"},
+       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r"},
+       {}, {}, "", "i\nabcdefghijklmnopqr r\n", 0, {}, ""},
       {"Parameters", "InTheMiddleOfWords",
        {"@ECHO OFF", "ECHO pre%1post %1%2 %%1"}, {"A", "B"}, {}, {}, "", "preApost AB %1\n", 0,
        {}, ""},
@@ -72,6 +86,13 @@ const std::vector<BatchCase>& BatchCases() {
         "if exist %F% echo via %F%"},
        {"A.TXT"}, {{"A.TXT", "a"}}, {}, "", "a is there\nno b\nA.TXT too\nvia A.TXT\n", 0, {},
        ""},
+      // With wildcards any matching file answers.
+      {"IfExist", "Wildcards",
+       {"@ECHO OFF", "IF EXIST *.TXT ECHO some text", "IF EXIST *.DOC ECHO wrong",
+        "IF NOT EXIST ?.DOC ECHO no doc", "IF EXIST A.T?T ECHO a by ?", "IF EXIST %1 ECHO %1 too",
+        "IF EXIST D*.* ECHO wrong"},
+       {"*.TX?"}, {{"A.TXT", "a"}, {"B.DAT", "b"}}, {}, "",
+       "some text\nno doc\na by ?\n*.TX? too\n", 0, {}, ""},
 
       // IF a==b compares texts byte for byte: case counts, and numbers are
       // texts like any other.
@@ -99,10 +120,11 @@ const std::vector<BatchCase>& BatchCases() {
       {"Pause", "WaitsForAKey",
        {"@ECHO OFF", "ECHO before", "PAUSE", "ECHO after"}, {}, {}, {}, "k",
        "before\nPress any key to continue . . .\nafter\n", 0, {}, "", {"DOSBox's PAUSE says Press any key to continue. without the dots", "the same PAUSE runs in DOSBox's shell"}},
-      // EXIT ends the program; ERRORLEVEL stays what it was.
-      {"Exit", "EndsTheProgram",
-       {"@ECHO OFF", "RC2", "ECHO a", "EXIT", "ECHO b"}, {}, {}, {EndsWith("RC2", 2)}, "", "a\n",
-       2, {}, "", {"DOSBox's shell ignores EXIT in a batch file that COMMAND /C runs; DOS 5 ends it there", ""}},
+      // EXIT in a batch file run from the prompt has no effect: the primary
+      // command interpreter is not left, and ERRORLEVEL stays what it was.
+      {"Exit", "HasNoEffectFromThePrompt",
+       {"@ECHO OFF", "RC2", "ECHO a", "EXIT", "ECHO b", "IF ERRORLEVEL 2 EXIT", "ECHO c"}, {}, {},
+       {EndsWith("RC2", 2)}, "", "a\nb\nc\n", 2, {}, ""},
 
       // CALL: a batch file found now is compiled in, with parameters of its
       // own and the caller's back afterwards; one made only at run time runs

@@ -139,16 +139,16 @@ const ReportCase kReports[] = {
     {"LineTooLongForDos",
      {"@ECHO OFF", "ECHO " + std::string(130, 'x')},
      "CASE.BAT:2: warning: line of 135 characters: COMMAND.COM reads only the first 127"},
-    {"EchoOn",
-     {"ECHO hello"},
-     "CASE.BAT:1: warning: ECHO is on: COMMAND.COM shows each command before it runs, the "
-     "compiled program does not"},
     {"LabelTwice",
      {"@ECHO OFF", ":TOP", ":top"},
      "CASE.BAT:3: warning: label TOP is defined before: GOTO goes to the first one"},
     {"CharacterWithoutCodePage437Form",
      {"@ECHO OFF", "ECHO 5 \u20ac"},
      "CASE.BAT:2: warning: the character U+20AC has no code page 437 form: it is written as ?"},
+    {"ExitFromThePrompt",
+     {"@ECHO OFF", "EXIT"},
+     "CASE.BAT:2: warning: EXIT has no effect in a batch file run from the prompt: the program "
+     "goes on with the next line"},
     {"ProgramWithRedirection",
      {"@ECHO OFF", "MYPROG > OUT.TXT"},
      "CASE.BAT:2: warning: a program run with redirection or a pipe is carried out by the "
@@ -184,10 +184,11 @@ TEST(BatchInput, Utf8AndCodePage437Text) {
   }
 }
 
-// The extension in any case, --from=bat for any name, and the DOS face.
+// The extension in any case, --from=bat for any name, and the DOS face;
+// %0 is the name in the case it is written in.
 TEST(BatchInput, TakenByNameOrOptionInBothFaces) {
   TempDir dir;
-  const std::string text = "@echo off\r\necho It's %1\r\n";
+  const std::string text = "@echo off\r\necho It's %1 in %0\r\n";
   dir.write("low.bat", text);
   dir.write("SCRIPT.TXT", text);
   dir.write("DOSF.BAT", text);
@@ -208,9 +209,12 @@ TEST(BatchInput, TakenByNameOrOptionInBothFaces) {
   EXPECT_NE(w.out.find(warning), std::string::npos) << w.out;
   EXPECT_NE(dir.read("QELVIN.ERR").find(warning), std::string::npos);
   EXPECT_TRUE(dir.exists("DOSW.EXE"));
-  for (const char* exe : {"low", "SCRIPT", "DOSF.EXE"}) {
+  const std::pair<const char*, const char*> programs[] = {
+      {"low", "low"}, {"SCRIPT", "SCRIPT"}, {"DOSF.EXE", "DOSF"}};
+  for (const auto& [exe, zero] : programs) {
     ASSERT_TRUE(dir.exists(exe)) << exe;
-    EXPECT_EQ(RunOnD(dir, dir.file(exe), {"done"}).out, "It's done\n") << exe;
+    EXPECT_EQ(RunOnD(dir, dir.file(exe), {"done"}).out, std::string("It's done in ") + zero + "\n")
+        << exe;
   }
 }
 

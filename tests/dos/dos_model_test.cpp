@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/dos/dosbox_session.h"
+#include "tests/dos/full_areas_program.h"
 #include "tests/platform/screen_edge_cases.h"
 #include "tests/support/screen_dump.h"
 #include "tests/support/compile.h"
@@ -599,26 +600,6 @@ TEST_F(DosModelTest, EndOfRedirectedInputEndsAsCtrlBreak) {
     EXPECT_EQ(dir.read(name + ".OUT"), c.out) << name;
     EXPECT_EQ(RecordedErrorLevel(dir, name + ".RC"), 255) << name;
   }
-}
-
-// A program whose two areas both come within 500 bytes of the 64 KiB the
-// format allows for each: 65,044 bytes of variables and literals and
-// 65,264 bytes of commands, so that neither index fits behind its area.
-// The jump from the start to the last commands and back, and the values
-// read near the top of the variable area, reach both far ends.
-std::vector<std::string> ProgramWithFullAreas() {
-  constexpr int kVariables = 251;
-  std::vector<std::string> lines;
-  for (int i = 1; i <= kVariables; i++) lines.push_back("VARIABLE V" + std::to_string(i) + " 255");
-  lines.push_back("SETVAR V1 'abc'");
-  lines.push_back("GOTO LATE");
-  lines.push_back("LABEL EARLY");
-  for (int i = 0; i < 8150; i++)
-    lines.push_back("SETVAR V" + std::to_string(2 + i % (kVariables - 1)) + " V1");
-  std::string last = "V" + std::to_string(kVariables);
-  lines.insert(lines.end(), {"CONCAT " + last + " V2", "WRITELIN " + last, "HALT 7", "LABEL LATE",
-                             "CONCAT V1 'def'", "GOTO EARLY"});
-  return lines;
 }
 
 TEST_F(DosModelTest, BothAreasTakeWhatTheFormatAllows) {

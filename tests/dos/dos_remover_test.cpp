@@ -1,8 +1,8 @@
 // WENTRAX built for DOS, run in headless DOSBox on a temporary folder
 // mounted as C:. The drive holds product files with the bytes the DOS
 // remover knows (the documents as delivered, the DOS model as ZORVIK.MDL,
-// the remover's own file) beside files of the same names that are not
-// the product's.
+// the programs as built for DOS, the remover's own file) beside files of
+// the same names that are not the product's.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@
 namespace {
 
 const std::string kStage = VARNEL_BIN_DIR "/../dist/stage/";
+const std::string kDosStage = VARNEL_BIN_DIR "/../dist/dos/stage/";
 const std::string kQuestion = "You wish to delete ALL Varnel files on drive C:? (Y/N) ";
 const std::string kConfirmQuestion = "Do you wish to confirm the deletion of each file? (Y/N) ";
 
@@ -76,17 +77,23 @@ TEST_F(DosRemoverTest, AnythingButYesAtTheFirstQuestionRemovesNothing) {
 
 // Without confirmation every product file on the drive goes, however deep,
 // the remover's own file too; a file of a product file's name with other
-// bytes, the Linux model, and the product's bytes under another name stay.
+// bytes, the Linux model and programs, and the product's bytes under
+// another name stay.
 TEST_F(DosRemoverTest, WithoutConfirmationOnlyTheProductsOwnFilesGo) {
-  const std::vector<std::string> ours = {"README.DOC", "A/B/C/GUIDE.DOC", "DOSMODEL/ZORVIK.MDL"};
+  const std::vector<std::string> ours = {"README.DOC", "A/B/C/GUIDE.DOC", "DOSMODEL/ZORVIK.MDL",
+                                         "DOSPROG/MENU.EXE", "DOSPROG/INSTALL.EXE"};
   Put("README.DOC", Doc("README.DOC"));
   Put("A/B/C/GUIDE.DOC", Doc("GUIDE.DOC"));
   Put("DOSMODEL/ZORVIK.MDL", ReadFileBytes(VARNEL_BIN_DIR "/ZORVIK16.MDL"));
+  Put("DOSPROG/MENU.EXE", ReadFileBytes(kDosStage + "MENU.EXE"));
+  Put("DOSPROG/INSTALL.EXE", ReadFileBytes(kDosStage + "INSTALL.EXE"));
   const std::vector<std::pair<std::string, std::string>> others = {
       {"MINE/README.DOC", "My own read-me.\r\n"},
       {"MINE/README.TXT", Doc("README.DOC")},
       {"MINE/GUIDE.DOC", Doc("GUIDE.DOC") + "my notes\r\n"},
       {"LINUX/ZORVIK.MDL", ReadFileBytes(kStage + "ZORVIK.MDL")},
+      {"LINUX/MENU.EXE", ReadFileBytes(kStage + "MENU.EXE")},
+      {"LINUX/INSTALL.EXE", ReadFileBytes(kStage + "INSTALL.EXE")},
       {"MINE/MENU.EXE", "x"},
   };
   for (const auto& [rel, bytes] : others) Put(rel, bytes);
@@ -97,9 +104,10 @@ TEST_F(DosRemoverTest, WithoutConfirmationOnlyTheProductsOwnFilesGo) {
   EXPECT_EQ(lines[1], kConfirmQuestion);
   lines.erase(lines.begin(), lines.begin() + 2);
   std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"\\A\\B\\C\\GUIDE.DOC deleted",
-                                             "\\DOSMODEL\\ZORVIK.MDL deleted", "\\README.DOC deleted",
-                                             "\\WENTRAX.EXE deleted"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "\\A\\B\\C\\GUIDE.DOC deleted", "\\DOSMODEL\\ZORVIK.MDL deleted",
+                       "\\DOSPROG\\INSTALL.EXE deleted", "\\DOSPROG\\MENU.EXE deleted",
+                       "\\README.DOC deleted", "\\WENTRAX.EXE deleted"}));
   for (const std::string& rel : ours) EXPECT_FALSE(dir.exists(rel)) << rel;
   EXPECT_FALSE(dir.exists("WENTRAX.EXE"));
   for (const auto& [rel, bytes] : others) EXPECT_TRUE(dir.exists(rel)) << rel;

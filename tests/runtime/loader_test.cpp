@@ -7,13 +7,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/runtime/runtime_harness.h"
 
 namespace {
 
 constexpr uint8_t kWrite = 230, kGoto = 141, kCompare = 114, kHalt = 147, kReadStr = 194,
-                  kLabel = 150, kFileExists = 39;
+                  kLabel = 150, kFileExists = 39, kSetVar = 209, kLength = 153, kConcat = 117;
 const char* const kNotValid = " is not a valid Varnel executable file.\n";
 
 // A program that writes "RAN!" and halts with 7.
@@ -240,6 +241,9 @@ TEST(Loader, RunTimeErrorsAndEnds) {
       {"a jump onto a run of labels goes on after them",
        [](ProgramBuilder& p) { p.Command(kGoto, {3}); p.Command(kWrite, {p.Literal("skipped")}); p.Command(kLabel); p.Command(kLabel); p.Command(kWrite, {p.Literal("after")}); },
        "after", 0},
+      {"an opcode that no keyword has, as the loader gives its own records",
+       [](ProgramBuilder& p) { p.Command(2, {p.Variable(19, 5, "ab"), p.Literal("x")}); p.Command(kWrite, {19}); p.Command(kHalt, {p.Literal("3")}); },
+       "", 0},
       {"slots beyond the operand count read as nothing",
        [](ProgramBuilder& p) { p.Command(117, {p.Variable(19, 5, "ab")}); p.Command(kWrite, {19}); p.Command(kLabel); p.Command(kHalt); },
        "ab", 0},
@@ -251,6 +255,46 @@ TEST(Loader, RunTimeErrorsAndEnds) {
     RunOutput o = RunBuilt(p);
     EXPECT_EQ(o.out, c.out);
     EXPECT_EQ(o.exitCode, c.exitCode);
+  }
+}
+
+// The loader reads the number of a small literal that COMPARE compares
+// with once; a store into that literal (only a hand-made file makes one)
+// must be seen by the comparisons after it.
+TEST(Loader, ComparisonsSeeAStoreIntoTheirLiteral) {
+  struct Case {
+    const char* name;
+    uint8_t opcode;  // 0: no store
+    std::vector<std::string> sources;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"no store", 0, {}, "lt"},
+      {"SETVAR", kSetVar, {"7"}, "gt"},
+      {"LENGTH", kLength, {"abcdefg"}, "gt"},
+      {"CONCAT of three", kConcat, {"1", "0"}, "gt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramBuilder p;
+    int16_t limit = p.Literal("100");
+    int16_t n = p.Variable(19, 5, "50");
+    if (c.opcode != 0) {
+      std::vector<int16_t> operands = {limit};
+      for (const std::string& t : c.sources) operands.push_back(p.Literal(t));
+      p.Command(c.opcode, operands);
+    }
+    int16_t compare = p.Command(kCompare, {n, limit, 0, 0, 0});
+    for (const char* taken : {"gt", "lt", "eq"}) {
+      p.Command(kLabel);
+      p.Command(kWrite, {p.Literal(taken)});
+      p.Command(kHalt);
+    }
+    std::vector<int16_t>& labels = p.commands()[compare - 1].operands;
+    for (int k = 0; k < 3; k++) labels[2 + k] = static_cast<int16_t>(compare + 1 + 3 * k);
+    RunOutput o = RunBuilt(p);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.exitCode, 0);
   }
 }
 

@@ -132,13 +132,14 @@ TEST(ProgramCases, Parameters) {
        254, "[CLP%2] Run time error...Variable not found\n"},
       {"no parameter variables at all", "WRITE 'ran'\n", Args({"a"}), 254,
        "[CLP%1] Run time error...Variable not found\n"},
-      {"a 17th parameter is refused",
+      // The ones past 16 are held back for a compiled batch file's SHIFT.
+      {"a 17th parameter does not stop the program",
        "VARIABLE CLP%1 9\nVARIABLE CLP%2 9\nVARIABLE CLP%3 9\nVARIABLE CLP%4 9\n"
        "VARIABLE CLP%5 9\nVARIABLE CLP%6 9\nVARIABLE CLP%7 9\nVARIABLE CLP%8 9\n"
        "VARIABLE CLP%9 9\nVARIABLE CLP%10 9\nVARIABLE CLP%11 9\nVARIABLE CLP%12 9\n"
        "VARIABLE CLP%13 9\nVARIABLE CLP%14 9\nVARIABLE CLP%15 9\nVARIABLE CLP%16 9\n"
        "WRITE 'ran'\n",
-       Args(seventeen), 254, "[CLP%17] Run time error...Variable not found\n"},
+       Args(seventeen), 0, "ran"},
   });
 }
 
@@ -261,6 +262,28 @@ TEST(ProgramCases, Screen) {
       {"CLEARLIN's 80 cells on a narrower screen blank two rows",
        "CLEARLIN 3 14 1\n", RunInput{{}, "", {{"VARNEL_SCREEN", "40x25"}}}, 0, "", {},
        {{2, 40, 0x07}, {3, 1, 0x1E}, {3, 40, 0x1E}, {4, 1, 0x1E}, {4, 40, 0x1E}, {5, 1, 0x07}}},
+  });
+}
+
+// WRITELIN to a file or pipe takes a short way when its text fits on the
+// cursor's row; these are the edges where it must give the same screen.
+TEST(ProgramCases, LinesToAFileOrPipe) {
+  std::string lines = "COLOR 14 1\n";
+  for (int i = 1; i <= 26; i++) lines += "WRITELIN 'L" + std::to_string(i) + "'\n";
+  const RunInput narrow{{}, "", {{"VARNEL_SCREEN", "40x25"}}};
+  const std::string x(20, 'x');
+  CheckAll({
+      {"a line goes on from the cursor", "WRITE 'ab'\nWRITELIN 'cd'\nWRITE 'e'\n", {}, 0,
+       "abcd\ne", {{1, "abcd"}, {2, "e"}}},
+      {"a line that stops one column short stays on its row",
+       "WRITE '" + x + "'\nWRITELIN '" + std::string(19, 'y') + "'\nWRITE 'e'\n", narrow, 0,
+       x + std::string(19, 'y') + "\ne", {{1, x + std::string(19, 'y')}, {2, "e"}}},
+      {"a line that reaches the last column wraps before its line end",
+       "WRITE '" + x + "'\nWRITELIN '" + std::string(20, 'y') + "'\nWRITE 'e'\n", narrow, 0,
+       x + std::string(20, 'y') + "\ne", {{1, x + std::string(20, 'y')}, {2, ""}, {3, "e"}}},
+      {"lines past the bottom scroll, the new row blank in the colour", lines, {}, 0, kAny,
+       {{1, "L3"}, {24, "L26"}, {25, ""}},
+       {{24, 1, 0x1E}, {24, 4, 0x1E}, {25, 1, 0x1E}, {25, 80, 0x1E}}},
   });
 }
 

@@ -12,6 +12,7 @@ int memcmp(const void* a, const void* b, size_t n);
 size_t strlen(const char* s);
 size_t strnlen(const char* s, size_t limit);
 int strcmp(const char* a, const char* b);
+char* strchr(const char* s, int c);
 #ifdef __cplusplus
 }
 #endif
