@@ -45,13 +45,19 @@ set(VARNEL_SHIPPED_LINK_OPTIONS -static -no-pie -Wl,--gc-sections -Wl,-z,nosepar
 # (one per digit of every number written) and calls where it would inline,
 # which makes the benchmark's counting loop about a fifth slower; these few
 # files are optimised for speed instead, at the cost of about one 4 KiB page.
+# Without the padding that -O2 puts before functions, jumps and loops: on
+# these short handlers it takes about as many bytes as their code and
+# gains nothing measurable.
+set(VARNEL_SHIPPED_SPEED_OPTIONS -falign-functions=1 -falign-jumps=1 -falign-loops=1
+    -falign-labels=1)
 set(VARNEL_SHIPPED_SPEED_FILES
   runtime/interpreter.cpp runtime/cmd_text.cpp runtime/cmd_control.cpp common/number_syntax.cpp)
 
 # The folders whose code goes into the shipped programs. musl gives C
 # headers only, so a file there that includes a C++ library header keeps
 # the programs on glibc.
-set(VARNEL_SHIPPED_CODE_DIRS common runtime runtime/shell remover platform platform/host platform/shared)
+set(VARNEL_SHIPPED_CODE_DIRS common runtime runtime/shell remover compiler platform platform/host
+    platform/shared)
 
 # The C++ library headers that the shipped code includes, as "file: <header>"
 # lines.
@@ -247,7 +253,7 @@ function(_varnel_shipped_library_as lib variant libc_compile)
       ${VARNEL_SHIPPED_COMPILE_OPTIONS} ${libc_compile})
   endforeach()
   if(speed)
-    target_compile_options(${lib}_${variant}_speed PRIVATE -O2)
+    target_compile_options(${lib}_${variant}_speed PRIVATE -O2 ${VARNEL_SHIPPED_SPEED_OPTIONS})
     target_sources(${lib}_${variant} PRIVATE $<TARGET_OBJECTS:${lib}_${variant}_speed>)
   endif()
   target_link_libraries(${lib}_${variant} PUBLIC varnel_shipped_libc)

@@ -5,49 +5,57 @@
 
 #include "common/out_of_memory.h"
 
-char ByteText::empty_[1] = {0};
+ByteText::ByteText(const char* s) : ByteText() { append(s, strlen(s)); }
 
-ByteText::ByteText(const char* s) { append(s, strlen(s)); }
+ByteText::ByteText(const char* s, size_t n) : ByteText() { append(s, n); }
 
-ByteText::ByteText(const char* s, size_t n) { append(s, n); }
+ByteText::ByteText(size_t n, char c) : ByteText() { append(n, c); }
 
-ByteText::ByteText(size_t n, char c) { append(n, c); }
+ByteText::ByteText(const ByteText& o) : ByteText() { append(o.data(), o.size_); }
 
-ByteText::ByteText(const ByteText& o) { append(o.data_, o.size_); }
-
-ByteText::ByteText(ByteText&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
-  o.data_ = empty_;
+ByteText::ByteText(ByteText&& o) noexcept : size_(o.size_), capacity_(o.capacity_) {
+  if (capacity_ != 0) {
+    heap_ = o.heap_;
+  } else {
+    memcpy(local_, o.local_, size_ + 1);
+  }
   o.size_ = 0;
   o.capacity_ = 0;
+  o.local_[0] = '\0';
 }
 
 ByteText& ByteText::operator=(const ByteText& o) {
   if (this != &o) {
     size_ = 0;
-    append(o.data_, o.size_);
+    append(o.data(), o.size_);
   }
   return *this;
 }
 
 ByteText& ByteText::operator=(ByteText&& o) noexcept {
-  if (this != &o) {
-    if (capacity_ != 0) free(data_);
-    data_ = o.data_;
+  if (this == &o) return *this;
+  if (o.capacity_ == 0) {  // a short text: copied into whatever room this one has
+    memcpy(data(), o.local_, o.size_ + 1);
+    size_ = o.size_;
+  } else {
+    if (capacity_ != 0) free(heap_);
+    heap_ = o.heap_;
     size_ = o.size_;
     capacity_ = o.capacity_;
-    o.data_ = empty_;
-    o.size_ = 0;
     o.capacity_ = 0;
   }
+  o.size_ = 0;
+  o.local_[0] = '\0';
   return *this;
 }
 
 ByteText& ByteText::operator=(const char* s) {
   size_t n = strlen(s);
-  if (s >= data_ && s < data_ + size_) {  // a part of this text
-    memmove(data_, s, n);
+  char* p = data();
+  if (s >= p && s < p + size_) {  // a part of this text
+    memmove(p, s, n);
     size_ = n;
-    data_[n] = '\0';
+    p[n] = '\0';
     return *this;
   }
   size_ = 0;
@@ -55,29 +63,28 @@ ByteText& ByteText::operator=(const char* s) {
 }
 
 ByteText::~ByteText() {
-  if (capacity_ != 0) free(data_);
+  if (capacity_ != 0) free(heap_);
 }
 
-// Room for `need` bytes and the NUL. Growing by half again keeps a text
-// built byte by byte linear.
+// Growing by half again keeps a text built byte by byte linear.
 void ByteText::Grow(size_t need) {
-  if (need <= capacity_) return;
-  size_t room = capacity_ + capacity_ / 2;
+  if (need <= Room()) return;
+  size_t room = Room() + Room() / 2;
   if (room < need) room = need;
-  if (room < 15) room = 15;
   if (room + 1 < room) OutOfMemory();
-  char* p = static_cast<char*>(capacity_ == 0 ? AllocateOrEnd(room + 1) : ReallocateOrEnd(data_, room + 1));
   if (capacity_ == 0) {
-    memcpy(p, data_, size_);
-    p[size_] = '\0';
+    char* p = static_cast<char*>(AllocateOrEnd(room + 1));
+    memcpy(p, local_, size_ + 1);
+    heap_ = p;
+  } else {
+    heap_ = static_cast<char*>(ReallocateOrEnd(heap_, room + 1));
   }
-  data_ = p;
   capacity_ = room;
 }
 
 void ByteText::clear() {
   size_ = 0;
-  data_[0] = '\0';  // empty_ holds its NUL already
+  data()[0] = '\0';
 }
 
 void ByteText::reserve(size_t n) { Grow(n); }
@@ -85,28 +92,24 @@ void ByteText::reserve(size_t n) { Grow(n); }
 void ByteText::resize(size_t n, char c) {
   if (n <= size_) {
     size_ = n;
-    if (capacity_ != 0) data_[n] = '\0';
+    data()[n] = '\0';
     return;
   }
   append(n - size_, c);
 }
 
-void ByteText::push_back(char c) {
-  Grow(size_ + 1);
-  data_[size_++] = c;
-  data_[size_] = '\0';
-}
-
 ByteText& ByteText::append(const char* s, size_t n) {
   if (n == 0) return *this;
-  if (s >= data_ && s < data_ + size_) {  // a part of this text: copied before it moves
+  const char* p = data();
+  if (s >= p && s < p + size_) {  // a part of this text: copied before it moves
     ByteText copy(s, n);
-    return append(copy.data_, n);
+    return append(copy.data(), n);
   }
   Grow(size_ + n);
-  memcpy(data_ + size_, s, n);
+  char* d = data();
+  memcpy(d + size_, s, n);
   size_ += n;
-  data_[size_] = '\0';
+  d[size_] = '\0';
   return *this;
 }
 
@@ -115,9 +118,10 @@ ByteText& ByteText::append(const char* s) { return append(s, strlen(s)); }
 ByteText& ByteText::append(size_t n, char c) {
   if (n == 0) return *this;
   Grow(size_ + n);
-  memset(data_ + size_, c, n);
+  char* d = data();
+  memset(d + size_, c, n);
   size_ += n;
-  data_[size_] = '\0';
+  d[size_] = '\0';
   return *this;
 }
 
@@ -126,10 +130,11 @@ ByteText& ByteText::insert(size_t pos, const char* s, size_t n) {
   if (n == 0) return *this;
   ByteText copy(s, n);  // s may lie inside this text
   Grow(size_ + n);
-  memmove(data_ + pos + n, data_ + pos, size_ - pos);
-  memcpy(data_ + pos, copy.data_, n);
+  char* d = data();
+  memmove(d + pos + n, d + pos, size_ - pos);
+  memcpy(d + pos, copy.data(), n);
   size_ += n;
-  data_[size_] = '\0';
+  d[size_] = '\0';
   return *this;
 }
 
@@ -137,27 +142,28 @@ ByteText& ByteText::insert(size_t pos, const char* s) { return insert(pos, s, st
 
 ByteText& ByteText::insert(size_t pos, size_t n, char c) {
   ByteText run(n, c);
-  return insert(pos, run.data_, n);
+  return insert(pos, run.data(), n);
 }
 
 ByteText& ByteText::erase(size_t pos, size_t n) {
   if (pos >= size_) return *this;
   if (n > size_ - pos) n = size_ - pos;
-  memmove(data_ + pos, data_ + pos + n, size_ - pos - n);
+  char* d = data();
+  memmove(d + pos, d + pos + n, size_ - pos - n);
   size_ -= n;
-  data_[size_] = '\0';
+  d[size_] = '\0';
   return *this;
 }
 
 ByteText ByteText::substr(size_t pos, size_t n) const {
   if (pos >= size_) return ByteText();
   if (n > size_ - pos) n = size_ - pos;
-  return ByteText(data_ + pos, n);
+  return ByteText(data() + pos, n);
 }
 
 size_t ByteText::find(char c, size_t from) const {
   for (size_t i = from; i < size_; i++)
-    if (data_[i] == c) return i;
+    if (data()[i] == c) return i;
   return npos;
 }
 
@@ -170,18 +176,18 @@ static size_t FindBytes(const char* data, size_t size, const char* s, size_t n, 
 }
 
 size_t ByteText::find(const char* s, size_t from) const {
-  return FindBytes(data_, size_, s, strlen(s), from);
+  return FindBytes(data(), size_, s, strlen(s), from);
 }
 
 size_t ByteText::find(const ByteText& t, size_t from) const {
-  return FindBytes(data_, size_, t.data_, t.size_, from);
+  return FindBytes(data(), size_, t.data(), t.size_, from);
 }
 
 size_t ByteText::rfind(char c, size_t from) const {
   if (size_ == 0) return npos;
   size_t i = from < size_ ? from : size_ - 1;
   for (;; i--) {
-    if (data_[i] == c) return i;
+    if (data()[i] == c) return i;
     if (i == 0) return npos;
   }
 }
@@ -194,20 +200,20 @@ static bool InSet(const char* set, char c) {
 
 size_t ByteText::find_first_of(const char* set, size_t from) const {
   for (size_t i = from; i < size_; i++)
-    if (InSet(set, data_[i])) return i;
+    if (InSet(set, data()[i])) return i;
   return npos;
 }
 
 size_t ByteText::find_first_not_of(const char* set, size_t from) const {
   for (size_t i = from; i < size_; i++)
-    if (!InSet(set, data_[i])) return i;
+    if (!InSet(set, data()[i])) return i;
   return npos;
 }
 
 size_t ByteText::find_last_of(const char* set, size_t from) const {
   if (size_ == 0) return npos;
   for (size_t i = from < size_ ? from : size_ - 1;; i--) {
-    if (InSet(set, data_[i])) return i;
+    if (InSet(set, data()[i])) return i;
     if (i == 0) return npos;
   }
 }
@@ -215,7 +221,7 @@ size_t ByteText::find_last_of(const char* set, size_t from) const {
 size_t ByteText::find_last_not_of(const char* set, size_t from) const {
   if (size_ == 0) return npos;
   for (size_t i = from < size_ ? from : size_ - 1;; i--) {
-    if (!InSet(set, data_[i])) return i;
+    if (!InSet(set, data()[i])) return i;
     if (i == 0) return npos;
   }
 }
@@ -226,18 +232,18 @@ static int CompareBytes(const char* a, size_t an, const char* b, size_t bn) {
   return an < bn ? -1 : (an > bn ? 1 : 0);
 }
 
-int ByteText::compare(const char* s) const { return CompareBytes(data_, size_, s, strlen(s)); }
+int ByteText::compare(const char* s) const { return CompareBytes(data(), size_, s, strlen(s)); }
 
-int ByteText::compare(const ByteText& t) const { return CompareBytes(data_, size_, t.data_, t.size_); }
+int ByteText::compare(const ByteText& t) const { return CompareBytes(data(), size_, t.data(), t.size_); }
 
 bool ByteText::starts_with(const char* s) const {
   size_t n = strlen(s);
-  return n <= size_ && memcmp(data_, s, n) == 0;
+  return n <= size_ && memcmp(data(), s, n) == 0;
 }
 
 bool ByteText::ends_with(const char* s) const {
   size_t n = strlen(s);
-  return n <= size_ && memcmp(data_ + size_ - n, s, n) == 0;
+  return n <= size_ && memcmp(data() + size_ - n, s, n) == 0;
 }
 
 bool operator==(const ByteText& a, const ByteText& b) {

@@ -1,8 +1,10 @@
 // ByteText: a growable run of bytes, the compiler's working text (names,
 // lines, messages, whole files). Always followed by a NUL, so c_str() can
-// be handed to the platform, and it may hold NULs of its own. Memory comes
-// from malloc; when none is left the program ends through OutOfMemory().
-// An empty text owns no memory.
+// be handed to the platform, and it may hold NULs of its own. A text of up
+// to 15 bytes (most names and tokens) is held in the record itself; longer
+// ones in memory from malloc, and when none is left the program ends
+// through OutOfMemory(). No text points into itself, so records holding
+// texts can be moved as bytes.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -11,7 +13,7 @@ class ByteText {
  public:
   static constexpr size_t npos = static_cast<size_t>(-1);
 
-  ByteText() = default;
+  ByteText() { local_[0] = '\0'; }
   ByteText(const char* s);  // NOLINT: texts are written as literals everywhere
   ByteText(const char* s, size_t n);
   ByteText(size_t n, char c);
@@ -25,28 +27,33 @@ class ByteText {
   size_t size() const { return size_; }
   size_t length() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const char* data() const { return data_; }
-  char* data() { return data_; }
-  const char* c_str() const { return data_; }
-  char& operator[](size_t i) { return data_[i]; }
-  const char& operator[](size_t i) const { return data_[i]; }
-  char& back() { return data_[size_ - 1]; }
-  const char& back() const { return data_[size_ - 1]; }
-  char* begin() { return data_; }
-  char* end() { return data_ + size_; }
-  const char* begin() const { return data_; }
-  const char* end() const { return data_ + size_; }
+  const char* data() const { return capacity_ != 0 ? heap_ : local_; }
+  char* data() { return capacity_ != 0 ? heap_ : local_; }
+  const char* c_str() const { return data(); }
+  char& operator[](size_t i) { return data()[i]; }
+  const char& operator[](size_t i) const { return data()[i]; }
+  char& back() { return data()[size_ - 1]; }
+  const char& back() const { return data()[size_ - 1]; }
+  char* begin() { return data(); }
+  char* end() { return data() + size_; }
+  const char* begin() const { return data(); }
+  const char* end() const { return data() + size_; }
 
   void clear();
   void reserve(size_t n);
   void resize(size_t n, char c = '\0');
-  void push_back(char c);
-  void pop_back() { data_[--size_] = '\0'; }
+  void push_back(char c) {
+    if (size_ >= Room()) Grow(size_ + 1);
+    char* p = data();
+    p[size_++] = c;
+    p[size_] = '\0';
+  }
+  void pop_back() { data()[--size_] = '\0'; }
   ByteText& append(const char* s, size_t n);
   ByteText& append(const char* s);
-  ByteText& append(const ByteText& t) { return append(t.data_, t.size_); }
+  ByteText& append(const ByteText& t) { return append(t.data(), t.size_); }
   ByteText& append(size_t n, char c);
-  ByteText& operator+=(const ByteText& t) { return append(t.data_, t.size_); }
+  ByteText& operator+=(const ByteText& t) { return append(t.data(), t.size_); }
   ByteText& operator+=(const char* s) { return append(s); }
   ByteText& operator+=(char c) {
     push_back(c);
@@ -69,6 +76,11 @@ class ByteText {
   size_t find_first_not_of(const char* set, size_t from = 0) const;
   size_t find_last_of(const char* set, size_t from = npos) const;
   size_t find_last_not_of(const char* set, size_t from = npos) const;
+  size_t find_first_not_of(char c, size_t from = 0) const {
+    const char set[2] = {c, '\0'};
+    return find_first_not_of(set, from);
+  }
+  size_t find_last_of(char c, size_t from = npos) const { return rfind(c, from); }
   // Byte order, like memcmp, a shorter text before a longer one it begins.
   int compare(const char* s) const;
   int compare(const ByteText& t) const;
@@ -76,12 +88,17 @@ class ByteText {
   bool ends_with(const char* s) const;
 
  private:
+  static constexpr size_t kLocal = 15;
+  size_t Room() const { return capacity_ != 0 ? capacity_ : kLocal; }
+  // Room for `need` bytes and the NUL.
   void Grow(size_t need);
 
-  static char empty_[1];
-  char* data_ = empty_;
+  union {
+    char* heap_;              // capacity_ != 0
+    char local_[kLocal + 1];  // capacity_ == 0
+  };
   size_t size_ = 0;
-  size_t capacity_ = 0;  // 0: data_ is empty_, owned by nobody
+  size_t capacity_ = 0;
 };
 
 bool operator==(const ByteText& a, const ByteText& b);

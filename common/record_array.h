@@ -5,6 +5,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "common/out_of_memory.h"
 
@@ -17,6 +18,8 @@ template <typename T>
 class RecordArray {
  public:
   RecordArray() = default;
+  explicit RecordArray(size_t n) { resize(n); }
+  RecordArray(size_t n, const T& fill) { resize(n, fill); }
   RecordArray(const RecordArray& o) { *this = o; }
   RecordArray(RecordArray&& o) noexcept : data_(o.data_), size_(o.size_), capacity_(o.capacity_) {
     o.data_ = nullptr;
@@ -85,6 +88,21 @@ class RecordArray {
     size_++;
   }
   void pop_back() { data_[--size_].~T(); }
+  // Inserts a record before index `at`; the records after it move up.
+  void insert(size_t at, const T& record) {
+    T copy(record);  // the record may lie in this array
+    if (size_ == capacity_) Grow();
+    memmove(static_cast<void*>(data_ + at + 1), static_cast<void*>(data_ + at), (size_ - at) * sizeof(T));
+    new (data_ + at, RecordPlace{}) T(static_cast<T&&>(copy));
+    size_++;
+  }
+  // Removes `count` records from index `from` on.
+  void erase(size_t from, size_t count) {
+    for (size_t i = from; i < from + count; i++) data_[i].~T();
+    memmove(static_cast<void*>(data_ + from), static_cast<void*>(data_ + from + count),
+            (size_ - from - count) * sizeof(T));
+    size_ -= count;
+  }
   // Grows with default records or cuts back to n.
   void resize(size_t n) {
     while (size_ > n) pop_back();

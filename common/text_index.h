@@ -1,16 +1,34 @@
 // TextIndex: a hash index from texts to ints. Each key is held once; adding
-// a key that is there already keeps its first value. The keys live packed
-// in one text and the slots in one array, so the index makes no allocation
-// per key. When no memory is left the program ends through OutOfMemory().
+// a key that is there already keeps its first value. Slots and keys live in
+// the platform store, the keys packed one after the other, so the index
+// takes no near memory however many keys it holds. When the store cannot
+// grow the program ends through OutOfMemory().
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
 #include "common/byte_text.h"
-#include "common/record_array.h"
+#include "common/store_array.h"
 
 class TextIndex {
  public:
+  TextIndex() = default;
+  TextIndex(TextIndex&& o) noexcept
+      : slots_(static_cast<StoreArray<Slot>&&>(o.slots_)),
+        keys_(static_cast<StoreBytes&&>(o.keys_)),
+        count_(o.count_) {
+    o.count_ = 0;
+  }
+  TextIndex& operator=(TextIndex&& o) noexcept {
+    if (this != &o) {
+      slots_ = static_cast<StoreArray<Slot>&&>(o.slots_);
+      keys_ = static_cast<StoreBytes&&>(o.keys_);
+      count_ = o.count_;
+      o.count_ = 0;
+    }
+    return *this;
+  }
+
   // The value of the key, or false when the key is not in the index.
   bool Find(const char* key, size_t length, int* value) const;
   bool Find(const ByteText& key, int* value) const { return Find(key.data(), key.size(), value); }
@@ -27,17 +45,18 @@ class TextIndex {
 
  private:
   struct Slot {
+    uint32_t used;  // 0: a free slot (new slots are zero bytes)
     uint32_t hash;
     uint32_t keyOffset;  // in keys_
     uint32_t keyLength;
-    int value;
-    bool used;
+    int32_t value;
   };
   static uint32_t Hash(const char* key, size_t length);
-  size_t SlotOf(const char* key, size_t length, uint32_t hash) const;
+  // The slot that holds the key, or the free slot where it would go.
+  size_t SlotOf(const char* key, size_t length, uint32_t hash, Slot* slot) const;
   void Rehash(size_t slotCount);
 
-  RecordArray<Slot> slots_;  // a power of two of them, at most 3/4 used
-  ByteText keys_;
+  StoreArray<Slot> slots_;  // a power of two of them, at most half used: probes stay short
+  StoreBytes keys_;
   size_t count_ = 0;
 };

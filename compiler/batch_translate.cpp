@@ -29,7 +29,7 @@ const char* const kReturnVar = "PROMPTBACK";
 // What COMMAND.COM says when a SET does not fit the environment.
 const char* const kNoRoom = "Out of environment space";
 
-std::string Upper(std::string t) {
+ByteText Upper(ByteText t) {
   for (char& c : t)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return t;
@@ -43,7 +43,7 @@ bool EndsWord(char c) {
          c == '|' || c == '+' || c == '"';
 }
 
-std::string TrimLeft(const std::string& t) {
+ByteText TrimLeft(const ByteText& t) {
   size_t i = 0;
   while (i < t.size() && IsBlank(t[i])) i++;
   return t.substr(i);
@@ -51,7 +51,7 @@ std::string TrimLeft(const std::string& t) {
 
 // Whether the text redirects or pipes (outside double quotes): such a line
 // is the command interpreter's to carry out.
-bool Redirects(const std::string& t) {
+bool Redirects(const ByteText& t) {
   bool quoted = false;
   for (char c : t) {
     if (c == '"') quoted = !quoted;
@@ -60,27 +60,35 @@ bool Redirects(const std::string& t) {
   return false;
 }
 
+// Up to 8 operands (or operand slots) written as a braced list.
+struct IdList {
+  int16_t id[kMaxOperands] = {};
+  int count = 0;
+  template <typename... T>
+  IdList(T... ids) : id{static_cast<int16_t>(ids)...}, count(static_cast<int>(sizeof...(T))) {}  // NOLINT
+};
+
 // A piece of a batch text: bytes as written, a parameter %0-%9, or an
 // environment value %NAME%.
 struct Piece {
   enum Kind { kText, kParameter, kEnvironment } kind;
-  std::string text;  // the bytes, or the variable's name
+  ByteText text;  // the bytes, or the variable's name
   int number;        // the parameter
 };
 
-std::vector<Piece> Pieces(const std::string& t) {
-  std::vector<Piece> out;
-  auto text = [&](const std::string& bytes) {
+RecordArray<Piece> Pieces(const ByteText& t) {
+  RecordArray<Piece> out;
+  auto text = [&](const ByteText& bytes) {
     if (bytes.empty()) return;
     if (!out.empty() && out.back().kind == Piece::kText) {
       out.back().text += bytes;
     } else {
-      out.push_back({Piece::kText, bytes, 0});
+      out.push_back(Piece{Piece::kText, bytes, 0});
     }
   };
   for (size_t i = 0; i < t.size(); i++) {
     if (t[i] != '%') {
-      text(std::string(1, t[i]));
+      text(ByteText(1, t[i]));
       continue;
     }
     if (i + 1 >= t.size()) break;  // a % at the end is dropped
@@ -89,12 +97,12 @@ std::vector<Piece> Pieces(const std::string& t) {
       text("%");
       i++;
     } else if (next >= '0' && next <= '9') {
-      out.push_back({Piece::kParameter, "", next - '0'});
+      out.push_back(Piece{Piece::kParameter, "", next - '0'});
       i++;
     } else {
       size_t close = t.find('%', i + 1);
-      if (close == std::string::npos) continue;  // the lone % is dropped
-      out.push_back({Piece::kEnvironment, Upper(t.substr(i + 1, close - i - 1)), 0});
+      if (close == ByteText::npos) continue;  // the lone % is dropped
+      out.push_back(Piece{Piece::kEnvironment, Upper(t.substr(i + 1, close - i - 1)), 0});
       i = close;
     }
   }
@@ -103,7 +111,7 @@ std::vector<Piece> Pieces(const std::string& t) {
 
 // A label as COMMAND.COM compares it: the word after the colon, upper case,
 // its first 8 characters.
-std::string LabelName(const std::string& t) {
+ByteText LabelName(const ByteText& t) {
   size_t i = 0;
   while (i < t.size() && (IsBlank(t[i]) || t[i] == ':')) i++;
   size_t end = i;
@@ -114,18 +122,22 @@ std::string LabelName(const std::string& t) {
 // One batch file being translated: the main one, or one compiled in by
 // CALL. Labels belong to it alone.
 struct Unit {
-  std::string path;       // as found
-  std::vector<std::string> lines;
-  std::vector<std::string> labelNames;  // every label, in order, once
-  std::vector<std::pair<std::string, int>> labels;  // name -> command number
+  ByteText path;       // as found
+  RecordArray<ByteText> lines;
+  RecordArray<ByteText> labelNames;  // every label, in order, once
+  struct LabelAt {
+    ByteText name;
+    int number;  // its command
+  };
+  RecordArray<LabelAt> labels;
   struct Fixup {
     size_t command;
     int slot;
-    std::string label;
+    ByteText label;
     int line;
   };
-  std::vector<Fixup> fixups;
-  std::vector<size_t> endJumps;  // commands that go to the unit's end
+  RecordArray<Fixup> fixups;
+  RecordArray<size_t> endJumps;  // commands that go to the unit's end
   bool echoOn = true;
   bool inlined = false;  // compiled in by CALL: its end returns
   int lineNumber = 0;
@@ -133,37 +145,37 @@ struct Unit {
 
 struct Translator {
   CompilerState& s;
-  std::vector<int> commandLine;          // source line of each command
-  std::vector<std::string> commandNote;  // what the source form cannot say
-  std::vector<std::string> callStack;    // batch files being compiled in
-  std::string folder;                    // the main batch file's folder
+  RecordArray<int> commandLine;          // source line of each command
+  RecordArray<ByteText> commandNote;  // what the source form cannot say
+  RecordArray<ByteText> callStack;    // batch files being compiled in
+  ByteText folder;                    // the main batch file's folder
   int callDepth = 0;
   Unit* unit = nullptr;
 
   explicit Translator(CompilerState& state) : s(state) {}
 
   // ---- diagnostics ----
-  void Warn(const std::string& text) {
+  void Warn(const ByteText& text) {
     if (collecting) return;
-    const std::string& line =
+    const ByteText& line =
         unit->lineNumber > 0 && unit->lineNumber <= static_cast<int>(unit->lines.size())
             ? unit->lines[static_cast<size_t>(unit->lineNumber - 1)]
-            : std::string();
+            : ByteText();
     if (s.UnixFace() && callDepth == 0) {
       Record(s, unit->lineNumber, true, text, Utf8FromCp437(line));
     } else if (s.UnixFace()) {
-      Record(s, 0, true, NameToShow(unit->path) + ":" + std::to_string(unit->lineNumber) + ": " + text,
+      Record(s, 0, true, NameToShow(unit->path) + ":" + Decimal(unit->lineNumber) + ": " + text,
              "");
     } else {
-      ScreenThenListing(s, NameToShow(unit->path) + ":" + std::to_string(unit->lineNumber) +
+      ScreenThenListing(s, NameToShow(unit->path) + ":" + Decimal(unit->lineNumber) +
                                ": warning: " + text);
     }
   }
 
   // ---- tables ----
-  int16_t Literal(const std::string& text) { return LiteralOperand(s, text.substr(0, 255)); }
+  int16_t Literal(const ByteText& text) { return LiteralOperand(s, text.substr(0, 255)); }
 
-  int16_t Variable(const std::string& name, const std::string& initial = "") {
+  int16_t Variable(const ByteText& name, const ByteText& initial = "") {
     int16_t id = FindVariable(s, name);
     if (id != 0) return id;
     id = static_cast<int16_t>(s.nextVariableId);
@@ -176,7 +188,7 @@ struct Translator {
 
   void DeclareParameters() {
     for (int n = 1; n <= kLastParameterId; n++) {
-      std::string name = "CLP%" + std::to_string(n);
+      ByteText name = "CLP%" + Decimal(n);
       DeclareVariable(s, static_cast<int16_t>(n), name, 255, "");
       s.parameterTaken[n] = true;
       s.variableCount++;
@@ -189,11 +201,10 @@ struct Translator {
   }
 
   // ---- commands ----
-  size_t Emit(uint8_t opcode, std::initializer_list<int16_t> ids, const std::string& note = "") {
+  size_t Emit(uint8_t opcode, const IdList& ids, const ByteText& note = "") {
     for (int16_t& id : s.operandIds) id = 0;
-    int n = 0;
-    for (int16_t id : ids)
-      if (n < kMaxOperands) s.operandIds[n++] = id;
+    int n = ids.count;
+    for (int i = 0; i < n; i++) s.operandIds[i] = ids.id[i];
     s.lineNumber = unit->lineNumber;
     AddCommand(s, opcode, static_cast<uint8_t>(n), "");
     s.commandBytes += CommandEntryBytes(static_cast<uint8_t>(n));
@@ -205,15 +216,15 @@ struct Translator {
   int16_t Next() const { return static_cast<int16_t>(s.commandNumber); }
 
   void Patch(size_t command, int slot, int number) {
-    s.commands[command].operands[slot] = static_cast<int16_t>(number);
+    s.commands.SetOperand(command, slot, static_cast<int16_t>(number));
   }
 
   // The value of a batch text: a literal when nothing in it is read at run
   // time, one parameter as it is, otherwise the text built in `target`
   // (after `prefix`) piece by piece.
-  int16_t Value(const std::string& t, const char* target, const std::string& prefix = "") {
-    std::vector<Piece> pieces = Pieces(t);
-    if (!prefix.empty()) pieces.insert(pieces.begin(), {Piece::kText, prefix, 0});
+  int16_t Value(const ByteText& t, const char* target, const ByteText& prefix = "") {
+    RecordArray<Piece> pieces = Pieces(t);
+    if (!prefix.empty()) pieces.insert(0, Piece{Piece::kText, prefix, 0});
     if (pieces.empty()) return Literal("");
     if (pieces.size() == 1 && pieces[0].kind == Piece::kText) return Literal(pieces[0].text);
     if (pieces.size() == 1 && pieces[0].kind == Piece::kParameter)
@@ -253,11 +264,11 @@ struct Translator {
   // that redirects or pipes, goes to it whole, exactly as written; a
   // program is started by its name and arguments, so that its ERRORLEVEL
   // is kept.
-  void Interpreter(const std::string& t) {
-    std::string line = TrimLeft(t);
+  void Interpreter(const ByteText& t) {
+    ByteText line = TrimLeft(t);
     size_t w = 0;
     while (w < line.size() && !EndsWord(line[w]) && line[w] != '.') w++;
-    std::string first = Upper(line.substr(0, w));
+    ByteText first = Upper(line.substr(0, w));
     bool own = IsInterpreterCommand(first);
     if (own || Redirects(line)) {
       if (!own)
@@ -266,7 +277,7 @@ struct Translator {
       const char* note =
           "the command interpreter gets this line whole, as written; EXECUTE puts a blank "
           "between the word and the rest and one after them";
-      if (line.substr(0, w).find('%') == std::string::npos && w < line.size()) {
+      if (line.substr(0, w).find('%') == ByteText::npos && w < line.size()) {
         int16_t word = Literal(Upper(line.substr(0, w)));
         int16_t args = Value(line.substr(w), kLineVar);
         Sync();
@@ -281,7 +292,7 @@ struct Translator {
     Program(line);
   }
 
-  static bool IsInterpreterCommand(const std::string& word) {
+  static bool IsInterpreterCommand(const ByteText& word) {
     static const char* const kNames[] = {
         "BREAK", "CALL", "CD",    "CHDIR", "CLS",   "COPY",  "CTTY",   "DATE",  "DEL",
         "DIR",   "ECHO", "ERASE", "EXIT",  "FOR",   "GOTO",  "IF",     "LH",    "LOADHIGH",
@@ -293,16 +304,16 @@ struct Translator {
     return word.size() == 2 && word[1] == ':' && word[0] >= 'A' && word[0] <= 'Z';
   }
 
-  void Program(const std::string& line, const std::string& why = "") {
+  void Program(const ByteText& line, const ByteText& why = "") {
     size_t end = 0;
     while (end < line.size() && !EndsWord(line[end])) end++;
-    if (end == 0) end = line.find_first_of(" \t") == std::string::npos ? line.size()
+    if (end == 0) end = line.find_first_of(" \t") == ByteText::npos ? line.size()
                                                                          : line.find_first_of(" \t");
-    std::string word = line.substr(0, end);
-    std::string rest = line.substr(end);
+    ByteText word = line.substr(0, end);
+    ByteText rest = line.substr(end);
     if (!rest.empty() && (IsBlank(rest[0]) || rest[0] == ',' || rest[0] == ';')) rest.erase(0, 1);
     int16_t name;
-    if (word.find('%') == std::string::npos) {
+    if (word.find('%') == ByteText::npos) {
       name = Literal(Upper(word));
     } else {
       // A command word that comes from a parameter is upper case like any
@@ -326,24 +337,24 @@ struct Translator {
   }
 
   // Whether the word names a batch file found beside the main one now.
-  bool StartsBatchFile(const std::string& word) {
-    if (word.empty() || word.find('%') != std::string::npos) return false;
+  bool StartsBatchFile(const ByteText& word) {
+    if (word.empty() || word.find('%') != ByteText::npos) return false;
     return !FindBatch(word).empty();
   }
 
-  std::string FindBatch(const std::string& word) {
-    std::string base = word;
-    std::string upper = Upper(word);
-    bool hasExt = upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".BAT") == 0;
-    if (upper.find('.') != std::string::npos && !hasExt) return "";
+  ByteText FindBatch(const ByteText& word) {
+    ByteText base = word;
+    ByteText upper = Upper(word);
+    bool hasExt = upper.size() > 4 && upper.ends_with(".BAT");
+    if (upper.find('.') != ByteText::npos && !hasExt) return "";
     if (!hasExt) base += ".BAT";
-    const std::string candidates[] = {folder + base, folder + Upper(base), folder + Lower(base)};
-    for (const std::string& c : candidates)
+    const ByteText candidates[] = {folder + base, folder + Upper(base), folder + Lower(base)};
+    for (const ByteText& c : candidates)
       if (NameExists(c) && RegularOrMissing(c)) return c;
     return "";
   }
 
-  static std::string Lower(std::string t) {
+  static ByteText Lower(ByteText t) {
     for (char& c : t)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return t;
@@ -371,32 +382,32 @@ struct Translator {
   // program, a line for the command interpreter, and the program's end.
   // A flag says which have been SET since they were last written back.
   struct Kept {
-    std::string name;
+    ByteText name;
     int16_t value;
     int16_t changed;
   };
   bool collecting = false;             // a first run that only learns the names
-  std::vector<std::string> setNames;   // what that run learnt
-  std::vector<Kept> kept;
+  RecordArray<ByteText> setNames;   // what that run learnt
+  RecordArray<Kept> kept;
 
   // A name the environment keeps as it is: those the runtime reads itself,
   // and those that the environment's reading cuts to 31 characters.
-  static bool KeptInEnvironment(const std::string& name) {
+  static bool KeptInEnvironment(const ByteText& name) {
     return name.empty() || name.size() > 31 || name == "PATH" || name == "PROMPT" ||
            name == "COMSPEC";
   }
 
-  void KeepVariables(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
+  void KeepVariables(const RecordArray<ByteText>& names) {
+    for (const ByteText& name : names) {
       if (KeptInEnvironment(name) || KeptVariable(name) != nullptr) continue;
-      std::string n = std::to_string(kept.size() + 1);
+      ByteText n = Decimal(kept.size() + 1);
       Kept k{name, Variable("ENVVALUE" + n), Variable("ENVSET" + n)};
       Emit(kOpInqEnvStr, {Literal(name), k.value});
       kept.push_back(k);
     }
   }
 
-  const Kept* KeptVariable(const std::string& name) const {
+  const Kept* KeptVariable(const ByteText& name) const {
     for (const Kept& k : kept)
       if (k.name == name) return &k;
     return nullptr;
@@ -423,15 +434,19 @@ struct Translator {
   // variables put in. The prompt is written by one routine at the end of
   // the program, which each shown line goes to and comes back from by its
   // number.
-  std::vector<size_t> promptCalls;                  // the GOTOs to the routine
-  std::vector<std::pair<int, int16_t>> promptReturns;  // number -> command to go on with
+  RecordArray<size_t> promptCalls;                  // the GOTOs to the routine
+  struct PromptReturn {
+    int number;
+    int16_t to;  // the command to go on with
+  };
+  RecordArray<PromptReturn> promptReturns;
 
-  void ShowCommand(const std::string& line) {
+  void ShowCommand(const ByteText& line) {
     int number = static_cast<int>(promptReturns.size()) + 1;
     Emit(kOpWriteLine, {Literal("")});
-    Emit(kOpSetVar, {Variable(kReturnVar), Literal(std::to_string(number))});
+    Emit(kOpSetVar, {Variable(kReturnVar), Literal(Decimal(number))});
     promptCalls.push_back(Emit(kOpGoto, {0}));
-    promptReturns.push_back({number, Next()});
+    promptReturns.push_back(PromptReturn{number, Next()});
     Emit(kOpWriteLine, {Value(line, kLineVar)});
   }
 
@@ -454,7 +469,7 @@ struct Translator {
     Emit(kOpCompare, {length, Literal("0"), loop, loop, on()});
     Emit(kOpSetVar, {prompt, Literal("$N$G")});
     // loop: the next character, and the one after a $
-    std::vector<size_t> toEnd;
+    RecordArray<size_t> toEnd;
     auto take = [&]() {
       Emit(kOpLength, {length, prompt});
       toEnd.push_back(Emit(kOpCompare, {length, Literal("0"), on(), on(), 0}));
@@ -468,12 +483,15 @@ struct Translator {
     size_t dollarLast = Emit(kOpCompare, {length, Literal("0"), on(), on(), 0});
     take();
     Emit(kOpUpper, {mark});
-    const std::pair<const char*, const char*> codes[] = {
+    const struct {
+      const char* code;
+      const char* text;
+    } codes[] = {
         {"G", ">"}, {"L", "<"}, {"B", "|"}, {"Q", "="}, {"$", "$"},
         {"E", "\x1B"}, {"H", "\b"}, {"V", "MS-DOS Version 5.00"}};
     for (const auto& [code, text] : codes) {
       int16_t past = static_cast<int16_t>(Next() + 3);
-      Emit(kOpCompare, {mark, Literal(std::string("=") + code), past, past, on()});
+      Emit(kOpCompare, {mark, Literal(ByteText("=") + code), past, past, on()});
       Emit(kOpWrite, {Literal(text)});
       Emit(kOpGoto, {loop});
     }
@@ -481,7 +499,8 @@ struct Translator {
     Emit(kOpCompare, {mark, Literal("=_"), past, past, on()});
     Emit(kOpWriteLine, {Literal("")});
     Emit(kOpGoto, {loop});
-    for (bool withFolder : {false, true}) {
+    for (int pass = 0; pass < 2; pass++) {
+      bool withFolder = pass == 1;
       past = static_cast<int16_t>(Next() + (withFolder ? 7 : 5));
       Emit(kOpCompare, {mark, Literal(withFolder ? "=P" : "=N"), past, past, on()});
       Emit(kOpSetVar, {drive, Literal("")});
@@ -503,24 +522,24 @@ struct Translator {
     int16_t back = Next();
     for (size_t c : toEnd) Patch(c, 4, back);
     for (const auto& [number, to] : promptReturns)
-      Emit(kOpCompare, {Variable(kReturnVar), Literal(std::to_string(number)), on(), on(), to});
+      Emit(kOpCompare, {Variable(kReturnVar), Literal(Decimal(number)), on(), on(), to});
     Emit(kOpHalt, {kErrorLevelId});
   }
 
   // ---- statements ----
-  void Statement(const std::string& text) {
-    std::string t = TrimLeft(text);
+  void Statement(const ByteText& text) {
+    ByteText t = TrimLeft(text);
     while (!t.empty() && t[0] == '@') t = TrimLeft(t.substr(1));
     if (t.empty()) return;
-    std::string upper = Upper(t);
-    if (upper.compare(0, 5, "ECHO.") == 0) {
+    ByteText upper = Upper(t);
+    if (upper.starts_with("ECHO.")) {
       Emit(kOpWriteLine, {Value(t.substr(5), kLineVar)});
       return;
     }
     size_t end = 0;
     while (end < t.size() && !EndsWord(t[end])) end++;
-    std::string word = upper.substr(0, end);
-    std::string rest = t.substr(end);
+    ByteText word = upper.substr(0, end);
+    ByteText rest = t.substr(end);
     if (word == "REM") return;
     if (word == "IF") return If(rest);
     if (word == "GOTO") return Goto(rest);
@@ -534,12 +553,12 @@ struct Translator {
     Interpreter(t);
   }
 
-  void Echo(const std::string& rest) {
-    std::string shown = rest;
+  void Echo(const ByteText& rest) {
+    ByteText shown = rest;
     if (!shown.empty() && (IsBlank(shown[0]) || shown[0] == ',' || shown[0] == ';' ||
                            shown[0] == '='))
       shown.erase(0, 1);
-    std::string word = Upper(TrimLeft(shown));
+    ByteText word = Upper(TrimLeft(shown));
     while (!word.empty() && IsBlank(word.back())) word.pop_back();
     if (word == "OFF" || word == "ON") {
       unit->echoOn = word == "ON";
@@ -552,12 +571,12 @@ struct Translator {
     Emit(kOpWriteLine, {Value(TrimLeft(shown), kLineVar)});
   }
 
-  void Set(const std::string& rest, const std::string& whole) {
-    std::string a = TrimLeft(rest);
+  void Set(const ByteText& rest, const ByteText& whole) {
+    ByteText a = TrimLeft(rest);
     size_t eq = a.find('=');
-    if (eq == std::string::npos || eq == 0) return Interpreter(whole);
-    std::string name = Upper(a.substr(0, eq));
-    if (name.find('%') != std::string::npos) {
+    if (eq == ByteText::npos || eq == 0) return Interpreter(whole);
+    ByteText name = Upper(a.substr(0, eq));
+    if (name.find('%') != ByteText::npos) {
       Warn("SET of a name read at run time is carried out by the command interpreter, and its "
            "change ends with that line");
       return Interpreter(whole);
@@ -587,8 +606,8 @@ struct Translator {
   // PATH and PROMPT with a value change the environment as SET does (and
   // the shell's, as a batch file run from the prompt does); without one
   // they are the interpreter's (showing the path, the default prompt).
-  void PathOrPrompt(const std::string& word, const std::string& rest, const std::string& whole) {
-    std::string a = rest;
+  void PathOrPrompt(const ByteText& word, const ByteText& rest, const ByteText& whole) {
+    ByteText a = rest;
     if (!a.empty() && (IsBlank(a[0]) || a[0] == '=')) a.erase(0, 1);
     a = TrimLeft(a);
     if (a.empty()) return Interpreter(whole);
@@ -613,10 +632,10 @@ struct Translator {
     Emit(kOpSetVar, {Parameter(kLastParameterId), Literal("")});
   }
 
-  void Goto(const std::string& rest) {
-    std::string target = TrimLeft(rest);
-    if (target.find('%') != std::string::npos) return GotoTable(target);
-    std::string name = LabelName(target);
+  void Goto(const ByteText& rest) {
+    ByteText target = TrimLeft(rest);
+    if (target.find('%') != ByteText::npos) return GotoTable(target);
+    ByteText name = LabelName(target);
     if (name.empty()) {
       Warn("GOTO without a label: COMMAND.COM ends the batch file here");
       return EndProgram();
@@ -625,20 +644,20 @@ struct Translator {
       Warn("label " + name + " is not defined: the program says \"Label not found\" and ends here");
       return LabelNotFound();
     }
-    unit->fixups.push_back({Emit(kOpGoto, {0}), 0, name, unit->lineNumber});
+    unit->fixups.push_back(Unit::Fixup{Emit(kOpGoto, {0}), 0, name, unit->lineNumber});
   }
 
-  bool HasLabel(const std::string& name) const {
-    for (const std::string& l : unit->labelNames)
+  bool HasLabel(const ByteText& name) const {
+    for (const ByteText& l : unit->labelNames)
       if (l == name) return true;
     return false;
   }
 
   // A GOTO whose label is read at run time: the value, made a label name,
   // is compared with each of the batch file's labels in turn.
-  void GotoTable(const std::string& target) {
+  void GotoTable(const ByteText& target) {
     Warn("GOTO " + target + " goes to a label known only at run time: it is compiled as a "
-         "comparison with each of the " + std::to_string(unit->labelNames.size()) +
+         "comparison with each of the " + Decimal(unit->labelNames.size()) +
          " labels of the batch file");
     size_t cut = 0;
     while (cut < target.size() && !IsBlank(target[cut])) cut++;
@@ -646,31 +665,31 @@ struct Translator {
     int16_t name = Variable(kSide1Var);
     if (value != name) Emit(kOpSetVar, {name, value});
     Emit(kOpUpper, {name});
-    Emit(kOpMidString, {name, name, Literal("1"), Literal(std::to_string(kLabelLength))});
-    for (const std::string& label : unit->labelNames) {
+    Emit(kOpMidString, {name, name, Literal("1"), Literal(Decimal(kLabelLength))});
+    for (const ByteText& label : unit->labelNames) {
       int16_t next = static_cast<int16_t>(Next() + 1);
-      unit->fixups.push_back(
-          {Emit(kOpCompare, {name, Literal(label), next, next, 0}), 4, label, unit->lineNumber});
+      unit->fixups.push_back(Unit::Fixup{Emit(kOpCompare, {name, Literal(label), next, next, 0}), 4,
+                                         label, unit->lineNumber});
     }
     LabelNotFound();
   }
 
-  void If(const std::string& rest) {
-    std::string t = TrimLeft(rest);
+  void If(const ByteText& rest) {
+    ByteText t = TrimLeft(rest);
     bool negate = false;
     if (Upper(t.substr(0, 3)) == "NOT" && (t.size() == 3 || IsBlank(t[3]))) {
       negate = true;
       t = TrimLeft(t.substr(3));
     }
-    std::string u = Upper(t);
+    ByteText u = Upper(t);
     size_t test;  // the command to carry out when the condition holds
     int yesSlot, noSlot;
-    std::vector<int> noSlots;
-    if (u.compare(0, 10, "ERRORLEVEL") == 0 && t.size() > 10 && IsBlank(t[10])) {
-      std::string after = TrimLeft(t.substr(10));
+    IdList noSlots;
+    if (u.starts_with("ERRORLEVEL") && t.size() > 10 && IsBlank(t[10])) {
+      ByteText after = TrimLeft(t.substr(10));
       size_t e = 0;
       while (e < after.size() && !IsBlank(after[e])) e++;
-      std::string level = after.substr(0, e);
+      ByteText level = after.substr(0, e);
       int32_t n = 0;
       if (!ReadNumber(reinterpret_cast<const uint8_t*>(level.data()), static_cast<int>(level.size()),
                       &n))
@@ -681,19 +700,19 @@ struct Translator {
       test = Emit(kOpCompare, {kErrorLevelId, Literal(level), next, 0, next});
       noSlots = {3};
       if (negate) {
-        s.commands[test].operands[2] = 0;
-        s.commands[test].operands[3] = next;
-        s.commands[test].operands[4] = 0;
+        s.commands.SetOperand(test, 2, 0);
+        s.commands.SetOperand(test, 3, next);
+        s.commands.SetOperand(test, 4, 0);
         noSlots = {2, 4};
       }
       Body(after.substr(e), test, noSlots);
       return;
     }
-    if (u.compare(0, 5, "EXIST") == 0 && t.size() > 5 && IsBlank(t[5])) {
-      std::string after = TrimLeft(t.substr(5));
+    if (u.starts_with("EXIST") && t.size() > 5 && IsBlank(t[5])) {
+      ByteText after = TrimLeft(t.substr(5));
       size_t e = 0;
       while (e < after.size() && !IsBlank(after[e])) e++;
-      std::string name = after.substr(0, e);
+      ByteText name = after.substr(0, e);
       int16_t file = Value(name, kSide1Var);
       int16_t next = static_cast<int16_t>(Next() + 1);
       yesSlot = negate ? 2 : 1;
@@ -703,7 +722,7 @@ struct Translator {
       int16_t ops[4] = {file, 0, 0, Literal("*?")};
       ops[yesSlot] = next;
       test = Emit(kOpInqFileExists, {ops[0], ops[1], ops[2], ops[3]},
-                  name.find_first_of("*?%") == std::string::npos
+                  name.find_first_of("*?%") == ByteText::npos
                       ? ""
                       : "?FILEEXI takes no wildcards: a name with * or ? asks for a file of "
                         "exactly that name");
@@ -712,17 +731,17 @@ struct Translator {
     }
     // a==b: both sides compared as texts, byte for byte.
     size_t eq = t.find("==");
-    if (eq == std::string::npos) {
+    if (eq == ByteText::npos) {
       Warn("IF without ERRORLEVEL, EXIST or ==: COMMAND.COM answers \"Syntax error\"");
       Emit(kOpWriteLine, {Literal("Syntax error")});
       return;
     }
-    std::string left = t.substr(0, eq);
+    ByteText left = t.substr(0, eq);
     while (!left.empty() && IsBlank(left.back())) left.pop_back();
-    std::string after = TrimLeft(t.substr(eq + 2));
+    ByteText after = TrimLeft(t.substr(eq + 2));
     size_t e = 0;
     while (e < after.size() && !IsBlank(after[e])) e++;
-    std::string right = after.substr(0, e);
+    ByteText right = after.substr(0, e);
     // A mark before each side keeps the comparison one of texts even where
     // both sides read as numbers ("01" is not "1").
     int16_t a = Value(left, kSide1Var, "=");
@@ -738,23 +757,23 @@ struct Translator {
   }
 
   // The command of an IF; the test's "no" slots then go past it.
-  void Body(const std::string& command, size_t test, const std::vector<int>& noSlots) {
-    std::string c = TrimLeft(command);
+  void Body(const ByteText& command, size_t test, const IdList& noSlots) {
+    ByteText c = TrimLeft(command);
     if (c.empty()) Warn("IF without a command: COMMAND.COM answers \"Syntax error\"");
     Statement(c);
-    for (int slot : noSlots) Patch(test, slot, Next());
+    for (int i = 0; i < noSlots.count; i++) Patch(test, noSlots.id[i], Next());
   }
 
-  void Call(const std::string& rest, const std::string& whole) {
-    std::string a = TrimLeft(rest);
+  void Call(const ByteText& rest, const ByteText& whole) {
+    ByteText a = TrimLeft(rest);
     size_t e = 0;
     while (e < a.size() && !EndsWord(a[e])) e++;
-    std::string word = a.substr(0, e);
-    std::string found = StartsBatchFile(word) ? FindBatch(word) : "";
-    for (const std::string& open : callStack)
+    ByteText word = a.substr(0, e);
+    ByteText found = StartsBatchFile(word) ? FindBatch(word) : "";
+    for (const ByteText& open : callStack)
       if (open == found) found.clear();  // a batch file that calls itself runs as one
     if (found.empty() || callDepth >= 8) {
-      std::string line = whole;
+      ByteText line = whole;
       return Interpreter(TrimLeft(line));
     }
     Inline(found, word, a.substr(e));
@@ -762,19 +781,19 @@ struct Translator {
 
   // CALL of a batch file found now: its lines are compiled in here, with
   // its own parameters; the caller's come back when it ends.
-  void Inline(const std::string& path, const std::string& word, const std::string& args) {
-    std::string bytes;
+  void Inline(const ByteText& path, const ByteText& word, const ByteText& args) {
+    ByteText bytes;
     if (!ReadFile(path, bytes) || Binary(bytes)) {
       Warn("CALL " + NameToShow(path) + ": the file cannot be read as a batch file now, so it is "
            "run as one at run time");
       return Interpreter("CALL " + path.substr(folder.size()) + args);
     }
-    std::string save = "SAVED" + std::to_string(callDepth + 1) + "_";
+    ByteText save = "SAVED" + Decimal(callDepth + 1) + "_";
     for (int n = 0; n <= kLastParameterId; n++)
-      Emit(kOpSetVar, {Variable(save + std::to_string(n)), Parameter(n)});
+      Emit(kOpSetVar, {Variable(save + Decimal(n)), Parameter(n)});
     // The new parameters: the name, then the words of the rest.
-    std::vector<std::string> words;
-    std::string cur;
+    RecordArray<ByteText> words;
+    ByteText cur;
     for (char c : args) {
       if (IsBlank(c) || c == ',' || c == ';' || c == '=') {
         if (!cur.empty()) words.push_back(cur);
@@ -786,9 +805,9 @@ struct Translator {
     if (!cur.empty()) words.push_back(cur);
     // Each new value is made before any parameter changes, since the words
     // may read the caller's parameters.
-    std::vector<int16_t> values;
+    RecordArray<int16_t> values;
     for (size_t i = 0; i < words.size() && i < static_cast<size_t>(kLastParameterId); i++) {
-      std::string temp = "NEWARG" + std::to_string(i + 1);
+      ByteText temp = "NEWARG" + Decimal(i + 1);
       int16_t v = Value(words[i], temp.c_str());
       int16_t into = Variable(temp);
       if (v != into) Emit(kOpSetVar, {into, v});
@@ -811,38 +830,38 @@ struct Translator {
     callStack.pop_back();
     unit = caller;
     for (int n = 0; n <= kLastParameterId; n++)
-      Emit(kOpSetVar, {Parameter(n), Variable(save + std::to_string(n))});
+      Emit(kOpSetVar, {Parameter(n), Variable(save + Decimal(n))});
   }
 
-  static bool ReadFile(const std::string& path, std::string& bytes);
+  static bool ReadFile(const ByteText& path, ByteText& bytes);
 
   // ---- a whole file ----
-  void TranslateUnit(Unit& u, const std::string& bytes) {
+  void TranslateUnit(Unit& u, const ByteText& bytes) {
     unit = &u;
     SplitLines(bytes, u.lines);
     // A batch file written in UTF-8 (on Linux, say) is read as such, as a
     // Varnel source is; any other is code page 437 as it stands.
-    std::vector<uint32_t> missing(u.lines.size(), 0);
+    RecordArray<uint32_t> missing(u.lines.size(), 0);
     if (IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>(bytes.data()),
                           static_cast<uint32_t>(bytes.size())))
       for (size_t i = 0; i < u.lines.size(); i++) u.lines[i] = Cp437FromUtf8(u.lines[i], &missing[i]);
-    for (const std::string& line : u.lines) {
-      std::string t = TrimLeft(line);
+    for (const ByteText& line : u.lines) {
+      ByteText t = TrimLeft(line);
       while (!t.empty() && t[0] == '@') t = TrimLeft(t.substr(1));
       if (t.empty() || t[0] != ':' || (t.size() > 1 && t[1] == ':')) continue;
-      std::string name = LabelName(t.substr(1));
+      ByteText name = LabelName(t.substr(1));
       if (!name.empty() && !HasLabel(name)) u.labelNames.push_back(name);
     }
     for (size_t i = 0; i < u.lines.size(); i++) {
       u.lineNumber = static_cast<int>(i + 1);
-      const std::string& line = u.lines[i];
+      const ByteText& line = u.lines[i];
       if (missing[i] != 0)
         Warn("the character " + CodePointName(missing[i]) + " has no code page 437 form: it is "
              "written as ?");
       if (line.size() > kDosLineLimit)
-        Warn("line of " + std::to_string(line.size()) + " characters: COMMAND.COM reads only "
-             "the first " + std::to_string(kDosLineLimit));
-      std::string t = TrimLeft(line);
+        Warn("line of " + Decimal(line.size()) + " characters: COMMAND.COM reads only "
+             "the first " + Decimal(kDosLineLimit));
+      ByteText t = TrimLeft(line);
       bool quiet = false;
       while (!t.empty() && t[0] == '@') {
         quiet = true;
@@ -851,13 +870,13 @@ struct Translator {
       if (t.empty()) continue;
       if (t[0] == ':') {
         if (t.size() > 1 && t[1] == ':') continue;
-        std::string name = LabelName(t.substr(1));
+        ByteText name = LabelName(t.substr(1));
         bool known = false;
-        for (const auto& l : u.labels) known = known || l.first == name;
+        for (const auto& l : u.labels) known = known || l.name == name;
         if (known) {
           Warn("label " + name + " is defined before: GOTO goes to the first one");
         } else if (!name.empty()) {
-          u.labels.push_back({name, Next()});
+          u.labels.push_back(Unit::LabelAt{name, Next()});
         }
         continue;
       }
@@ -866,13 +885,13 @@ struct Translator {
     }
     for (const Unit::Fixup& f : u.fixups) {
       for (const auto& l : u.labels)
-        if (l.first == f.label) Patch(f.command, f.slot, l.second);
+        if (l.name == f.label) Patch(f.command, f.slot, l.number);
     }
     for (size_t c : u.endJumps) Patch(c, 0, Next());
   }
 
-  static void SplitLines(const std::string& bytes, std::vector<std::string>& lines) {
-    std::string cur;
+  static void SplitLines(const ByteText& bytes, RecordArray<ByteText>& lines) {
+    ByteText cur;
     bool any = false;
     for (char c : bytes) {
       if (c == 0x1A) break;
@@ -894,7 +913,7 @@ struct Translator {
 
   // A NUL byte before the end of the text, or a run of control bytes no
   // text file has: a program or data file given as a batch file.
-  static bool Binary(const std::string& bytes) {
+  static bool Binary(const ByteText& bytes) {
     for (char ch : bytes) {
       unsigned char c = static_cast<unsigned char>(ch);
       if (c == 0x1A) return false;
@@ -904,7 +923,7 @@ struct Translator {
   }
 };
 
-bool Translator::ReadFile(const std::string& path, std::string& bytes) {
+bool Translator::ReadFile(const ByteText& path, ByteText& bytes) {
   int handle = -1;
   if (PlatOpen(path.c_str(), kOpenRead, &handle) != 0) return false;
   bool ok = ReadBatchBytes(handle, bytes);
@@ -914,7 +933,7 @@ bool Translator::ReadFile(const std::string& path, std::string& bytes) {
 
 }  // namespace
 
-bool ReadBatchBytes(int handle, std::string& bytes) {
+bool ReadBatchBytes(int handle, ByteText& bytes) {
   uint8_t block[4096];
   bool ok = true;
   for (;;) {
@@ -942,10 +961,10 @@ namespace {
 // A literal as Varnel source. A Varnel literal holds no quote of either
 // kind: such a text is written without its quotes, and the note gives it
 // whole.
-std::string Quoted(const std::string& text, std::string& note) {
-  if (text.find_first_of("\"'") == std::string::npos) return "\"" + text + "\"";
+ByteText Quoted(const ByteText& text, ByteText& note) {
+  if (text.find_first_of("\"'") == ByteText::npos) return "\"" + text + "\"";
   note = "the text [" + text + "] holds quotes, which a Varnel literal cannot: they are left out";
-  std::string t;
+  ByteText t;
   for (char c : text)
     if (c != '"' && c != '\'') t += c;
   return "\"" + t + "\"";
@@ -961,8 +980,8 @@ bool IsShift(const CompilerState& s, const CommandEntry& c) {
   return false;
 }
 
-std::string VarnelSource(const CompilerState& s, const Translator& tr) {
-  std::string out = "; " + NameToShow(s.sourceName) + " as Varnel source\n";
+ByteText VarnelSource(const CompilerState& s, const Translator& tr) {
+  ByteText out = "; " + NameToShow(s.sourceName) + " as Varnel source\n";
   bool setenv = false, shift = false;
   for (const CommandEntry& c : s.commands) {
     setenv = setenv || c.opcode == kOpSetEnv;
@@ -970,19 +989,19 @@ std::string VarnelSource(const CompilerState& s, const Translator& tr) {
   }
   if (setenv)
     out += "; SETENV says \"Insufficient environment space to set NAME\" where the batch file "
-           "says \"" + std::string(kNoRoom) + "\", and nothing when only its own copy is full\n";
+           "says \"" + ByteText(kNoRoom) + "\", and nothing when only its own copy is full\n";
   if (shift) out += "; SHIFT is written as moves of the 16 parameter variables: a 17th is not seen\n";
   for (const VariableEntry& v : s.variables) {
     if (v.id == kErrorLevelId || v.id == kErrorLevelId + 1) continue;
-    out += "VARIABLE " + v.name + " " + std::to_string(v.maxLength);
+    out += "VARIABLE " + v.name + " " + Decimal(v.maxLength);
     if (!v.initial.empty()) out += " \"" + v.initial + "\"";
     out += "\n";
   }
-  std::vector<std::string> literalOf(32768);
+  RecordArray<ByteText> literalOf(32768);
   for (const LiteralEntry& l : s.literals) literalOf[static_cast<size_t>(l.id)] = l.text;
-  std::vector<std::string> nameOf(32768);
+  RecordArray<ByteText> nameOf(32768);
   for (const VariableEntry& v : s.variables) nameOf[static_cast<size_t>(v.id)] = v.name;
-  std::vector<bool> target(s.commands.size() + 2, false);
+  RecordArray<bool> target(s.commands.size() + 2, false);
   for (const CommandEntry& c : s.commands) {
     LabelSlots labels = LabelSlotsOf(c.opcode);
     for (int slot = 0; slot < c.operandCount; slot++)
@@ -995,20 +1014,20 @@ std::string VarnelSource(const CompilerState& s, const Translator& tr) {
     const CommandEntry& c = s.commands[i];
     int line = i < tr.commandLine.size() ? tr.commandLine[i] : 0;
     if (line != shownLine && line > 0 && line <= static_cast<int>(tr.unit->lines.size())) {
-      out += "; line " + std::to_string(line) + ": " +
+      out += "; line " + Decimal(line) + ": " +
              Utf8FromCp437(tr.unit->lines[static_cast<size_t>(line - 1)]) + "\n";
       shownLine = line;
     }
-    if (target[static_cast<size_t>(c.number)]) out += "LABEL L" + std::to_string(c.number) + "\n";
+    if (target[static_cast<size_t>(c.number)]) out += "LABEL L" + Decimal(c.number) + "\n";
     if (IsShift(s, c)) {
       for (int n = 1; n < kLastParameterId; n++)
-        out += "SETVAR CLP%" + std::to_string(n) + " CLP%" + std::to_string(n + 1) + "\n";
-      out += "SETVAR CLP%" + std::to_string(kLastParameterId) + " \"\"\n";
+        out += "SETVAR CLP%" + Decimal(n) + " CLP%" + Decimal(n + 1) + "\n";
+      out += "SETVAR CLP%" + Decimal(kLastParameterId) + " \"\"\n";
       continue;
     }
     const KeywordEntry* k = KeywordByOpcode(c.opcode);
-    std::string stmt = k != nullptr ? k->text : "?";
-    std::string note = i < tr.commandNote.size() ? tr.commandNote[i] : "";
+    ByteText stmt = k != nullptr ? k->text : "?";
+    ByteText note = i < tr.commandNote.size() ? tr.commandNote[i] : "";
     LabelSlots labels = LabelSlotsOf(c.opcode);
     // The operands that only a compiled batch file has: SETENV's message
     // and ?FILEEXI's leave for wildcards.
@@ -1020,7 +1039,7 @@ std::string VarnelSource(const CompilerState& s, const Translator& tr) {
       if (id == 0 && slot == 0 && c.opcode == kOpExecute) continue;  // a whole line
       stmt += " ";
       if (IsLabelSlot(labels, slot + 1)) {
-        stmt += "L" + std::to_string(id);
+        stmt += "L" + Decimal(id);
       } else if (IsLiteralId(id)) {
         stmt += Utf8FromCp437(Quoted(literalOf[static_cast<size_t>(id)], note));
       } else if (id > 0) {
@@ -1038,22 +1057,16 @@ std::string VarnelSource(const CompilerState& s, const Translator& tr) {
 
 }  // namespace
 
-bool IsBatchName(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = Upper(name.substr(name.size() - 4));
-  return ext == ".BAT";
-}
-
 namespace {
 
 // One translation of the whole batch file into the tables of `s`, keeping
 // the variables `keep` in program variables.
-void Translate(CompilerState& s, Translator& tr, Unit& main, const std::string& bytes,
-               const std::string& base, const std::vector<std::string>& keep) {
+void Translate(CompilerState& s, Translator& tr, Unit& main, const ByteText& bytes,
+               const ByteText& base, const RecordArray<ByteText>& keep) {
   ResetForPassOne(s);
   main.path = s.sourceName;
   tr.unit = &main;
-  for (std::string& t : s.tokens) t.clear();
+  for (ByteText& t : s.tokens) t.clear();
   s.tokens[0] = "VARIABLE";
   const char* predefined[][3] = {{"ERRORLEVEL", "3", "000"}, {"DOSERROR", "5", "00000"}};
   for (const auto& p : predefined) {
@@ -1062,7 +1075,7 @@ void Translate(CompilerState& s, Translator& tr, Unit& main, const std::string& 
     s.tokens[3] = p[2];
     DeclareFromTokens(s);
   }
-  for (std::string& t : s.tokens) t.clear();
+  for (ByteText& t : s.tokens) t.clear();
   tr.DeclareParameters();
   tr.Variable(kArg0Var, base);
   tr.KeepVariables(keep);
@@ -1073,12 +1086,12 @@ void Translate(CompilerState& s, Translator& tr, Unit& main, const std::string& 
   tr.EndProgram();
   tr.PromptRoutine();
   s.commandBytes += kCommandAreaSpare;
-  for (std::string& t : s.tokens) t.clear();
+  for (ByteText& t : s.tokens) t.clear();
 }
 
 }  // namespace
 
-void TranslateBatch(CompilerState& s, const std::string& bytes, std::string* vrl) {
+void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
   ResetForPassOne(s);
   if (Translator::Binary(bytes)) {
     ReportFailure(s, NameToShow(s.sourceName) +
@@ -1087,8 +1100,8 @@ void TranslateBatch(CompilerState& s, const std::string& bytes, std::string* vrl
     return;
   }
   size_t slash = s.sourceName.find_last_of("/\\");
-  std::string folder = slash == std::string::npos ? std::string() : s.sourceName.substr(0, slash + 1);
-  std::string base = s.sourceName.substr(slash == std::string::npos ? 0 : slash + 1);
+  ByteText folder = slash == ByteText::npos ? ByteText() : s.sourceName.substr(0, slash + 1);
+  ByteText base = s.sourceName.substr(slash == ByteText::npos ? 0 : slash + 1);
   // %0 is the name the batch file is known by, in the case it is written
   // in, as COMMAND.COM gives the name the user typed.
   base = base.substr(0, base.find('.'));

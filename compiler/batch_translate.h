@@ -4,16 +4,13 @@
 // byte), so the program is written by the same executable builder as one
 // compiled from a .VRL source.
 #pragma once
-#include <string>
+#include "common/byte_text.h"
 
 #include "compiler/compiler_state.h"
 
-// Whether the name ends in ".BAT", in any case.
-bool IsBatchName(const std::string& name);
-
 // Reads an open batch file to its end (at most 1 MiB); false on a read
 // error or a file longer than that.
-bool ReadBatchBytes(int handle, std::string& bytes);
+bool ReadBatchBytes(int handle, ByteText& bytes);
 
 // Translates the batch file's bytes into the tables of `s` in place of the
 // two passes; reports go through the compiler's diagnostics (the Unix face
@@ -21,4 +18,4 @@ bool ReadBatchBytes(int handle, std::string& bytes);
 // with an error and nothing is translated. When `vrl` is given it receives
 // the program as Varnel source, with a comment at each line that the
 // source form cannot say exactly.
-void TranslateBatch(CompilerState& s, const std::string& bytes, std::string* vrl = nullptr);
+void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl = nullptr);

@@ -12,13 +12,13 @@ void ResetForPassOne(CompilerState& s) {
   s.commandNumber = 1;
   s.nextVariableId = kErrorLevelId;
   s.nextLiteralId = kFirstLiteralId;
-  s.variables.clear();
-  s.literals.clear();
-  s.commands.clear();
-  s.variableIndex.clear();
-  s.literalIndex.clear();
-  s.labelIndex.clear();
+  s.variables.Clear();
+  s.literals.Clear();
+  s.commands.Clear();
+  s.variableIndex.Clear();
+  s.literalIndex.Clear();
+  s.labelIndex.Clear();
   for (bool& taken : s.parameterTaken) taken = false;
-  s.commandOfStatement.clear();
+  s.commandOfStatement.Clear();
   s.statementOrdinal = 0;
 }

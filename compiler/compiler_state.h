@@ -3,27 +3,13 @@
 #pragma once
 #include <stdint.h>
 
-#include <string>
-#include <unordered_map>
-#include <vector>
+#include "common/byte_text.h"
+#include "common/record_array.h"
+#include "common/text_index.h"
 
 #include "common/program_format.h"
-
-// A named variable: VarId, name (first 15 characters), maximum length (0
-// marks a placeholder: used but not declared) and initial value. `declared`
-// tells a VARIABLE statement's entry from a placeholder made by a use, also
-// when the statement's maximum length came out as 0.
-struct VariableEntry {
-  int16_t id;
-  std::string name;
-  uint8_t maxLength;
-  std::string initial;
-  bool declared = false;
-  int32_t firstUseLine = 0;  // where a placeholder was first used, and that line
-  std::string firstUseText;  // (as shown: UTF-8)
-  int firstUseColumn = 0;
-  int firstUseWidth = 0;
-};
+#include "common/store_array.h"
+#include "compiler/program_tables.h"
 
 // A report of the Unix face: an error or a warning at a source line (0: the
 // source as a whole) and column (1 for the first character; 0: none), with
@@ -32,25 +18,10 @@ struct VariableEntry {
 struct Diagnostic {
   int32_t line;
   bool warning;
-  std::string text;
-  std::string sourceLine;
+  ByteText text;
+  ByteText sourceLine;
   int column = 0;
   int width = 0;
-};
-
-struct LiteralEntry {
-  int16_t id;
-  std::string text;
-};
-
-// A compiled command. Label operands hold command numbers, every other
-// operand a VarId (0: no operand).
-struct CommandEntry {
-  int16_t number;
-  uint8_t opcode;
-  uint8_t operandCount;
-  std::string labelName;  // LABEL commands only
-  int16_t operands[kMaxOperands];
 };
 
 // Where the source comes from: an open file of the platform, or bytes in
@@ -69,7 +40,7 @@ struct SourceInput {
   uint32_t lineMissing = 0; // the last line's first character without a code page 437 form
   uint32_t missingAt = 0;   // and its index in the line
   uint32_t lineLength = 0;  // the last line's length in characters, before it was cut to 255
-  std::string rawLine;      // a UTF-8 source's last line as read, to show it as written
+  ByteText rawLine;      // a UTF-8 source's last line as read, to show it as written
 };
 
 inline constexpr int kTokenCount = 17;  // 0 command word, 1-15 operands, 16 empty
@@ -77,11 +48,15 @@ inline constexpr int kNameLength = 15;  // names of variables and labels count t
 
 struct CompilerState {
   // Names and options.
-  std::string sourceName;
-  std::string outputName;
-  std::string modelPath = "ZORVIK.MDL";
+  ByteText sourceName;
+  ByteText outputName;
+  ByteText modelPath = "ZORVIK.MDL";
   bool modelNamed = false;  // --model: the file as named, never searched
+#ifdef VARNEL_DOS
+  bool targetDos = true;  // the compiler on DOS builds DOS programs only
+#else
   bool targetDos = false;   // --target=dos: the DOS model, an MZ executable
+#endif
   bool mapWanted = false;
 
   // Run flags.
@@ -93,8 +68,8 @@ struct CompilerState {
   int32_t lineNumber = 0;
 
   // The statement being compiled.
-  std::string messageLine;
-  std::string tokens[kTokenCount];
+  ByteText messageLine;
+  ByteText tokens[kTokenCount];
   // Where each token stands in the line: its first column (1-based; 0 for
   // no token) and its width; endColumn is the column after the statement's
   // last character, where a missing operand would stand.
@@ -117,42 +92,47 @@ struct CompilerState {
   int32_t nextLiteralId = kFirstLiteralId;
 
   // Tables in insertion order, with hash indexes that give the first entry
-  // of a name or text.
-  std::vector<VariableEntry> variables;
-  std::vector<LiteralEntry> literals;
-  std::vector<CommandEntry> commands;
-  std::unordered_map<std::string, int> variableIndex;  // name -> entry
-  std::unordered_map<std::string, int> literalIndex;   // text -> entry
-  std::unordered_map<std::string, int> labelIndex;     // label -> command number
+  // of a name or text; all of them in the platform store.
+  VariableTable variables;
+  LiteralTable literals;
+  CommandTable commands;
+  TextIndex variableIndex;  // name -> entry
+  TextIndex literalIndex;   // text -> entry
+  TextIndex labelIndex;     // label -> command number
   bool parameterTaken[kLastParameterId + 1] = {};      // CLP% numbers declared
 
   // Statement ordinal -> index in `commands` of the command it produced in
   // pass 1, or -1; pass 2 finds its current command through it.
-  std::vector<int> commandOfStatement;
+  StoreArray<int16_t> commandOfStatement;
   int statementOrdinal = 0;
 
   // Files.
   SourceInput source;
-  std::string listingName = "QELVIN.ERR";
+  ByteText listingName = "QELVIN.ERR";
   // The listing under its own name replaces a link or FIFO found there; one
   // the user named is written where the name leads (/dev/stdout, say).
   bool listingNamed = false;
   bool listingDeletable = true;  // false for a device: an unfinished run leaves it
   int listingHandle = -1;
-  std::string listingPending;  // written to the listing at the next flush
+  ByteText listingPending;  // written to the listing at the next flush
   bool listingFailed = false;
-  std::string temporaryName;  // the executable being written, until it is renamed
+  ByteText temporaryName;  // the executable being written, until it is renamed
 
   // The Unix face: no screen at all, the listing only when asked for, and
   // the reports collected here to be written in line order.
   bool consoleOff = false;
   bool listingWanted = true;
-  std::vector<Diagnostic>* diagnostics = nullptr;
+  RecordArray<Diagnostic>* diagnostics = nullptr;
+#ifdef VARNEL_DOS
+  // DOS has the DOS face alone: what only the Unix face reports is left out.
+  static constexpr bool UnixFace() { return false; }
+#else
   bool UnixFace() const { return diagnostics != nullptr; }
+#endif
 
   // Screen. When `screenCapture` is set, console writes go there instead of
   // the platform, and direct writes are dropped (tests of the phases).
-  std::string* screenCapture = nullptr;
+  ByteText* screenCapture = nullptr;
   uint8_t attribute = 0x07;
 };
 

@@ -3,7 +3,7 @@
 #include "common/dos_helpers.h"
 #include "platform/platform.h"
 
-void ConWrite(CompilerState& s, const std::string& text) {
+void ConWrite(CompilerState& s, const ByteText& text) {
   if (s.consoleOff) return;
   if (s.screenCapture != nullptr) {
     s.screenCapture->append(text);
@@ -13,7 +13,7 @@ void ConWrite(CompilerState& s, const std::string& text) {
                    s.attribute);
 }
 
-void ConWriteLine(CompilerState& s, const std::string& text) {
+void ConWriteLine(CompilerState& s, const ByteText& text) {
   if (s.consoleOff) return;
   if (s.screenCapture != nullptr) {
     s.screenCapture->append(text);
@@ -24,7 +24,7 @@ void ConWriteLine(CompilerState& s, const std::string& text) {
   ConWrite(s, "\r\n");
 }
 
-void ConDirectWrite(CompilerState& s, int row, int col, const std::string& text) {
+void ConDirectWrite(CompilerState& s, int row, int col, const ByteText& text) {
   if (s.screenCapture != nullptr || s.consoleOff) return;
   PlatDirectWrite(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), row,
                   col, s.attribute);

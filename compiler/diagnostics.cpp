@@ -1,6 +1,6 @@
 #include "compiler/diagnostics.h"
 
-#include <unordered_map>
+#include <string.h>
 
 #include "compiler/console_output.h"
 #include "compiler/listing.h"
@@ -30,23 +30,23 @@ const char* ErrorText(int message) {
   return kErrorTexts[message];
 }
 
-static std::string Bracketed(const std::string& text, int message) {
-  std::string line(1, '[');
-  line.append(text, 0, kNameLength);
+static ByteText Bracketed(const ByteText& text, int message) {
+  ByteText line(1, '[');
+  line.append(text.data(), text.size() < kNameLength ? text.size() : kNameLength);
   line.append("] ");
   line.append(ErrorText(message));
   return line;
 }
 
-void Record(CompilerState& s, int32_t line, bool warning, const std::string& text,
-            const std::string& sourceLine, int column, int width) {
-  if (s.diagnostics != nullptr)
+void Record(CompilerState& s, int32_t line, bool warning, const ByteText& text,
+            const ByteText& sourceLine, int column, int width) {
+  if (s.UnixFace())
     s.diagnostics->push_back({line, warning, text, sourceLine, column, width});
 }
 
-std::string LineAsWritten(const CompilerState& s) {
+ByteText LineAsWritten(const CompilerState& s) {
   if (!s.source.utf8) return Utf8FromCp437(s.messageLine);
-  std::string shown = s.source.rawLine;
+  ByteText shown = s.source.rawLine;
   for (char& c : shown)
     if (c == '\t') c = ' ';
   return shown;
@@ -64,16 +64,16 @@ static void TokenSpot(const CompilerState& s, int token, int* column, int* width
 }
 
 // A message with its operand, for the Unix face: "Label not defined: X".
-static std::string WithOperand(const std::string& operand, int message) {
-  std::string text = ErrorText(message);
+static ByteText WithOperand(const ByteText& operand, int message) {
+  ByteText text = ErrorText(message);
   if (!operand.empty()) text += ": " + operand;
   return text;
 }
 
 // The listing's and the screen's three lines of a report.
-static void WriteReport(CompilerState& s, const std::string& operand, int message) {
-  std::string first = std::to_string(s.lineNumber) + "  " + s.messageLine;
-  std::string second = Bracketed(operand, message);
+static void WriteReport(CompilerState& s, const ByteText& operand, int message) {
+  ByteText first = Decimal(s.lineNumber) + "  " + s.messageLine;
+  ByteText second = Bracketed(operand, message);
   ListingWriteLine(s, first);
   ListingWriteLine(s, second);
   ListingWriteLine(s, "");
@@ -83,36 +83,37 @@ static void WriteReport(CompilerState& s, const std::string& operand, int messag
   s.errorFlag = true;
 }
 
-void ReportErrorAt(CompilerState& s, const std::string& operand, int message, int column,
+void ReportErrorAt(CompilerState& s, const ByteText& operand, int message, int column,
                    int width) {
-  Record(s, s.lineNumber, false, WithOperand(operand, message), LineAsWritten(s), column, width);
+  if (s.UnixFace())
+    Record(s, s.lineNumber, false, WithOperand(operand, message), LineAsWritten(s), column, width);
   WriteReport(s, operand, message);
 }
 
-void ReportError(CompilerState& s, const std::string& operand, int message, int token) {
+void ReportError(CompilerState& s, const ByteText& operand, int message, int token) {
   int column = 0, width = 0;
   TokenSpot(s, token, &column, &width);
   ReportErrorAt(s, operand, message, column, width);
 }
 
-void ReportErrorWords(CompilerState& s, const std::string& operand, int message, int token,
-                      const std::string& unixText) {
+void ReportErrorWords(CompilerState& s, const ByteText& operand, int message, int token,
+                      const ByteText& unixText) {
   int column = 0, width = 0;
   TokenSpot(s, token, &column, &width);
-  Record(s, s.lineNumber, false, unixText, LineAsWritten(s), column, width);
+  if (s.UnixFace()) Record(s, s.lineNumber, false, unixText, LineAsWritten(s), column, width);
   WriteReport(s, operand, message);
 }
 
 // An error only the Unix face reports: recorded, and written to the listing.
-static void WriteUnixError(CompilerState& s, const std::string& text, int column, int width) {
+static void WriteUnixError(CompilerState& s, const ByteText& text, int column, int width) {
   Record(s, s.lineNumber, false, text, LineAsWritten(s), column, width);
-  ListingWriteLine(s, std::to_string(s.lineNumber) + "  " + s.messageLine);
+  ListingWriteLine(s, Decimal(s.lineNumber) + "  " + s.messageLine);
   ListingWriteLine(s, text);
   ListingWriteLine(s, "");
   s.errorFlag = true;
 }
 
-void ReportUnixError(CompilerState& s, const std::string& text, int token) {
+void ReportUnixError(CompilerState& s, const ByteText& text, int token) {
   if (!s.UnixFace()) return;
   int column = 0, width = 0;
   TokenSpot(s, token, &column, &width);
@@ -125,13 +126,13 @@ void ReportLineTooLong(CompilerState& s, uint32_t length) {
     s.errorFlag = true;
     return;
   }
-  std::string text = "the line has " + std::to_string(length) +
+  ByteText text = "the line has " + Decimal(length) +
                      " characters, more than the 255 a line can have; the rest would be dropped";
   WriteUnixError(s, text, 256, 1);
 }
 
-static void WriteNameReport(CompilerState& s, const std::string& name, int message) {
-  std::string line = Bracketed(name, message);
+static void WriteNameReport(CompilerState& s, const ByteText& name, int message) {
+  ByteText line = Bracketed(name, message);
   ListingWriteLine(s, line);
   ListingWriteLine(s, "");
   ConWriteLine(s, line);
@@ -140,71 +141,76 @@ static void WriteNameReport(CompilerState& s, const std::string& name, int messa
 }
 
 void ReportNameError(CompilerState& s, const VariableEntry& v, int message) {
-  Record(s, v.firstUseLine, false, WithOperand(v.name, message), v.firstUseText, v.firstUseColumn,
+  if (s.UnixFace())
+    Record(s, v.firstUseLine, false, WithOperand(v.name, message), v.firstUseText, v.firstUseColumn,
          v.firstUseWidth);
   WriteNameReport(s, v.name, message);
 }
 
 void ReportUndeclaredVariables(CompilerState& s) {
-  std::unordered_map<int32_t, size_t> ofLine;  // line -> its diagnostic
+  TextIndex ofLine;  // line (its four bytes) -> its diagnostic
   for (const VariableEntry& v : s.variables) {
     if (v.maxLength != 0) continue;
     WriteNameReport(s, v.name, kMsgVariableNotDefined);
     if (!s.UnixFace()) continue;
-    auto found = ofLine.find(v.firstUseLine);
-    if (found == ofLine.end()) {
-      ofLine.emplace(v.firstUseLine, s.diagnostics->size());
+    const char* line = reinterpret_cast<const char*>(&v.firstUseLine);
+    int found = 0;
+    if (!ofLine.Find(line, sizeof v.firstUseLine, &found)) {
+      ofLine.Add(line, sizeof v.firstUseLine, static_cast<int>(s.diagnostics->size()));
       Record(s, v.firstUseLine, false, WithOperand(v.name, kMsgVariableNotDefined), v.firstUseText,
              v.firstUseColumn, v.firstUseWidth);
       continue;
     }
     // "Variable not defined: A" becomes "Variables not defined: A, B".
-    std::string& text = (*s.diagnostics)[found->second].text;
-    if (text.compare(0, 9, "Variables") != 0) text.insert(8, "s");
+    // "Variable not defined: A" becomes "Variables not defined: A, B".
+    ByteText& text = (*s.diagnostics)[static_cast<size_t>(found)].text;
+    static const char kPlural[] = "Variables not defined";
+    if (!text.starts_with(kPlural))
+      text = kPlural + text.substr(strlen(ErrorText(kMsgVariableNotDefined)));
     text += ", " + v.name;
   }
 }
 
-void ReportWarning(CompilerState& s, const std::string& text, int token) {
+void ReportWarning(CompilerState& s, const ByteText& text, int token) {
   if (s.secondPass || !s.UnixFace()) return;
   int column = 0, width = 0;
   TokenSpot(s, token, &column, &width);
   Record(s, s.lineNumber, true, text, LineAsWritten(s), column, width);
 }
 
-void ReportFailure(CompilerState& s, const std::string& text) {
+void ReportFailure(CompilerState& s, const ByteText& text) {
   ScreenThenListing(s, text);
-  Record(s, 0, false, text, "");
+  if (s.UnixFace()) Record(s, 0, false, text, "");
 }
 
-void ScreenThenListing(CompilerState& s, const std::string& line) {
+void ScreenThenListing(CompilerState& s, const ByteText& line) {
   ConWriteLine(s, line);
   ListingWriteLine(s, line);
 }
 
-static std::string RightAligned(unsigned value, size_t width) {
-  std::string digits = std::to_string(value);
+static ByteText RightAligned(unsigned value, size_t width) {
+  ByteText digits = Decimal(value);
   if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
   return digits;
 }
 
 void WriteMapListing(CompilerState& s) {
   ListingWriteLine(s, "");
-  ListingWriteLine(s, std::string(20, ' ') + "Varnel Map of " + NameToShow(s.outputName));
-  ListingWriteLine(s, " Variable Name  MaxLen" + std::string(22, ' ') + "Value");
-  ListingWriteLine(s, std::string(15, '-') + "  --- " + std::string(43, '-') + ">");
+  ListingWriteLine(s, ByteText(20, ' ') + "Varnel Map of " + NameToShow(s.outputName));
+  ListingWriteLine(s, " Variable Name  MaxLen" + ByteText(22, ' ') + "Value");
+  ListingWriteLine(s, ByteText(15, '-') + "  --- " + ByteText(43, '-') + ">");
   for (const LiteralEntry& lit : s.literals)
     ListingWriteLine(s, "Literal (No Name)" + RightAligned(static_cast<unsigned>(lit.text.size()), 3) +
                             " " + lit.text);
   ListingWriteLine(s, "");
   for (const VariableEntry& var : s.variables) {
-    std::string name = var.name;
+    ByteText name = var.name;
     if (name.size() < 17) name.append(17 - name.size(), ' ');
     ListingWriteLine(s, name + RightAligned(var.maxLength, 3) + " " + var.initial);
   }
   ListingWriteLine(s, "");
   ListingWriteLine(s, "    Labels");
-  ListingWriteLine(s, std::string(14, '-'));
+  ListingWriteLine(s, ByteText(14, '-'));
   ListingWriteLine(s, "");
   for (const CommandEntry& cmd : s.commands)
     if (!cmd.labelName.empty()) ListingWriteLine(s, cmd.labelName);

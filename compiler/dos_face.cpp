@@ -3,7 +3,9 @@
 // directory.
 #include "compiler/dos_face.h"
 
+#ifndef VARNEL_DOS
 #include "compiler/batch_translate.h"
+#endif
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
 #include "compiler/driver.h"
@@ -33,7 +35,7 @@ struct AskingWithBreak {
 static bool IsLeaveKey(uint8_t key) { return key == 3 || key == 26 || key == 28; }
 
 [[noreturn]] static void LeaveAtQuestion(CompilerState& s, uint8_t key) {
-  ConWriteLine(s, std::string{'^', static_cast<char>(key + '@')});
+  ConWriteLine(s, ByteText("^") + static_cast<char>(key + '@'));
   AbandonRun(s);
   PlatExit(kExitInterrupted);
 }
@@ -49,9 +51,9 @@ static uint8_t AnswerKey(CompilerState& s) {
 
 // A line typed at a question, at most 79 characters: Enter ends it,
 // Backspace rubs out the last character, Esc the whole line.
-static std::string ReadLineOfInput(CompilerState& s) {
+static ByteText ReadLineOfInput(CompilerState& s) {
   AskingWithBreak asking;
-  std::string line;
+  ByteText line;
   for (;;) {
     uint8_t key = AnswerKey(s);
     if (key == kKeyEnter) break;
@@ -62,7 +64,7 @@ static std::string ReadLineOfInput(CompilerState& s) {
     }
     if (key < ' ' || line.size() >= kDosNameMax) continue;
     line.push_back(static_cast<char>(key));
-    ConWrite(s, std::string(1, static_cast<char>(key)));
+    ConWrite(s, ByteText(1, static_cast<char>(key)));
   }
   ConWriteLine(s, "");
   return line;
@@ -71,7 +73,7 @@ static std::string ReadLineOfInput(CompilerState& s) {
 static void SourcePrompt(CompilerState& s) {
   for (;;) {
     ConWrite(s, "Enter source file name : ");
-    std::string name = ReadLineOfInput(s);
+    ByteText name = ReadLineOfInput(s);
     if (!HasExtension(name)) name += ".VRL";
     name = UpperAscii(name);
     if (NameExists(name)) {
@@ -88,14 +90,14 @@ static bool OutputPrompt(CompilerState& s) {
   ConWriteLine(s, "Enter Esc to exit, output file name or <Enter> for " +
                       NameToShow(UpToExtension(s.sourceName)) + "EXE : ");
   AskingWithBreak asking;
-  std::string name;
+  ByteText name;
   for (;;) {
     uint8_t key = AnswerKey(s);
     if (key == kKeyEsc) return false;
     if (key == kKeyEnter) break;
     if (key == 0 || name.size() >= kDosNameMax) continue;
     name.push_back(static_cast<char>(key));
-    ConWrite(s, std::string(1, static_cast<char>(key)));
+    ConWrite(s, ByteText(1, static_cast<char>(key)));
   }
   // Back to column 1 of the line (a carriage return) and clear it, so the
   // typed name disappears.
@@ -105,7 +107,7 @@ static bool OutputPrompt(CompilerState& s) {
   return true;
 }
 
-static void Refuse(CompilerState& s, const std::string& line) {
+static void Refuse(CompilerState& s, const ByteText& line) {
   ConWriteLine(s, line);
   ConBeep(s);
   s.failed = true;
@@ -126,7 +128,7 @@ static bool OverwriteCheck(CompilerState& s) {
       key = AnswerKey(s);
     }
     if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
-    ConWriteLine(s, key >= ' ' ? std::string(1, static_cast<char>(key)) : std::string());
+    ConWriteLine(s, key >= ' ' ? ByteText(1, static_cast<char>(key)) : ByteText());
     if (key == 'N') {
       if (!OutputPrompt(s)) return false;
     } else if (SameFile(s.outputName, s.sourceName)) {
@@ -136,7 +138,7 @@ static bool OverwriteCheck(CompilerState& s) {
       int rc = PlatDelete(s.outputName.c_str());
       if (rc != 0) {
         Refuse(s, "Cannot delete " + NameToShow(s.outputName) + " (DOS error " +
-                      std::to_string(rc) + "); nothing compiled.");
+                      Decimal(rc) + "); nothing compiled.");
         return false;
       }
     }
@@ -169,7 +171,7 @@ static void BuildOutput(CompilerState& s) {
   FinishBuild(s);
 }
 
-static bool CountsAsMap(const std::string& parameter) {
+static bool CountsAsMap(const ByteText& parameter) {
   return UpperAscii(parameter.substr(0, 2)) == "+M";
 }
 
@@ -184,7 +186,7 @@ static void StartScreen(CompilerState& s) {
 }
 
 // Parameters, prompts and the overwrite check; false when the run ends.
-static bool TakeNames(CompilerState& s, const std::vector<std::string>& args) {
+static bool TakeNames(CompilerState& s, const RecordArray<ByteText>& args) {
   bool asked = args.empty() || args[0] == "?";
   if (asked) {
     ConWriteLine(s, "");
@@ -228,7 +230,7 @@ static bool OpenFiles(CompilerState& s) {
   int handle = -1;
   int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
   if (rc != 0) {
-    Refuse(s, "Cannot open " + NameToShow(s.sourceName) + " (DOS error " + std::to_string(rc) +
+    Refuse(s, "Cannot open " + NameToShow(s.sourceName) + " (DOS error " + Decimal(rc) +
                   "); nothing compiled.");
     return false;
   }
@@ -236,7 +238,7 @@ static bool OpenFiles(CompilerState& s) {
   rc = ListingCreate(s);
   if (rc != 0) {
     PlatClose(handle);
-    Refuse(s, "Cannot create " + NameToShow(s.listingName) + " (DOS error " + std::to_string(rc) +
+    Refuse(s, "Cannot create " + NameToShow(s.listingName) + " (DOS error " + Decimal(rc) +
                   "); nothing compiled.");
     return false;
   }
@@ -244,7 +246,7 @@ static bool OpenFiles(CompilerState& s) {
   return true;
 }
 
-static void WritePlain(int handle, const std::string& text) {
+static void WritePlain(int handle, const ByteText& text) {
   uint32_t wrote = 0;
   PlatWrite(handle, text.data(), static_cast<uint32_t>(text.size()), &wrote);
 }
@@ -265,25 +267,25 @@ const char* const kDosUsage =
     "Exit status: 0 executable written (or Esc at the output question),\n"
     "1 errors in the source, 2 refused or failed, 255 Ctrl-C at a question.\n";
 
-bool WantsOnlyInformation(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
+bool WantsOnlyInformation(const RecordArray<ByteText>& args) {
+  for (const ByteText& a : args)
     if (a == "--help" || a == "--version") return true;
   return false;
 }
 
 // Parameters that begin with "--" are options; the rest keep their places.
 // False when an option is refused (the run then ends with exit code 2).
-static bool TakeOptions(CompilerState& s, const std::vector<std::string>& args,
-                        std::vector<std::string>& positional) {
-  for (const std::string& a : args) {
-    if (a.compare(0, 2, "--") != 0) {
+static bool TakeOptions(CompilerState& s, const RecordArray<ByteText>& args,
+                        RecordArray<ByteText>& positional) {
+  for (const ByteText& a : args) {
+    if (!a.starts_with("--")) {
       positional.push_back(a);
       continue;
     }
-    std::string problem;
-    if (a.compare(0, 9, "--target=") == 0) {
+    ByteText problem;
+    if (a.starts_with("--target=")) {
       if (ApplyTarget(s, a.substr(9), problem)) continue;
-    } else if (a.compare(0, 8, "--model=") == 0 && a.size() > 8) {
+    } else if (a.starts_with("--model=") && a.size() > 8) {
       ApplyModel(s, a.substr(8));
       continue;
     } else {
@@ -295,25 +297,33 @@ static bool TakeOptions(CompilerState& s, const std::vector<std::string>& args,
   return true;
 }
 
-int RunCompiler(CompilerState& s, const std::vector<std::string>& args) {
-  for (const std::string& a : args) {
+int RunCompiler(CompilerState& s, const RecordArray<ByteText>& args) {
+  for (const ByteText& a : args) {
     if (a == "--help") {
       WritePlain(1, kDosUsage);
       return kExitBuilt;
     }
     if (a == "--version") {
-      WritePlain(1, std::string("DRAVOK ") + kBanner + "\n");
+      WritePlain(1, ByteText("DRAVOK ") + kBanner + "\n");
       return kExitBuilt;
     }
   }
   StartScreen(s);
-  std::vector<std::string> positional;
+  RecordArray<ByteText> positional;
   if (!TakeOptions(s, args, positional)) return kExitRefused;
   if (!TakeNames(s, positional)) return s.failed ? kExitRefused : kExitBuilt;
   ConWriteLine(s, "Building " + NameToShow(s.outputName) + " from " + NameToShow(s.sourceName));
   if (!OpenFiles(s)) return kExitRefused;
   if (IsBatchName(s.sourceName)) {
-    std::string bytes;
+#ifdef VARNEL_DOS
+    // The batch translation does not fit beside the DOS face's code.
+    PlatClose(s.source.handle);
+    Refuse(s, "Cannot compile " + NameToShow(s.sourceName) +
+                  " (batch files are compiled by the Linux compiler only).");
+    CloseListing(s);
+    return kExitRefused;
+#else
+    ByteText bytes;
     if (!ReadBatchBytes(s.source.handle, bytes)) {
       PlatClose(s.source.handle);
       Refuse(s, "Cannot read " + NameToShow(s.sourceName) + " to its end; nothing compiled.");
@@ -321,6 +331,7 @@ int RunCompiler(CompilerState& s, const std::vector<std::string>& args) {
       return kExitRefused;
     }
     TranslateBatch(s, bytes);
+#endif
   } else {
     CompileSource(s);
   }

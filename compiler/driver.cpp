@@ -17,7 +17,7 @@
 
 static void DeclarePredefined(CompilerState& s, const char* name, const char* maxLength,
                               const char* initial) {
-  for (std::string& t : s.tokens) t.clear();
+  for (ByteText& t : s.tokens) t.clear();
   s.tokens[0] = "VARIABLE";
   s.tokens[1] = name;
   s.tokens[2] = maxLength;
@@ -34,7 +34,7 @@ static void PassOne(CompilerState& s) {
     ReadStatement(s);
     if (s.endOfSource) break;
     if (s.statementDropped) {
-      s.commandOfStatement.push_back(-1);
+      s.commandOfStatement.Add(int16_t{-1});
       continue;
     }
     const KeywordEntry* entry = LookupKeyword(s);
@@ -42,7 +42,7 @@ static void PassOne(CompilerState& s) {
     for (int16_t& id : s.operandIds) id = 0;
     size_t before = s.commands.size();
     CompileStatement(s, entry);
-    s.commandOfStatement.push_back(s.commands.size() > before ? static_cast<int>(before) : -1);
+    s.commandOfStatement.Add(s.commands.size() > before ? static_cast<int16_t>(before) : int16_t{-1});
   }
 }
 
@@ -57,11 +57,11 @@ static void PassTwo(CompilerState& s) {
     ReadStatement(s);
     if (s.endOfSource) break;
     LookupKeyword(s);
-    int index = ordinal < s.commandOfStatement.size() ? s.commandOfStatement[ordinal] : -1;
+    int index = ordinal < s.commandOfStatement.size() ? s.commandOfStatement.Get(ordinal) : -1;
     ordinal++;
     if (index < 0) continue;
-    CommandEntry& cmd = s.commands[static_cast<size_t>(index)];
-    if (LabelSlotsOf(cmd.opcode).count != 0) ResolveLabels(s, cmd);
+    CommandTable::Record cmd = s.commands.RecordOf(static_cast<size_t>(index));
+    if (LabelSlotsOf(cmd.opcode).count != 0) ResolveLabels(s, static_cast<size_t>(index));
   }
 }
 
@@ -75,13 +75,13 @@ static void CheckAreaSizes(CompilerState& s) {
   } areas[] = {{"Variable", s.variableBytes}, {"Command", s.commandBytes}};
   for (const auto& area : areas) {
     if (area.bytes <= kMaxAreaSize) continue;
-    std::string line = std::string(area.what) + " area of " + std::to_string(area.bytes) +
-                       " bytes is over the limit of " + std::to_string(kMaxAreaSize) + " bytes";
+    ByteText line = ByteText(area.what) + " area of " + Decimal(area.bytes) +
+                       " bytes is over the limit of " + Decimal(kMaxAreaSize) + " bytes";
     ListingWriteLine(s, line);
     ListingWriteLine(s, "");
     ConWriteLine(s, line);
     ConWriteLine(s, "");
-    Record(s, 0, false, line, "");
+    if (s.UnixFace()) Record(s, 0, false, line, "");
     s.errorFlag = true;
     s.failed = true;
   }
@@ -89,10 +89,10 @@ static void CheckAreaSizes(CompilerState& s) {
 
 static void SourceReadProblem(CompilerState& s) {
   if (!s.source.readFailed) return;
-  std::string line = "Cannot read " + NameToShow(s.sourceName) + " to its end";
+  ByteText line = "Cannot read " + NameToShow(s.sourceName) + " to its end";
   ListingWriteLine(s, line);
   ConWriteLine(s, line);
-  Record(s, 0, false, line, "");
+  if (s.UnixFace()) Record(s, 0, false, line, "");
   s.errorFlag = true;
   s.failed = true;
 }
@@ -157,11 +157,11 @@ bool LocateModel(CompilerState& s) {
 
 void StatementCountLine(CompilerState& s) {
   ListingWriteLine(s, "");
-  ScreenThenListing(s, std::to_string(s.lineNumber) + " batch source statements read and being compiled.");
+  ScreenThenListing(s, Decimal(s.lineNumber) + " batch source statements read and being compiled.");
 }
 
 bool FinishBuild(CompilerState& s) {
-  std::string problem;
+  ByteText problem;
   if (!BuildExecutable(s, s.modelPath, problem)) {
     ReportFailure(s, problem);
     ScreenThenListing(s, "Varnel EXE file was not created");
@@ -170,10 +170,10 @@ bool FinishBuild(CompilerState& s) {
     CloseListing(s);
     return false;
   }
-  ScreenThenListing(s, std::to_string(s.variableCount) + " variables, " + std::to_string(s.variableBytes) +
+  ScreenThenListing(s, Decimal(s.variableCount) + " variables, " + Decimal(s.variableBytes) +
                            " bytes");
-  ScreenThenListing(s, std::to_string(s.commandNumber - 1) + " commands, " +
-                           std::to_string(s.commandBytes) + " bytes");
+  ScreenThenListing(s, Decimal(s.commandNumber - 1) + " commands, " +
+                           Decimal(s.commandBytes) + " bytes");
   ListingWriteLine(s, "");
   ListingWriteLine(s, kNoticeLine1);
   ListingWriteLine(s, kNoticeLine2);

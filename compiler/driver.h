@@ -3,8 +3,8 @@
 // compile, and the exit codes. The name rules and file checks they use are
 // in file_names.h, below the phases.
 #pragma once
-#include <string>
-#include <vector>
+#include "common/byte_text.h"
+#include "common/record_array.h"
 
 #include "compiler/compiler_state.h"
 #include "compiler/file_names.h"

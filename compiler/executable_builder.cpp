@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-#include <vector>
-
 #include "common/program_writer.h"
 #include "compiler/file_names.h"
 #include "compiler/target_options.h"
@@ -12,6 +10,12 @@
 #include "platform/platform_host.h"
 
 static constexpr uint32_t kCopyBlock = 1028;
+// Bytes gathered before a write: on DOS they take room in the data segment.
+#ifdef VARNEL_DOS
+static constexpr size_t kSinkFlush = 4096;
+#else
+static constexpr size_t kSinkFlush = 65536;
+#endif
 
 static const char* DosErrorText(int code) {
   switch (code) {
@@ -25,14 +29,14 @@ static const char* DosErrorText(int code) {
 }
 
 // The end of a message about a file: " (access denied, DOS error 5)".
-static std::string DosReason(int code) {
-  return std::string(" (") + DosErrorText(code) + ", DOS error " + std::to_string(code) + ")";
+static ByteText DosReason(int code) {
+  return ByteText(" (") + DosErrorText(code) + ", DOS error " + Decimal(code) + ")";
 }
 
 // Buffered writes to an open platform file.
 struct FileSink {
   int handle;
-  std::vector<uint8_t> buffer;
+  ByteText buffer;
   bool failed = false;
 };
 
@@ -41,7 +45,7 @@ static bool FlushSink(FileSink& f) {
   while (!f.failed && done < f.buffer.size()) {
     uint32_t wrote = 0;
     uint32_t want = static_cast<uint32_t>(f.buffer.size() - done);
-    if (PlatWrite(f.handle, f.buffer.data() + done, want, &wrote) != 0 || wrote == 0)
+    if (PlatWrite(f.handle, reinterpret_cast<const uint8_t*>(f.buffer.data()) + done, want, &wrote) != 0 || wrote == 0)
       f.failed = true;
     done += wrote;
   }
@@ -51,8 +55,8 @@ static bool FlushSink(FileSink& f) {
 
 static bool SinkWrite(void* context, const uint8_t* bytes, uint32_t count) {
   FileSink& f = *static_cast<FileSink*>(context);
-  f.buffer.insert(f.buffer.end(), bytes, bytes + count);
-  return f.buffer.size() < 65536 ? !f.failed : FlushSink(f);
+  f.buffer.append(reinterpret_cast<const char*>(bytes), count);
+  return f.buffer.size() < kSinkFlush ? !f.failed : FlushSink(f);
 }
 
 bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t modelSize) {
@@ -87,8 +91,8 @@ bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t mod
 // is registered for deletion before the file exists, so that no signal
 // can come between its creation and its registration and leave it behind.
 // Returns 0 or the DOS error of the last attempt.
-static int CreateTemporary(const std::string& output, std::string& name, int& handle) {
-  std::string base = CutAtExtension(output);
+static int CreateTemporary(const ByteText& output, ByteText& name, int& handle) {
+  ByteText base = CutAtExtension(output);
   int rc = kDosFileExists;
   for (int pass = 0; pass < 2; pass++)
     for (char digit = '0'; digit <= '9'; digit++) {
@@ -110,7 +114,7 @@ static int CreateTemporary(const std::string& output, std::string& name, int& ha
 // Copies the model in blocks of up to 1028 bytes; returns the bytes copied
 // or sets `problem`.
 static bool CopyModel(const CompilerState& s, int model, uint32_t modelSize, FileSink& out, uint32_t& copied,
-                      std::string& problem, const std::string& modelName) {
+                      ByteText& problem, const ByteText& modelName) {
   uint8_t block[kCopyBlock];
   copied = 0;
   for (;;) {
@@ -122,7 +126,7 @@ static bool CopyModel(const CompilerState& s, int model, uint32_t modelSize, Fil
     }
     if (got == 0) return true;
     if (copied == 0) {
-      std::string kind = ModelKindProblem(s, block, got);
+      ByteText kind = ModelKindProblem(s, block, got);
       if (!kind.empty()) {
         problem = "Cannot use " + NameToShow(modelName) + " (" + kind + ").";
         return false;
@@ -140,7 +144,7 @@ static bool CopyModel(const CompilerState& s, int model, uint32_t modelSize, Fil
 }
 
 // A device or FIFO would block the open or give bytes that are no model.
-static bool RegularFile(const std::string& modelName, std::string& problem) {
+static bool RegularFile(const ByteText& modelName, ByteText& problem) {
   uint8_t attributes = 0;
   if (PlatGetAttributes(modelName.c_str(), &attributes) == 0 &&
       (attributes & (kAttrSystem | kAttrDirectory)) != 0) {
@@ -151,7 +155,7 @@ static bool RegularFile(const std::string& modelName, std::string& problem) {
 }
 
 // Opens the model for reading; -1 with `problem` set when it cannot be.
-static int OpenModel(const std::string& modelName, std::string& problem) {
+static int OpenModel(const ByteText& modelName, ByteText& problem) {
   if (!RegularFile(modelName, problem)) return -1;
   int model = -1;
   int rc = PlatOpen(modelName.c_str(), kOpenRead, &model);
@@ -160,8 +164,8 @@ static int OpenModel(const std::string& modelName, std::string& problem) {
   return -1;
 }
 
-bool CheckModel(const CompilerState& s, std::string& problem) {
-  const std::string& modelName = s.modelPath;
+bool CheckModel(const CompilerState& s, ByteText& problem) {
+  const ByteText& modelName = s.modelPath;
   int model = OpenModel(modelName, problem);
   if (model < 0) return false;
   uint8_t head[kCopyBlock];
@@ -169,7 +173,7 @@ bool CheckModel(const CompilerState& s, std::string& problem) {
   int rc = PlatFileSize(model, &size);
   if (rc == 0) rc = PlatRead(model, head, sizeof head, &got);
   PlatClose(model);
-  std::string kind = rc == 0 ? ModelKindProblem(s, head, got) : std::string();
+  ByteText kind = rc == 0 ? ModelKindProblem(s, head, got) : ByteText();
   if (rc != 0) problem = "Cannot read " + NameToShow(modelName) + DosReason(rc) + ".";
   if (!kind.empty()) problem = "Cannot use " + NameToShow(modelName) + " (" + kind + ").";
   if (problem.empty() && (!PlatExecutableFits(head, got, size) || !MzImageFits(head, got, size)))
@@ -177,7 +181,7 @@ bool CheckModel(const CompilerState& s, std::string& problem) {
   return problem.empty();
 }
 
-bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem) {
+bool BuildExecutable(CompilerState& s, const ByteText& modelName, ByteText& problem) {
   int model = OpenModel(modelName, problem);
   if (model < 0) return false;
   uint32_t modelSize = 0;
@@ -185,10 +189,10 @@ bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string
   if (rc != 0 || modelSize == 0) {
     PlatClose(model);
     problem = "Cannot read " + NameToShow(modelName) +
-              (rc != 0 ? DosReason(rc) : std::string(" (empty file)")) + ".";
+              (rc != 0 ? DosReason(rc) : ByteText(" (empty file)")) + ".";
     return false;
   }
-  std::string temporary;
+  ByteText temporary;
   FileSink out;
   rc = CreateTemporary(s.outputName, temporary, out.handle);
   if (rc != 0) {

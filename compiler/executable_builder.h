@@ -3,7 +3,7 @@
 // directory and renamed into place only when every byte is written, so a
 // failure never leaves a partial executable behind.
 #pragma once
-#include <string>
+#include "common/byte_text.h"
 
 #include "compiler/compiler_state.h"
 
@@ -17,8 +17,8 @@ bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t mod
 
 // Whether ModelPath names a model the run can build on (a regular file of
 // the kind the target needs); `problem` says why not.
-bool CheckModel(const CompilerState& s, std::string& problem);
+bool CheckModel(const CompilerState& s, ByteText& problem);
 
 // Builds OutputName from the model at `modelName`. On failure `problem`
 // says what failed and no output file exists.
-bool BuildExecutable(CompilerState& s, const std::string& modelName, std::string& problem);
+bool BuildExecutable(CompilerState& s, const ByteText& modelName, ByteText& problem);

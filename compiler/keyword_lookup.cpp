@@ -7,7 +7,7 @@
 
 static constexpr size_t kKeyLength = 8;
 
-const KeywordEntry* FindKeyword(const std::string& key) {
+const KeywordEntry* FindKeyword(const ByteText& key) {
   int low = 0, high = kKeywordCount;  // the sentinel is the last entry
   while (low <= high) {
     int mid = (low + high) / 2;
@@ -24,19 +24,20 @@ const KeywordEntry* FindKeyword(const std::string& key) {
 // The notice of an external command: the whole word on the screen, its
 // first 8 characters in the listing; for SET and PATH a warning that the
 // change is lost when the command interpreter returns.
-static void ExternalNotice(CompilerState& s, const std::string& key) {
-  std::string head = "External command > " + std::to_string(s.lineNumber) + " ";
+static void ExternalNotice(CompilerState& s, const ByteText& key) {
+  ByteText head = "External command > " + Decimal(s.lineNumber) + " ";
   ConWriteLine(s, head + s.tokens[0]);
   ListingWriteLine(s, head + key);
   if (key != "SET" && key != "PATH") return;
   ScreenThenListing(s, "WARNING !! Changes to the environment using " + key + " are not permanent");
-  ReportWarning(s, key + " changes only the environment of a child shell; use SETENV or SETPATH");
+  if (s.UnixFace())
+    ReportWarning(s, key + " changes only the environment of a child shell; use SETENV or SETPATH");
   ScreenThenListing(s, "           See Varnel commands SetPath and SetEnv");
   ScreenThenListing(s, "");
 }
 
 const KeywordEntry* LookupKeyword(CompilerState& s) {
-  std::string key = s.tokens[0].substr(0, kKeyLength);
+  ByteText key = s.tokens[0].substr(0, kKeyLength);
   const KeywordEntry* entry = FindKeyword(key);
   if (entry != nullptr) return entry;
   if (!s.secondPass) {

@@ -8,4 +8,4 @@
 const KeywordEntry* LookupKeyword(CompilerState& s);
 // The entry whose text equals the key exactly, or nullptr (the sentinel is
 // found too). No table walk: a binary search over the ordered table.
-const KeywordEntry* FindKeyword(const std::string& key);
+const KeywordEntry* FindKeyword(const ByteText& key);

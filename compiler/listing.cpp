@@ -5,7 +5,12 @@
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
+// Lines gathered before a write: on DOS they take room in the data segment.
+#ifdef VARNEL_DOS
+static constexpr size_t kFlushThreshold = 2048;
+#else
 static constexpr size_t kFlushThreshold = 16384;
+#endif
 
 int ListingCreate(CompilerState& s) {
   s.listingPending.clear();
@@ -26,7 +31,7 @@ int ListingCreate(CompilerState& s) {
   return 0;
 }
 
-void ListingWriteLine(CompilerState& s, const std::string& line) {
+void ListingWriteLine(CompilerState& s, const ByteText& line) {
   if (!s.listingWanted) return;
   // The listing keeps the source's own encoding.
   s.listingPending.append(s.source.utf8 ? Utf8FromCp437(line) : line);

@@ -4,15 +4,15 @@
 #pragma once
 #include <stdint.h>
 
-#include <string>
+#include "common/byte_text.h"
 
 // Quoted tokens lose their quotes and are literals; an unquoted token is a
 // literal when it reads as a number. Everything else is a name.
-bool IsLiteral(std::string& token);
+bool IsLiteral(ByteText& token);
 
 // Takes the quotes off a token that begins with one (the closing quote is
 // the token's last character); other tokens stay as they are.
-void Unquote(std::string& token);
+void Unquote(ByteText& token);
 
 // Whether the text reads as a number by the number syntax, and its value.
-bool ReadsAsNumber(const std::string& text, int32_t* value);
+bool ReadsAsNumber(const ByteText& text, int32_t* value);

@@ -1,5 +1,7 @@
 #include "compiler/operands.h"
 
+#include <string.h>
+
 #include "compiler/diagnostics.h"
 #include "compiler/literals.h"
 #include "compiler/symbol_tables.h"
@@ -7,7 +9,7 @@
 
 static constexpr int kLastOperandToken = kTokenCount - 1;
 
-int16_t LiteralOperand(CompilerState& s, const std::string& text) {
+int16_t LiteralOperand(CompilerState& s, const ByteText& text) {
   int16_t id = FindLiteral(s, text);
   if (id != 0) return id;
   id = NewLiteral(s, text);
@@ -18,21 +20,21 @@ int16_t LiteralOperand(CompilerState& s, const std::string& text) {
 }
 
 // The variable operand token k names.
-static int16_t VariableOperand(CompilerState& s, const std::string& name, int k) {
+static int16_t VariableOperand(CompilerState& s, const ByteText& name, int k) {
   int16_t id = FindVariable(s, name);
   return id != 0 ? id : NewPlaceholder(s, name, k);
 }
 
 static int16_t ValueOperand(CompilerState& s, int k) {
-  std::string token = s.tokens[k];
+  ByteText token = s.tokens[k];
   return IsLiteral(token) ? LiteralOperand(s, token) : VariableOperand(s, token, k);
 }
 
 // "WRITEAT needs 3 operands; 1 given": the Unix face's words for a
 // statement short of operands.
-static std::string NeedsOperands(const char* keyword, int needed, int given) {
-  return std::string(keyword) + " needs " + std::to_string(needed) +
-         (needed == 1 ? " operand; " : " operands; ") + std::to_string(given) + " given";
+static ByteText NeedsOperands(const char* keyword, int needed, int given) {
+  return ByteText(keyword) + " needs " + Decimal(needed) +
+         (needed == 1 ? " operand; " : " operands; ") + Decimal(given) + " given";
 }
 
 // A label operand: the command number of its LABEL, 0 when that comes later,
@@ -50,7 +52,7 @@ static int OperandCount(const CompilerState& s) {
   return n;
 }
 
-static bool Emit(CompilerState& s, int operandCount, const std::string& label = "") {
+static bool Emit(CompilerState& s, int operandCount, const ByteText& label = "") {
   if (!AddCommand(s, s.currentOpcode, static_cast<uint8_t>(operandCount), label)) return false;
   s.commandBytes += CommandEntryBytes(static_cast<uint8_t>(operandCount));
   return true;
@@ -72,17 +74,17 @@ static void CompileGeneral(CompilerState& s, const KeywordEntry* e) {
     }
   int n = OperandCount(s);
   if (TooManyOperands(s, n)) return;
-  int letters = static_cast<int>(std::char_traits<char>::length(e->signature));
+  int letters = static_cast<int>(strlen(e->signature));
   for (int i = 1; i <= n && !s.aborted; i++) {
     if (i > letters) continue;  // counted, but stands for no operand
     if (e->signature[i - 1] == 'F') {
       s.operandIds[i - 1] = ValueOperand(s, i);
       continue;
     }
-    std::string token = s.tokens[i];
+    ByteText token = s.tokens[i];
     if (IsLiteral(token)) {
       ReportErrorWords(s, token, kMsgExpectedVariable, i,
-                       std::string(e->text) + " stores into operand " + std::to_string(i) +
+                       ByteText(e->text) + " stores into operand " + Decimal(i) +
                            ", which must be a variable, not the literal \"" + token + "\"");
       return;
     }
@@ -104,9 +106,9 @@ static void CompileJump(CompilerState& s, const KeywordEntry* e, CompileForm for
       if (s.tokens[k].empty()) {
         ReportUnixError(s,
                         form == kFormCompare
-                            ? "COMPARE needs two values to compare; " + std::to_string(k - 1) +
+                            ? "COMPARE needs two values to compare; " + Decimal(k - 1) +
                                   " given"
-                            : std::string(e->text) + " needs the name to look for",
+                            : ByteText(e->text) + " needs the name to look for",
                         kAtEnd);
         return;
       }
@@ -119,7 +121,7 @@ static void CompileJump(CompilerState& s, const KeywordEntry* e, CompileForm for
 static void CompileExecute(CompilerState& s) {
   int n = OperandCount(s);
   if (TooManyOperands(s, n)) return;
-  std::string program = s.tokens[1];
+  ByteText program = s.tokens[1];
   Unquote(program);
   s.operandIds[0] = LiteralOperand(s, program);
   for (int i = 2; i <= n && !s.aborted; i++) s.operandIds[i - 1] = ValueOperand(s, i);
@@ -153,18 +155,19 @@ static void CompileLabel(CompilerState& s) {
 // placeholder with an ordinary VarId; it takes its parameter's VarId now, and
 // the operands that named it follow, so that it receives its parameter.
 static void MoveToParameterId(CompilerState& s, int16_t oldId, int16_t newId) {
-  for (VariableEntry& v : s.variables)
-    if (v.id == oldId) v.id = newId;
-  for (CommandEntry& cmd : s.commands) {
+  for (size_t v = 0; v < s.variables.size(); v++)
+    if (s.variables.RecordOf(v).id == oldId) s.variables.SetId(v, newId);
+  for (size_t c = 0; c < s.commands.size(); c++) {
+    CommandTable::Record cmd = s.commands.RecordOf(c);
     LabelSlots labels = LabelSlotsOf(cmd.opcode);
     for (int i = 0; i < cmd.operandCount && i < kMaxOperands; i++)
-      if (!IsLabelSlot(labels, i + 1) && cmd.operands[i] == oldId) cmd.operands[i] = newId;
+      if (!IsLabelSlot(labels, i + 1) && cmd.operands[i] == oldId) s.commands.SetOperand(c, i, newId);
   }
 }
 
 // The number after "CLP%" (at most two characters); 0 when it does not read
 // or lies outside 1 to 16.
-static int16_t ParameterNumber(const std::string& name) {
+static int16_t ParameterNumber(const ByteText& name) {
   int32_t value = 0;
   if (!ReadsAsNumber(name.substr(4, 2), &value)) return 0;
   if (value < kFirstParameterId || value > kLastParameterId) return 0;
@@ -184,12 +187,12 @@ void DeclareFromTokens(CompilerState& s) {
     return;
   }
   uint8_t maxLength = static_cast<uint8_t>(number & 0xFF);
-  const std::string& name = s.tokens[1];
+  const ByteText& name = s.tokens[1];
   // The length is taken modulo 256, as on the PC; the Unix face says so
   // when that changes it, and declares nothing for a length of 0 (the DOS
   // face keeps such a variable as not defined, reported after pass 1).
   if (s.UnixFace() && (maxLength != number || maxLength == 0)) {
-    std::string length = "length " + s.tokens[2];
+    ByteText length = "length " + s.tokens[2];
     if (maxLength == 0) {
       ReportWarning(s,
                     length + (number == 0 ? "" : ", taken modulo 256, is 0 and") +
@@ -198,11 +201,11 @@ void DeclareFromTokens(CompilerState& s) {
       return;
     }
     ReportWarning(s, length + " is taken modulo 256: " + name + " gets the maximum length " +
-                         std::to_string(maxLength), 2);
+                         Decimal(maxLength), 2);
   }
   s.variableBytes += VarEntryAreaBytes(maxLength);
-  std::string initial = s.tokens[3];
-  bool parameter = name.compare(0, 4, "CLP%") == 0;
+  ByteText initial = s.tokens[3];
+  bool parameter = name.starts_with("CLP%");
   int16_t id = static_cast<int16_t>(s.nextVariableId);
   if (parameter) {
     id = ParameterNumber(name);
@@ -251,18 +254,20 @@ void CompileStatement(CompilerState& s, const KeywordEntry* e) {
   }
 }
 
-void ResolveLabels(CompilerState& s, CommandEntry& cmd) {
+void ResolveLabels(CompilerState& s, size_t command) {
+  CommandTable::Record cmd = s.commands.RecordOf(command);
   LabelSlots labels = LabelSlotsOf(cmd.opcode);
   for (int slot = 0; slot < cmd.operandCount && slot < kMaxOperands; slot++) {
     if (!IsLabelSlot(labels, slot + 1) || cmd.operands[slot] != 0) continue;
-    const std::string& token = s.tokens[slot + 1];
-    cmd.operands[slot] = FindLabel(s, token);
-    if (cmd.operands[slot] == 0) ReportError(s, token, kMsgLabelNotDefined, slot + 1);
+    const ByteText& token = s.tokens[slot + 1];
+    int16_t number = FindLabel(s, token);
+    s.commands.SetOperand(command, slot, number);
+    if (number == 0) ReportError(s, token, kMsgLabelNotDefined, slot + 1);
   }
 }
 
 void CompileFinalHalt(CompilerState& s) {
-  for (std::string& t : s.tokens) t.clear();
+  for (ByteText& t : s.tokens) t.clear();
   for (int16_t& id : s.operandIds) id = 0;
   s.currentOpcode = kOpHalt;
   if (Emit(s, 0)) s.commandBytes += kCommandAreaSpare;

@@ -1,6 +1,6 @@
 #include "compiler/scanner.h"
 
-#include <vector>
+#include "common/record_array.h"
 
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
@@ -8,8 +8,8 @@
 #include "compiler/text_encoding.h"
 #include "compiler/warnings.h"
 
-std::string UpperAscii(const std::string& text) {
-  std::string out = text;
+ByteText UpperAscii(const ByteText& text) {
+  ByteText out = text;
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
@@ -21,40 +21,39 @@ namespace {
 // column of the physical line it came from, so that a report can point at
 // a token however the steps below moved it.
 struct WorkLine {
-  std::string text;
-  std::vector<int> column;
+  ByteText text;
+  RecordArray<int> column;
 
-  void Erase(size_t from, size_t count = std::string::npos) {
+  void Erase(size_t from, size_t count = ByteText::npos) {
     if (from >= text.size()) return;
     if (count > text.size() - from) count = text.size() - from;
     text.erase(from, count);
-    column.erase(column.begin() + static_cast<long>(from),
-                 column.begin() + static_cast<long>(from + count));
+    column.erase(from, count);
   }
   void Insert(size_t at, char c, int col) {
     text.insert(at, 1, c);
-    column.insert(column.begin() + static_cast<long>(at), col);
+    column.insert(at, col);
   }
   // The column after the last character.
   int End(int fallback) const { return column.empty() ? fallback : column.back() + 1; }
 };
 
 void ShowProgress(CompilerState& s) {
-  std::string count = std::to_string(s.lineNumber);
+  ByteText count = Decimal(s.lineNumber);
   if (count.size() < 4) count.insert(0, 4 - count.size(), ' ');
   ConDirectWrite(s, 2, 1, count);
 }
 
 void TakeLeadingBlanks(WorkLine& line) {
   size_t first = line.text.find_first_not_of(' ');
-  line.Erase(0, first == std::string::npos ? line.text.size() : first);
+  line.Erase(0, first == ByteText::npos ? line.text.size() : first);
 }
 
 // Cuts the line before the first blank that is followed by ';' outside a
 // literal; true when it cut.
 bool CutTrailingComment(WorkLine& line) {
   bool inLiteral = false;
-  const std::string& t = line.text;
+  const ByteText& t = line.text;
   for (size_t i = 0; i < t.size(); i++) {
     if (t[i] == '"') inLiteral = !inLiteral;
     if (!inLiteral && t[i] == ' ' && i + 1 < t.size() && t[i + 1] == ';') {
@@ -67,10 +66,10 @@ bool CutTrailingComment(WorkLine& line) {
 
 // SETPATH=value and PROMPT=value: the value becomes a literal.
 void QuoteAssignedValue(WorkLine& line) {
-  std::string head = UpperAscii(line.text.substr(0, 7));
-  bool keyword = head == "SETPATH" || head.compare(0, 6, "PROMPT") == 0;
+  ByteText head = UpperAscii(line.text.substr(0, 7));
+  bool keyword = head == "SETPATH" || head.starts_with("PROMPT");
   size_t eq = line.text.find('=');
-  if (!keyword || eq == std::string::npos) return;
+  if (!keyword || eq == ByteText::npos) return;
   line.text[eq] = ' ';
   line.Insert(eq + 1, '"', line.column[eq] + 1);
   line.Insert(line.text.size(), '"', line.End(1));
@@ -91,7 +90,7 @@ void Normalise(WorkLine& line) {
     out.text.push_back(c);
     out.column.push_back(line.column[i]);
   }
-  line = std::move(out);
+  line = static_cast<WorkLine&&>(out);
 }
 
 // Where a token of `width` characters at the start of the line stands.
@@ -104,12 +103,12 @@ void Place(CompilerState& s, int k, const WorkLine& line, size_t width) {
 
 // The text before the first blank or comma, upper case; the line keeps what
 // follows the separator.
-std::string CutWord(CompilerState& s, int k, WorkLine& line) {
+ByteText CutWord(CompilerState& s, int k, WorkLine& line) {
   size_t sep = line.text.find_first_of(" ,");
-  size_t width = sep == std::string::npos ? line.text.size() : sep;
+  size_t width = sep == ByteText::npos ? line.text.size() : sep;
   Place(s, k, line, width);
-  std::string word = UpperAscii(line.text.substr(0, sep));
-  line.Erase(0, sep == std::string::npos ? line.text.size() : sep + 1);
+  ByteText word = UpperAscii(line.text.substr(0, sep));
+  line.Erase(0, sep == ByteText::npos ? line.text.size() : sep + 1);
   return word;
 }
 
@@ -118,14 +117,14 @@ void CutOperands(CompilerState& s, WorkLine& line) {
   for (int k = 1; k <= 15 && !line.text.empty(); k++) {
     if (line.text[0] != '"') {
       s.tokens[k] = CutWord(s, k, line);
-      if (!warned && s.tokens[k].find('"') != std::string::npos) {
+      if (!warned && s.tokens[k].find('"') != ByteText::npos) {
         WarnQuoteInsideWord(s, s.tokens[k], k);
         warned = true;
       }
       continue;
     }
     size_t close = line.text.find('"', 1);
-    if (close == std::string::npos) {
+    if (close == ByteText::npos) {
       ReportErrorAt(s, "", kMsgUnterminatedLiteral, line.column[0], 1);
       // The Unix face stops at this one report: what the statement would
       // still give (a missing operand) stems from the same mistake.
@@ -136,7 +135,7 @@ void CutOperands(CompilerState& s, WorkLine& line) {
     s.tokens[k] = line.text.substr(0, close + 1);
     // The character after the closing quote is dropped as the separator;
     // a letter there means the quote stood inside a word.
-    const std::string& t = line.text;
+    const ByteText& t = line.text;
     if (!warned && close + 1 < t.size() && t[close + 1] != ' ' && t[close + 1] != ',') {
       WarnQuoteEndsLiteral(s, t.substr(1, close - 1), k);
       warned = true;
@@ -168,7 +167,7 @@ void ReadStatement(CompilerState& s) {
     tooLong = s.source.lineLength > kMaxLineLength;
     // Blank and comment lines, most lines of many sources, need no columns.
     size_t first = line.text.find_first_not_of(' ');
-    if (first == std::string::npos || line.text[first] == ';') continue;
+    if (first == ByteText::npos || line.text[first] == ';') continue;
     line.column.resize(line.text.size());
     for (size_t i = 0; i < line.column.size(); i++) line.column[i] = static_cast<int>(i) + 1;
     TakeLeadingBlanks(line);

@@ -1,11 +1,11 @@
 // ReadStatement: the next statement of the source, cut into its command word
 // (Tokens[0]) and up to 15 operand tokens.
 #pragma once
-#include <string>
+#include "common/byte_text.h"
 
 #include "compiler/compiler_state.h"
 
 void ReadStatement(CompilerState& s);
 
 // Upper case as the compiler makes it: a to z only.
-std::string UpperAscii(const std::string& text);
+ByteText UpperAscii(const ByteText& text);

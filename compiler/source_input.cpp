@@ -22,18 +22,16 @@ void SourceFromMemory(SourceInput& in, const uint8_t* bytes, uint32_t size) {
   in.rawLine.clear();
 }
 
-// Reads the whole file once to tell its encoding, then goes back to its
-// first byte.
+// Reads the whole file once, block by block, to tell its encoding, then
+// goes back to its first byte.
 static void DetectEncoding(SourceInput& in) {
-  std::string bytes;
-  uint8_t block[4096];
+  Utf8Scan scan;
   for (;;) {
     uint32_t got = 0;
-    if (PlatRead(in.handle, block, sizeof block, &got) != 0 || got == 0) break;
-    bytes.append(reinterpret_cast<const char*>(block), got);
+    if (PlatRead(in.handle, in.block, sizeof in.block, &got) != 0 || got == 0) break;
+    Utf8ScanBlock(scan, in.block, got);
   }
-  in.utf8 = IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>(bytes.data()),
-                              static_cast<uint32_t>(bytes.size()));
+  in.utf8 = Utf8ScanBeyondAscii(scan);
   SourceRewind(in);
 }
 
@@ -91,7 +89,7 @@ bool SourceAtEnd(SourceInput& in) {
 
 // The bytes of the next physical line, at most `keep` of them; returns how
 // many the line had.
-static uint32_t ReadRawLine(SourceInput& in, std::string& line, size_t keep) {
+static uint32_t ReadRawLine(SourceInput& in, ByteText& line, size_t keep) {
   line.clear();
   uint32_t total = 0;
   while (Fill(in)) {
@@ -109,7 +107,7 @@ static uint32_t ReadRawLine(SourceInput& in, std::string& line, size_t keep) {
   return total;
 }
 
-void SourceReadLine(SourceInput& in, std::string& line) {
+void SourceReadLine(SourceInput& in, ByteText& line) {
   in.lineMissing = 0;
   in.missingAt = 0;
   if (!in.utf8) {

@@ -1,7 +1,7 @@
 // The source text, read in blocks from a platform file or from memory, one
 // physical line at a time, and rewound for the second pass.
 #pragma once
-#include <string>
+#include "common/byte_text.h"
 
 #include "compiler/compiler_state.h"
 
@@ -23,4 +23,4 @@ bool SourceAtEnd(SourceInput& in);
 // ends the text) or at the end of the file. A UTF-8 line is converted; a
 // character without a code page 437 form becomes '?' and is noted in
 // `lineMissing`.
-void SourceReadLine(SourceInput& in, std::string& line);
+void SourceReadLine(SourceInput& in, ByteText& line);

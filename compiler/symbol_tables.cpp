@@ -13,21 +13,26 @@ static const char* g_growing = "Variable";
 const char* TableBeingGrown() { return g_growing; }
 
 // The part of a variable or label name that counts: its first 15 characters.
-static std::string CountedName(const std::string& name) { return name.substr(0, kNameLength); }
+static size_t CountedLength(const ByteText& name) {
+  return name.size() < kNameLength ? name.size() : kNameLength;
+}
+static ByteText CountedName(const ByteText& name) { return name.substr(0, kNameLength); }
 
-int16_t FindLiteral(const CompilerState& s, const std::string& text) {
-  auto it = s.literalIndex.find(text);
-  return it == s.literalIndex.end() ? 0 : s.literals[it->second].id;
+int16_t FindLiteral(const CompilerState& s, const ByteText& text) {
+  int entry = 0;
+  return s.literalIndex.Find(text, &entry) ? s.literals.IdOf(static_cast<size_t>(entry)) : 0;
 }
 
-int16_t FindVariable(const CompilerState& s, const std::string& name) {
-  auto it = s.variableIndex.find(CountedName(name));
-  return it == s.variableIndex.end() ? 0 : s.variables[it->second].id;
+int16_t FindVariable(const CompilerState& s, const ByteText& name) {
+  int entry = 0;
+  return s.variableIndex.Find(name.data(), CountedLength(name), &entry)
+             ? s.variables.RecordOf(static_cast<size_t>(entry)).id
+             : 0;
 }
 
-int16_t FindLabel(const CompilerState& s, const std::string& name) {
-  auto it = s.labelIndex.find(CountedName(name));
-  return it == s.labelIndex.end() ? 0 : static_cast<int16_t>(it->second);
+int16_t FindLabel(const CompilerState& s, const ByteText& name) {
+  int number = 0;
+  return s.labelIndex.Find(name.data(), CountedLength(name), &number) ? static_cast<int16_t>(number) : 0;
 }
 
 bool IdsLeft(const CompilerState& s) { return s.nextVariableId <= s.nextLiteralId; }
@@ -37,61 +42,61 @@ bool IdsLeft(const CompilerState& s) { return s.nextVariableId <= s.nextLiteralI
 static bool CheckIdRoom(CompilerState& s) {
   if (IdsLeft(s)) return true;
   if (!s.aborted) {
-    std::string line = "Too many variables and literals: no VarId is left.";
+    ByteText line = "Too many variables and literals: no VarId is left.";
     ConWriteLine(s, line);
     ListingWriteLine(s, line);
-    Record(s, s.lineNumber, false, line, LineAsWritten(s));
+    if (s.UnixFace()) Record(s, s.lineNumber, false, line, LineAsWritten(s));
   }
   s.aborted = true;
   s.errorFlag = true;
   return false;
 }
 
-int16_t NewLiteral(CompilerState& s, const std::string& text) {
+int16_t NewLiteral(CompilerState& s, const ByteText& text) {
   if (!CheckIdRoom(s)) return 0;
   int16_t id = static_cast<int16_t>(s.nextLiteralId--);
-  s.literals.push_back({id, text});
-  s.literalIndex.emplace(text, static_cast<int>(s.literals.size() - 1));
+  s.literals.Add({id, text});
+  s.literalIndex.Add(text, static_cast<int>(s.literals.size() - 1));
   return id;
 }
 
-int16_t NewPlaceholder(CompilerState& s, const std::string& name, int token) {
+int16_t NewPlaceholder(CompilerState& s, const ByteText& name, int token) {
   if (!CheckIdRoom(s)) return 0;
   int16_t id = static_cast<int16_t>(s.nextVariableId++);
   bool placed = token >= 0 && token < kTokenCount && s.tokenColumn[token] > 0;
-  s.variables.push_back({id, CountedName(name), 0, "", false, s.lineNumber, LineAsWritten(s),
+  s.variables.Add({id, CountedName(name), 0, "", false, s.lineNumber,
+                   s.UnixFace() ? LineAsWritten(s) : ByteText(),
                          placed ? s.tokenColumn[token] : s.endColumn,
                          placed ? s.tokenWidth[token] : 1});
-  s.variableIndex.emplace(CountedName(name), static_cast<int>(s.variables.size() - 1));
+  s.variableIndex.Add(name.data(), CountedLength(name), static_cast<int>(s.variables.size() - 1));
   return id;
 }
 
-DeclareResult DeclareVariable(CompilerState& s, int16_t id, const std::string& name,
-                              uint8_t maxLength, const std::string& initial) {
-  auto it = s.variableIndex.find(CountedName(name));
-  if (it == s.variableIndex.end()) {
+DeclareResult DeclareVariable(CompilerState& s, int16_t id, const ByteText& name,
+                              uint8_t maxLength, const ByteText& initial) {
+  int found = 0;
+  if (!s.variableIndex.Find(name.data(), CountedLength(name), &found)) {
     if (id > kLastParameterId && !CheckIdRoom(s)) return kNoRoom;
-    s.variables.push_back(
+    s.variables.Add(
         {id, CountedName(name), maxLength, initial, true, s.lineNumber, s.messageLine});
-    s.variableIndex.emplace(CountedName(name), static_cast<int>(s.variables.size() - 1));
+    s.variableIndex.Add(name.data(), CountedLength(name), static_cast<int>(s.variables.size() - 1));
     return kDeclared;
   }
-  VariableEntry& entry = s.variables[it->second];
+  VariableTable::Record entry = s.variables.RecordOf(static_cast<size_t>(found));
   // An entry that a VARIABLE already declared, even one whose maximum length
   // came out as 0, is counted in the header; a second declaration of it
   // would count one record twice.
   if (entry.maxLength != 0 || entry.declared) return kDuplicate;
-  entry.maxLength = maxLength;
-  entry.initial = initial;
-  entry.declared = true;
+  s.variables.Declare(static_cast<size_t>(found), maxLength, initial);
   return kDeclared;
 }
 
-bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const std::string& label) {
+bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const ByteText& label) {
   if (s.commandNumber > kMaxCommandNumber) {
     if (!s.aborted) {
       ConWriteLine(s, "Unable to allocate Command heap space.");
-      Record(s, s.lineNumber, false, "Unable to allocate Command heap space.", s.messageLine);
+      if (s.UnixFace())
+        Record(s, s.lineNumber, false, "Unable to allocate Command heap space.", s.messageLine);
     }
     s.aborted = true;
     s.errorFlag = true;
@@ -104,8 +109,8 @@ bool AddCommand(CompilerState& s, uint8_t opcode, uint8_t operandCount, const st
   cmd.operandCount = operandCount;
   cmd.labelName = CountedName(label);
   for (int i = 0; i < kMaxOperands; i++) cmd.operands[i] = s.operandIds[i];
-  s.commands.push_back(cmd);
-  if (!cmd.labelName.empty()) s.labelIndex.emplace(cmd.labelName, cmd.number);
+  s.commands.Add(cmd);
+  if (!cmd.labelName.empty()) s.labelIndex.Add(cmd.labelName, cmd.number);
   s.commandNumber++;
   g_growing = "Variable";
   return true;

@@ -2,7 +2,7 @@
 
 #include "common/mz_header.h"
 
-bool ApplyTarget(CompilerState& s, const std::string& target, std::string& problem) {
+bool ApplyTarget(CompilerState& s, const ByteText& target, ByteText& problem) {
   if (target != "dos") {
     problem = "Unknown target [" + target + "]: the only target is dos";
     return false;
@@ -12,7 +12,7 @@ bool ApplyTarget(CompilerState& s, const std::string& target, std::string& probl
   return true;
 }
 
-void ApplyModel(CompilerState& s, const std::string& file) {
+void ApplyModel(CompilerState& s, const ByteText& file) {
   s.modelPath = file;
   s.modelNamed = true;
 }
@@ -24,7 +24,7 @@ static bool Begins(const uint8_t* head, uint32_t length, const char* magic, uint
   return true;
 }
 
-std::string ModelKindProblem(const CompilerState& s, const uint8_t* head, uint32_t length) {
+ByteText ModelKindProblem(const CompilerState& s, const uint8_t* head, uint32_t length) {
   bool elf = Begins(head, length,
                     "\x7f"
                     "ELF",

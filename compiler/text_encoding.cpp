@@ -40,9 +40,51 @@ bool IsUtf8BeyondAscii(const uint8_t* bytes, uint32_t size) {
   return beyond;
 }
 
-std::string Cp437FromUtf8(const std::string& line, uint32_t* missing, size_t* missingAt) {
+// The bytes a sequence with this first byte takes (0: none begins so).
+static uint32_t SequenceLength(uint8_t b) {
+  return b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+}
+
+void Utf8ScanBlock(Utf8Scan& scan, const uint8_t* bytes, uint32_t size) {
+  uint32_t i = 0;
+  // A character cut at the last block's end, finished with this one's bytes.
+  while (scan.valid && scan.pendingCount > 0 && i < size) {
+    scan.pending[scan.pendingCount++] = bytes[i++];
+    uint32_t cp = 0;
+    int n = Decode(scan.pending, scan.pendingCount, &cp);
+    if (n > 0) {
+      scan.beyond = true;
+      scan.pendingCount = 0;
+    } else if (scan.pendingCount >= SequenceLength(scan.pending[0])) {
+      scan.valid = false;
+    }
+  }
+  while (scan.valid && i < size) {
+    uint32_t cp = 0;
+    int n = Decode(bytes + i, size - i, &cp);
+    if (n > 0) {
+      scan.beyond = scan.beyond || n > 1;
+      i += static_cast<uint32_t>(n);
+      continue;
+    }
+    uint32_t left = size - i;
+    if (left >= SequenceLength(bytes[i]) || left >= 4) {
+      scan.valid = false;
+      break;
+    }
+    for (uint32_t k = 0; k < left; k++) scan.pending[k] = bytes[i + k];
+    scan.pendingCount = left;
+    i = size;
+  }
+}
+
+bool Utf8ScanBeyondAscii(const Utf8Scan& scan) {
+  return scan.valid && scan.beyond && scan.pendingCount == 0;
+}
+
+ByteText Cp437FromUtf8(const ByteText& line, uint32_t* missing, size_t* missingAt) {
   *missing = 0;
-  std::string out;
+  ByteText out;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(line.data());
   uint32_t size = static_cast<uint32_t>(line.size());
   for (uint32_t i = 0; i < size;) {
@@ -66,8 +108,8 @@ std::string Cp437FromUtf8(const std::string& line, uint32_t* missing, size_t* mi
   return out;
 }
 
-std::string Utf8FromCp437(const std::string& text) {
-  std::string out;
+ByteText Utf8FromCp437(const ByteText& text) {
+  ByteText out;
   out.reserve(text.size());
   char utf[4];
   for (char c : text)
@@ -75,17 +117,17 @@ std::string Utf8FromCp437(const std::string& text) {
   return out;
 }
 
-std::string CodePointName(uint32_t cp) {
+ByteText CodePointName(uint32_t cp) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string digits;
-  for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(digits.begin(), kHex[cp & 15]);
+  ByteText digits;
+  for (; cp != 0 || digits.size() < 4; cp >>= 4) digits.insert(0, 1, kHex[cp & 15]);
   return "U+" + digits;
 }
 
-std::string NameToShow(const std::string& hostName) {
+ByteText NameToShow(const ByteText& hostName) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(hostName.data());
   if (!IsUtf8BeyondAscii(bytes, static_cast<uint32_t>(hostName.size()))) return hostName;
   uint32_t missing = 0;
-  std::string text = Cp437FromUtf8(hostName, &missing);
+  ByteText text = Cp437FromUtf8(hostName, &missing);
   return missing == 0 ? text : hostName;
 }

@@ -6,26 +6,38 @@
 #pragma once
 #include <stdint.h>
 
-#include <string>
+#include "common/byte_text.h"
 
 // Whether the bytes are valid UTF-8 with at least one character beyond ASCII
 // (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool IsUtf8BeyondAscii(const uint8_t* bytes, uint32_t size);
 
+// The same judgement of a text read block by block: each block is scanned
+// as it comes, a character cut at a block's end is finished with the next.
+struct Utf8Scan {
+  uint8_t pending[4];
+  uint32_t pendingCount = 0;
+  bool valid = true;
+  bool beyond = false;
+};
+void Utf8ScanBlock(Utf8Scan& scan, const uint8_t* bytes, uint32_t size);
+// After the last block.
+bool Utf8ScanBeyondAscii(const Utf8Scan& scan);
+
 // Converts one line of a UTF-8 source to code page 437. A character without
 // a code page 437 form becomes '?' and, for the first such character,
 // `missing` gets its code point (0 when every character converted) and
 // `missingAt` (when given) its index in the converted line.
-std::string Cp437FromUtf8(const std::string& line, uint32_t* missing,
+ByteText Cp437FromUtf8(const ByteText& line, uint32_t* missing,
                           size_t* missingAt = nullptr);
 
 // A code page 437 text as UTF-8.
-std::string Utf8FromCp437(const std::string& text);
+ByteText Utf8FromCp437(const ByteText& text);
 
 // A host name (a file name as the user gave it, bytes unconverted) as a text
 // to show: converted when it is UTF-8 whose every character has a code page
 // 437 form, else its bytes.
-std::string NameToShow(const std::string& hostName);
+ByteText NameToShow(const ByteText& hostName);
 
 // "U+20AC": how a character is named in a message.
-std::string CodePointName(uint32_t cp);
+ByteText CodePointName(uint32_t cp);

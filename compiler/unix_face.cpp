@@ -1,9 +1,8 @@
 #include "compiler/unix_face.h"
 
-#include <algorithm>
-#include <unordered_set>
-
 #include "common/dos_helpers.h"
+#include "common/stable_order.h"
+#include "common/text_index.h"
 #include "compiler/batch_translate.h"
 #include "compiler/diagnostics.h"
 #include "compiler/driver.h"
@@ -22,18 +21,18 @@ namespace {
 constexpr int kOut = 1;
 constexpr int kErr = 2;
 
-void Write(int handle, const std::string& text) {
+void Write(int handle, const ByteText& text) {
   uint32_t wrote = 0;
   PlatWrite(handle, text.data(), static_cast<uint32_t>(text.size()), &wrote);
 }
 
 // A refusal before or outside the passes: "dravok: error: TEXT".
-int Refused(const std::string& text) {
+int Refused(const ByteText& text) {
   Write(kErr, "dravok: error: " + Utf8FromCp437(text) + "\n");
   return kExitRefused;
 }
 
-int UsageError(const std::string& text) {
+int UsageError(const ByteText& text) {
   Write(kErr, "dravok: " + text + "\nTry 'dravok --help' for more information.\n");
   return kExitRefused;
 }
@@ -50,18 +49,18 @@ bool ColourWanted() {
   GetEnvironmentString(&name, &value);
   char term[8];
   TextToC(&value, term, sizeof term);
-  return std::string(term) != "dumb";
+  return ByteText(term) != "dumb";
 }
 
 // Everything up to and with the last '/' or '\' of a name.
-std::string FolderOf(const std::string& name) {
+ByteText FolderOf(const ByteText& name) {
   size_t last = name.find_last_of("/\\");
-  return last == std::string::npos ? std::string() : name.substr(0, last + 1);
+  return last == ByteText::npos ? ByteText() : name.substr(0, last + 1);
 }
 
 // Everything the handle gives up to its end; false on a read error or
 // past what a source can be.
-bool ReadWhole(int handle, std::string& bytes) {
+bool ReadWhole(int handle, ByteText& bytes) {
   uint8_t block[65536];
   for (;;) {
     uint32_t got = 0;
@@ -79,15 +78,15 @@ bool FromStdin(const UnixOptions& o) { return o.source == "-"; }
 
 // Whether a name (without its folder) is a DOS name: at most 8 characters,
 // then at most a dot and 3 more, of the characters DOS allows.
-bool IsDosName(const std::string& name) {
+bool IsDosName(const ByteText& name) {
   size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
+  ByteText base = name.substr(0, dot);
+  ByteText ext = dot == ByteText::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != ByteText::npos)
     return false;
   for (char c : base + ext) {
     unsigned char u = static_cast<unsigned char>(c);
-    if (u <= ' ' || u >= 0x7F || std::string("\"*+,/:;<=>?[\\]|").find(c) != std::string::npos)
+    if (u <= ' ' || u >= 0x7F || ByteText("\"*+,/:;<=>?[\\]|").find(c) != ByteText::npos)
       return false;
   }
   return true;
@@ -95,21 +94,21 @@ bool IsDosName(const std::string& name) {
 
 // The short name DOS gives a long one (its first six letters, ~1 and the
 // first three of the extension), as DOSBox shows it.
-std::string ShortDosName(const std::string& name) {
+ByteText ShortDosName(const ByteText& name) {
   size_t dot = name.find_last_of('.');
-  std::string base, ext;
+  ByteText base, ext;
   for (char c : name.substr(0, dot))
-    if (c != ' ' && c != '.' && base.size() < 6) base += UpperAscii(std::string(1, c));
-  if (dot != std::string::npos)
+    if (c != ' ' && c != '.' && base.size() < 6) base += UpperAscii(ByteText(1, c));
+  if (dot != ByteText::npos)
     for (char c : name.substr(dot + 1))
-      if (c != ' ' && ext.size() < 3) ext += UpperAscii(std::string(1, c));
+      if (c != ' ' && ext.size() < 3) ext += UpperAscii(ByteText(1, c));
   return base + "~1" + (ext.empty() ? "" : "." + ext);
 }
 
 // A DOS program whose name is no DOS name is found under another name there.
 void WarnNoDosName(CompilerState& s) {
   size_t slash = s.outputName.find_last_of('/');
-  std::string name = s.outputName.substr(slash == std::string::npos ? 0 : slash + 1);
+  ByteText name = s.outputName.substr(slash == ByteText::npos ? 0 : slash + 1);
   if (!s.targetDos || IsDosName(name)) return;
   Record(s, 0, true,
          "the output name " + NameToShow(name) + " is no DOS name (8 characters, a dot and 3 more): "
@@ -119,8 +118,8 @@ void WarnNoDosName(CompilerState& s) {
 
 // The names, the listing and the model from the options; an empty result
 // when the run can go on, else the refusal.
-std::string Prepare(CompilerState& s, const UnixOptions& o) {
-  std::string problem;
+ByteText Prepare(CompilerState& s, const UnixOptions& o) {
+  ByteText problem;
   if (!o.target.empty() && !ApplyTarget(s, o.target, problem)) return problem;
   if (!o.model.empty()) ApplyModel(s, o.model);
   s.sourceName = FromStdin(o) ? kStdinName : o.source;
@@ -148,57 +147,59 @@ std::string Prepare(CompilerState& s, const UnixOptions& o) {
     return "the listing " + NameToShow(s.listingName) + " would replace the source or the output";
   if (!LocateModel(s))
     return "cannot find the runtime model " + NameToShow(s.modelPath) +
-           (s.modelNamed ? std::string() : " (beside the compiler, in PATH, or --model=FILE)");
+           (s.modelNamed ? ByteText() : " (beside the compiler, in PATH, or --model=FILE)");
   if (!CheckModel(s, problem)) return problem;
   return "";
 }
 
-std::string Summary(const CompilerState& s) {
-  return s.outputName + ": " + std::to_string(s.lineNumber) + " source lines, " +
-         std::to_string(s.variableCount) + " variables (" + std::to_string(s.variableBytes) +
-         " bytes), " + std::to_string(s.commandNumber - 1) + " commands (" +
-         std::to_string(s.commandBytes) + " bytes)\n";
+ByteText Summary(const CompilerState& s) {
+  return s.outputName + ": " + Decimal(s.lineNumber) + " source lines, " +
+         Decimal(s.variableCount) + " variables (" + Decimal(s.variableBytes) +
+         " bytes), " + Decimal(s.commandNumber - 1) + " commands (" +
+         Decimal(s.commandBytes) + " bytes)\n";
 }
 
 }  // namespace
 
-bool IsUnixFaceName(const std::string& argv0) {
+bool IsUnixFaceName(const ByteText& argv0) {
   size_t last = argv0.find_last_of('/');
-  return argv0.substr(last == std::string::npos ? 0 : last + 1) == "dravok";
+  return argv0.substr(last == ByteText::npos ? 0 : last + 1) == "dravok";
 }
 
-std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic> diagnostics,
+ByteText FormatDiagnostics(const ByteText& source, const RecordArray<Diagnostic>& diagnostics,
                               bool colour) {
-  std::stable_sort(
-      diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
-        auto line = [](const Diagnostic& d) { return d.line == 0 ? INT32_MAX : d.line; };
-        return line(a) != line(b) ? line(a) < line(b) : a.column < b.column;
-      });
+  RecordArray<uint32_t> order;
+  StableOrder(order, diagnostics.size(), [&](uint32_t x, uint32_t y) {
+    auto line = [](const Diagnostic& d) { return d.line == 0 ? INT32_MAX : d.line; };
+    const Diagnostic& a = diagnostics[x];
+    const Diagnostic& b = diagnostics[y];
+    return line(a) != line(b) ? line(a) < line(b) : a.column < b.column;
+  });
   const char* bold = colour ? "\x1b[1m" : "";
   const char* red = colour ? "\x1b[1;31m" : "";
   const char* magenta = colour ? "\x1b[1;35m" : "";
   const char* green = colour ? "\x1b[1;32m" : "";
   const char* plain = colour ? "\x1b[0m" : "";
-  std::string out;
+  ByteText out;
   // The second pass reads a line again and may report it again: a
   // diagnostic is given once for its line. After the sort the diagnostics
   // of one line lie together, so only those are remembered.
-  std::unordered_set<std::string> given;
+  TextIndex given;
   for (size_t i = 0; i < diagnostics.size(); i++) {
-    const Diagnostic& d = diagnostics[i];
-    if (i == 0 || diagnostics[i - 1].line != d.line) given.clear();
-    std::string key = std::to_string(d.column) + (d.warning ? 'w' : 'e') + d.text;
-    if (!given.insert(key).second) continue;
+    const Diagnostic& d = diagnostics[order[i]];
+    if (i == 0 || diagnostics[order[i - 1]].line != d.line) given.Clear();
+    ByteText key = Decimal(d.column) + (d.warning ? 'w' : 'e') + d.text;
+    if (!given.Add(key, 0)) continue;
     out.append(bold).append(source);
-    if (d.line > 0) out.append(":").append(std::to_string(d.line));
-    if (d.line > 0 && d.column > 0) out.append(":").append(std::to_string(d.column));
+    if (d.line > 0) out.append(":").append(Decimal(d.line));
+    if (d.line > 0 && d.column > 0) out.append(":").append(Decimal(d.column));
     out.append(":").append(plain).append(" ");
     out.append(d.warning ? magenta : red).append(d.warning ? "warning:" : "error:").append(plain);
     out.append(" ").append(Utf8FromCp437(d.text)).append("\n");
     if (d.line <= 0) continue;
     // The line as written, under a gutter with its number, and a caret
     // under the column, as gcc shows them.
-    std::string number = std::to_string(d.line);
+    ByteText number = Decimal(d.line);
     size_t gutter = number.size() < 4 ? 4 : number.size();
     out.append(gutter + 1 - number.size(), ' ').append(number).append(" | ");
     out.append(d.sourceLine).append("\n");
@@ -213,25 +214,80 @@ std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic>
   return out;
 }
 
+namespace {
+
+// The steps both kinds of source share. Each gives the exit code of a
+// refusal, or kGoOn when the run goes on.
+constexpr int kGoOn = -1;
+
+// Opens the named source for reading.
+int OpenSource(const CompilerState& s, int* handle) {
+  if (!RegularOrMissing(s.sourceName))
+    return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
+  int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, handle);
+  if (rc != 0)
+    return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + Decimal(rc) + ")");
+  return kGoOn;
+}
+
+// Creates the listing, when one is wanted, and writes its first line.
+int OpenListing(CompilerState& s) {
+  if (!s.listingWanted) return kGoOn;
+  int rc = ListingCreate(s);
+  if (rc != 0)
+    return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " + Decimal(rc) + ")");
+  ListingWriteLine(s, kBanner);
+  return kGoOn;
+}
+
+// The end of a compile: the executable when the source has no errors, the
+// listing closed, the diagnostics, and the summary line.
+int EndRun(CompilerState& s, const UnixOptions& o) {
+  bool built = false;
+  if (!s.errorFlag && !s.aborted) {
+    StatementCountLine(s);
+    built = FinishBuild(s);
+  } else {
+    CloseListing(s);
+  }
+  Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
+  if (built && !o.quiet) Write(kOut, Summary(s));
+  return EndCode(s);
+}
+
+// Writes the Varnel source whole to a temporary file beside `name`, then
+// renames it into place, so that a failed write leaves no partial file.
+bool WriteVarnelSource(const ByteText& name, const ByteText& text) {
+  ByteText temporary = CutAtExtension(name) + ".~VS";
+  if (!PlatDeleteIfInterrupted(temporary.c_str())) return false;
+  int handle = -1;
+  bool ok = PlatCreateAfresh(temporary.c_str(), &handle) == 0;
+  if (ok) {
+    uint32_t wrote = 0;
+    ok = PlatWrite(handle, text.data(), static_cast<uint32_t>(text.size()), &wrote) == 0 &&
+         wrote == text.size();
+    ok = PlatClose(handle) == 0 && ok;
+    ok = ok && PlatRename(temporary.c_str(), name.c_str()) == 0;
+    if (!ok) PlatDelete(temporary.c_str());
+  }
+  PlatForgetIfInterrupted(temporary.c_str());
+  return ok;
+}
+
 // A batch file: read whole, translated, then built like any source (or,
 // with --emit-vrl, written out as Varnel source instead).
-static int CompileBatchFile(CompilerState& s, const UnixOptions& o) {
-  std::string bytes;
+int CompileBatchFile(CompilerState& s, const UnixOptions& o) {
+  ByteText bytes;
   if (FromStdin(o)) {
     if (!ReadWhole(0, bytes)) return Refused("cannot read the source from standard input");
   } else {
-    if (!RegularOrMissing(s.sourceName))
-      return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
     int handle = -1;
-    int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
-    if (rc != 0)
-      return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + std::to_string(rc) +
-                     ")");
+    if (int refused = OpenSource(s, &handle); refused != kGoOn) return refused;
     bool whole = ReadWhole(handle, bytes);
     PlatClose(handle);
     if (!whole) return Refused("cannot read " + NameToShow(s.sourceName) + " to its end");
   }
-  std::string vrlName;
+  ByteText vrlName;
   if (o.emitVrl) {
     vrlName = !o.output.empty() ? o.output : CutAtExtension(s.sourceName) + ".vrl";
     // An existing source is never replaced unasked.
@@ -243,41 +299,21 @@ static int CompileBatchFile(CompilerState& s, const UnixOptions& o) {
   } else {
     WarnNoDosName(s);
   }
-  if (s.listingWanted) {
-    int rc = ListingCreate(s);
-    if (rc != 0)
-      return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " + std::to_string(rc) +
-                     ")");
-    ListingWriteLine(s, kBanner);
-  }
-  std::string vrl;
+  if (int refused = OpenListing(s); refused != kGoOn) return refused;
+  ByteText vrl;
   TranslateBatch(s, bytes, o.emitVrl ? &vrl : nullptr);
-  bool built = false;
-  if (o.emitVrl) {
-    if (!s.errorFlag) {
-      int handle = -1;
-      int rc = PlatCreate(vrlName.c_str(), &handle);
-      uint32_t wrote = 0;
-      bool ok = rc == 0 && PlatWrite(handle, vrl.data(), static_cast<uint32_t>(vrl.size()), &wrote) == 0 &&
-                wrote == vrl.size();
-      if (rc == 0) PlatClose(handle);
-      if (!ok) {
-        Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
-        return Refused("cannot write " + NameToShow(vrlName));
-      }
-    }
-  } else if (!s.errorFlag && !s.aborted) {
-    StatementCountLine(s);
-    built = FinishBuild(s);
-  } else {
-    CloseListing(s);
+  if (!o.emitVrl) return EndRun(s, o);
+  if (!s.errorFlag && !WriteVarnelSource(vrlName, vrl)) {
+    Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
+    return Refused("cannot write " + NameToShow(vrlName));
   }
   Write(kErr, FormatDiagnostics(s.sourceName, *s.diagnostics, ColourWanted()));
-  if (built && !o.quiet) Write(kOut, Summary(s));
   return EndCode(s);
 }
 
-int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
+}  // namespace
+
+int RunUnixCompiler(CompilerState& s, const RecordArray<ByteText>& args) {
   UnixOptions o = ParseUnixOptions(args);
   if (!o.error.empty()) return UsageError(o.error);
   if (o.help) {
@@ -285,13 +321,13 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
     return kExitBuilt;
   }
   if (o.version) {
-    Write(kOut, std::string("dravok ") + kBanner + "\n");
+    Write(kOut, ByteText("dravok ") + kBanner + "\n");
     return kExitBuilt;
   }
-  std::vector<Diagnostic> diagnostics;
+  RecordArray<Diagnostic> diagnostics;
   s.consoleOff = true;
   s.diagnostics = &diagnostics;
-  std::string problem = Prepare(s, o);
+  ByteText problem = Prepare(s, o);
   if (!problem.empty()) return Refused(problem);
   bool batch = o.fromBatch || (!o.fromVrl && IsBatchName(s.sourceName));
   if (o.emitVrl && !batch) return UsageError("--emit-vrl needs a batch file (a .BAT or --from=bat)");
@@ -299,39 +335,20 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args) {
   WarnNoDosName(s);
   int handle = -1;
   // The passes read the source twice: standard input is read whole first.
-  std::string fromStdin;
+  ByteText fromStdin;
   if (FromStdin(o)) {
     if (!ReadWhole(0, fromStdin)) return Refused("cannot read the source from standard input");
     SourceFromMemory(s.source, reinterpret_cast<const uint8_t*>(fromStdin.data()),
                      static_cast<uint32_t>(fromStdin.size()));
   } else {
-    if (!RegularOrMissing(s.sourceName))
-      return Refused("Cannot compile " + NameToShow(s.sourceName) + " (not a regular file).");
-    int rc = PlatOpen(s.sourceName.c_str(), kOpenRead, &handle);
-    if (rc != 0)
-      return Refused("cannot open " + NameToShow(s.sourceName) + " (DOS error " + std::to_string(rc) +
-                     ")");
+    if (int refused = OpenSource(s, &handle); refused != kGoOn) return refused;
     SourceFromFile(s.source, handle);
   }
-  if (s.listingWanted) {
-    int rc = ListingCreate(s);
-    if (rc != 0) {
-      if (handle >= 0) PlatClose(handle);
-      return Refused("cannot create " + NameToShow(s.listingName) + " (DOS error " + std::to_string(rc) +
-                     ")");
-    }
-    ListingWriteLine(s, kBanner);
+  if (int refused = OpenListing(s); refused != kGoOn) {
+    if (handle >= 0) PlatClose(handle);
+    return refused;
   }
   CompileSource(s);
   if (handle >= 0) PlatClose(handle);
-  bool built = false;
-  if (!s.errorFlag && !s.aborted) {
-    StatementCountLine(s);
-    built = FinishBuild(s);
-  } else {
-    CloseListing(s);
-  }
-  Write(kErr, FormatDiagnostics(s.sourceName, diagnostics, ColourWanted()));
-  if (built && !o.quiet) Write(kOut, Summary(s));
-  return EndCode(s);
+  return EndRun(s, o);
 }

@@ -2,17 +2,17 @@
 // questions, no screen, diagnostics on standard error in the form editors
 // read, a summary line on standard output, and the listing only when asked.
 #pragma once
-#include <string>
-#include <vector>
+#include "common/byte_text.h"
+#include "common/record_array.h"
 
 #include "compiler/compiler_state.h"
 
 // Whether the program was started under the Unix face's name: the last
 // component of argv[0] is "dravok".
-bool IsUnixFaceName(const std::string& argv0);
+bool IsUnixFaceName(const ByteText& argv0);
 
 // The whole run. Returns the exit code (0, 1 or 2).
-int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args);
+int RunUnixCompiler(CompilerState& s, const RecordArray<ByteText>& args);
 
 // The diagnostics of a run as written to standard error, as gcc writes
 // its own: in the order of line and column (reports of the source as a
@@ -21,5 +21,5 @@ int RunUnixCompiler(CompilerState& s, const std::vector<std::string>& args);
 // number ("   12 | ") and a caret line under the column ("      |   ^~~");
 // with colour when asked. Texts are code page 437 inside and written as
 // UTF-8; the source lines are UTF-8 already.
-std::string FormatDiagnostics(const std::string& source, std::vector<Diagnostic> diagnostics,
+ByteText FormatDiagnostics(const ByteText& source, const RecordArray<Diagnostic>& diagnostics,
                               bool colour);

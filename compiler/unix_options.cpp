@@ -47,7 +47,7 @@ const LongOption kLongOptions[] = {
     {"version", Argument::kNone},
 };
 
-void Apply(UnixOptions& o, const std::string& name, const std::string* value) {
+void Apply(UnixOptions& o, const ByteText& name, const ByteText* value) {
   if (name == "help") o.help = true;
   if (name == "version") o.version = true;
   if (name == "map") o.map = o.listing = true;
@@ -71,14 +71,14 @@ void Apply(UnixOptions& o, const std::string& name, const std::string* value) {
 
 // The long option a name or a unique prefix of one stands for; nullptr
 // with the error set when there is none or more than one.
-const LongOption* FindLong(const std::string& name, std::string& error) {
+const LongOption* FindLong(const ByteText& name, ByteText& error) {
   const LongOption* found = nullptr;
-  std::string candidates;
+  ByteText candidates;
   int matches = 0;
   for (const LongOption& opt : kLongOptions) {
-    std::string full = opt.name;
+    ByteText full = opt.name;
     if (full == name) return &opt;
-    if (full.compare(0, name.size(), name) != 0) continue;
+    if (!full.starts_with(name.c_str())) continue;
     found = &opt;
     matches++;
     candidates += " '--" + full + "'";
@@ -91,18 +91,18 @@ const LongOption* FindLong(const std::string& name, std::string& error) {
 
 // One "--name[=value]" argument; `next` is the argument after it, taken for
 // a required value not given with "=". Returns how many arguments it used.
-size_t TakeLong(UnixOptions& o, const std::string& arg, const std::string* next) {
+size_t TakeLong(UnixOptions& o, const ByteText& arg, const ByteText* next) {
   size_t eq = arg.find('=');
-  std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  ByteText name = arg.substr(2, eq == ByteText::npos ? ByteText::npos : eq - 2);
   const LongOption* opt = FindLong(name, o.error);
   if (opt == nullptr) return 1;
-  std::string full = std::string("--") + opt->name;
-  if (eq != std::string::npos) {
+  ByteText full = ByteText("--") + opt->name;
+  if (eq != ByteText::npos) {
     if (opt->argument == Argument::kNone) {
       o.error = "option '" + full + "' doesn't allow an argument";
       return 1;
     }
-    std::string value = arg.substr(eq + 1);
+    ByteText value = arg.substr(eq + 1);
     Apply(o, opt->name, &value);
     return 1;
   }
@@ -119,7 +119,7 @@ size_t TakeLong(UnixOptions& o, const std::string& arg, const std::string* next)
 }
 
 // A cluster of short options ("-mq", "-ofile", "-o file").
-size_t TakeShort(UnixOptions& o, const std::string& arg, const std::string* next) {
+size_t TakeShort(UnixOptions& o, const ByteText& arg, const ByteText* next) {
   for (size_t i = 1; i < arg.size(); i++) {
     char c = arg[i];
     if (c == 'm')
@@ -140,7 +140,7 @@ size_t TakeShort(UnixOptions& o, const std::string& arg, const std::string* next
       o.output = *next;
       return 2;
     } else {
-      o.error = std::string("invalid option -- '") + c + "'";
+      o.error = ByteText("invalid option -- '") + c + "'";
       return 1;
     }
   }
@@ -149,13 +149,13 @@ size_t TakeShort(UnixOptions& o, const std::string& arg, const std::string* next
 
 }  // namespace
 
-UnixOptions ParseUnixOptions(const std::vector<std::string>& args) {
+UnixOptions ParseUnixOptions(const RecordArray<ByteText>& args) {
   UnixOptions o;
-  std::vector<std::string> operands;
+  RecordArray<ByteText> operands;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size() && o.error.empty();) {
-    const std::string& arg = args[i];
-    const std::string* next = i + 1 < args.size() ? &args[i + 1] : nullptr;
+    const ByteText& arg = args[i];
+    const ByteText* next = i + 1 < args.size() ? &args[i + 1] : nullptr;
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       operands.push_back(arg);
       i++;

@@ -3,27 +3,27 @@
 // abbreviated to a unique prefix, "--" to end the options, options and the
 // source in any order).
 #pragma once
-#include <string>
-#include <vector>
+#include "common/byte_text.h"
+#include "common/record_array.h"
 
 struct UnixOptions {
-  std::string source;
-  std::string output;       // -o; empty: the source without its extension
+  ByteText source;
+  ByteText output;       // -o; empty: the source without its extension
   bool listing = false;     // --listing or --map
-  std::string listingFile;  // --listing=FILE; empty: QELVIN.ERR beside the output
+  ByteText listingFile;  // --listing=FILE; empty: QELVIN.ERR beside the output
   bool map = false;
   bool quiet = false;
-  std::string model;   // --model=FILE
-  std::string target;  // --target=NAME
+  ByteText model;   // --model=FILE
+  ByteText target;  // --target=NAME
   bool fromBatch = false;  // --from=bat
   bool fromVrl = false;    // --from=vrl: a Varnel source whatever its name
   bool emitVrl = false;    // --emit-vrl
   bool help = false;
   bool version = false;
-  std::string error;  // a usage error; empty when the line is sound
+  ByteText error;  // a usage error; empty when the line is sound
 };
 
-UnixOptions ParseUnixOptions(const std::vector<std::string>& args);
+UnixOptions ParseUnixOptions(const RecordArray<ByteText>& args);
 
 // The text of --help.
 extern const char* const kUnixUsage;

@@ -1,8 +1,6 @@
 #include "compiler/warnings.h"
 
-#include <algorithm>
-#include <vector>
-
+#include "common/record_array.h"
 #include "compiler/diagnostics.h"
 #include "compiler/literals.h"
 #include "compiler/scanner.h"
@@ -13,20 +11,24 @@ namespace {
 constexpr size_t kShortestChecked = 5;
 
 // Optimal string alignment distance, stopped early above 1.
-bool WithinOneEdit(const std::string& a, const std::string& b) {
+bool WithinOneEdit(const ByteText& a, const ByteText& b) {
   size_t n = a.size(), m = b.size();
   if (n > m + 1 || m > n + 1) return false;
-  std::vector<std::vector<size_t>> d(n + 1, std::vector<size_t>(m + 1));
-  for (size_t i = 0; i <= n; i++) d[i][0] = i;
-  for (size_t j = 0; j <= m; j++) d[0][j] = j;
+  // One row a line of the table, (m + 1) cells each.
+  RecordArray<size_t> cells;
+  cells.resize((n + 1) * (m + 1));
+  auto d = [&](size_t i, size_t j) -> size_t& { return cells[i * (m + 1) + j]; };
+  auto least = [](size_t x, size_t y) { return x < y ? x : y; };
+  for (size_t i = 0; i <= n; i++) d(i, 0) = i;
+  for (size_t j = 0; j <= m; j++) d(0, j) = j;
   for (size_t i = 1; i <= n; i++)
     for (size_t j = 1; j <= m; j++) {
       size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      d(i, j) = least(least(d(i - 1, j) + 1, d(i, j - 1) + 1), d(i - 1, j - 1) + cost);
       if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        d(i, j) = least(d(i, j), d(i - 2, j - 2) + 1);
     }
-  return d[n][m] <= 1;
+  return d(n, m) <= 1;
 }
 
 // The operand slot (0-based) that each storing command writes, where its
@@ -49,7 +51,7 @@ int StoredSlot(uint8_t opcode) {
 
 }  // namespace
 
-const char* LikelyKeyword(const std::string& word) {
+const char* LikelyKeyword(const ByteText& word) {
   if (word.size() < kShortestChecked) return nullptr;
   for (int i = 0; i < kKeywordCount; i++) {
     const KeywordEntry& k = kKeywordTable[i];
@@ -60,8 +62,8 @@ const char* LikelyKeyword(const std::string& word) {
   return nullptr;
 }
 
-void WarnMisspeltKeyword(CompilerState& s, const std::string& word) {
-  if (s.diagnostics == nullptr) return;
+void WarnMisspeltKeyword(CompilerState& s, const ByteText& word) {
+  if (!s.UnixFace()) return;
   const char* keyword = LikelyKeyword(word);
   if (keyword == nullptr) return;
   ReportWarning(
@@ -69,55 +71,60 @@ void WarnMisspeltKeyword(CompilerState& s, const std::string& word) {
 }
 
 void WarnReservedKeyword(CompilerState& s, const KeywordEntry* e) {
-  ReportWarning(s, std::string(e->text) + " is a reserved keyword and compiles to nothing");
+  if (!s.UnixFace()) return;
+  ReportWarning(s, ByteText(e->text) + " is a reserved keyword and compiles to nothing");
 }
 
 void WarnStoreIntoLiteral(CompilerState& s, const KeywordEntry* e) {
   int slot = StoredSlot(e->opcode);
-  if (slot < 0 || s.diagnostics == nullptr) return;
-  const std::string& token = s.tokens[slot + 1];
+  if (slot < 0 || !s.UnixFace()) return;
+  const ByteText& token = s.tokens[slot + 1];
   if (token.empty() || token[0] != '"') return;
   ReportWarning(s,
-                std::string(e->text) + " stores into the literal " + token +
+                ByteText(e->text) + " stores into the literal " + token +
                     ", which changes it everywhere in the program",
                 slot + 1);
 }
 
-void WarnQuoteEndsLiteral(CompilerState& s, const std::string& text, int token) {
+void WarnQuoteEndsLiteral(CompilerState& s, const ByteText& text, int token) {
+  if (!s.UnixFace()) return;
   ReportWarning(s,
                 "a quote inside a word ends the literal \"" + text +
                     "\" there (an apostrophe is a quote too); the rest of the word is dropped",
                 token);
 }
 
-void WarnQuoteInsideWord(CompilerState& s, const std::string& word, int token) {
+void WarnQuoteInsideWord(CompilerState& s, const ByteText& word, int token) {
+  if (!s.UnixFace()) return;
   ReportWarning(s, "a quote inside the word " + word + " is taken as part of the word", token);
 }
 
 void WarnCommandLineTooLong(CompilerState& s, int n) {
   constexpr size_t kNameLimit = kDosNameMax;
   constexpr size_t kTailLimit = kDosTailMax;
-  std::string name = s.tokens[1];
+  ByteText name = s.tokens[1];
   IsLiteral(name);
   // The shortest tail the line can have: a program started directly gets a
   // blank and each argument followed by a blank; a variable may be empty.
   size_t tail = 1;
   for (int k = 2; k <= n; k++) {
-    std::string token = s.tokens[k];
+    ByteText token = s.tokens[k];
     tail += (IsLiteral(token) ? token.size() : 0) + 1;
   }
-  std::string line = std::to_string(s.lineNumber);
+  ByteText line = Decimal(s.lineNumber);
   if (name.size() > kNameLimit) {
     ScreenThenListing(s, "WARNING !! Line " + line + ": program name over 79 characters, never run");
-    ReportWarning(s,
-                  "the program name has " + std::to_string(name.size()) +
+    if (s.UnixFace())
+      ReportWarning(s,
+                  "the program name has " + Decimal(name.size()) +
                       " characters, more than the 79 a program name can have; the line is "
                       "never run",
                   1);
   } else if (tail > kTailLimit) {
     ScreenThenListing(s, "WARNING !! Line " + line + ": command line over 126 characters, never run");
-    ReportWarning(s,
-                  "the command line has at least " + std::to_string(tail) +
+    if (s.UnixFace())
+      ReportWarning(s,
+                  "the command line has at least " + Decimal(tail) +
                       " characters after the program name, more than the 126 a program can "
                       "be given; the line is never run",
                   1);
@@ -127,20 +134,20 @@ void WarnCommandLineTooLong(CompilerState& s, int n) {
 namespace {
 
 // The statement's text from operand token k on, as written.
-std::string WrittenFrom(const CompilerState& s, int k) {
+ByteText WrittenFrom(const CompilerState& s, int k) {
   int from = s.tokenColumn[k];
   if (from <= 0 || from > s.endColumn) return "";
   return s.messageLine.substr(static_cast<size_t>(from - 1), static_cast<size_t>(s.endColumn - from));
 }
 
 // A file name of a batch-file line as a Varnel literal.
-std::string Quoted(const std::string& token) {
+ByteText Quoted(const ByteText& token) {
   return !token.empty() && token[0] == '"' ? token : "\"" + token + "\"";
 }
 
 // What Varnel writes for an IF line of a batch file.
-std::string InsteadOfIf(const CompilerState& s) {
-  const std::string* t = s.tokens;
+ByteText InsteadOfIf(const CompilerState& s) {
+  const ByteText* t = s.tokens;
   bool isGoto = t[3] == "GOTO" && !t[4].empty() && t[5].empty();
   if (t[1] == "EXIST" && isGoto) return "?FILEEXI " + Quoted(t[2]) + " " + t[4];
   if (t[1] == "NOT" && t[2] == "EXIST" && t[4] == "GOTO" && !t[5].empty() && t[6].empty())
@@ -154,13 +161,13 @@ std::string InsteadOfIf(const CompilerState& s) {
 
 bool WarnBatchSyntax(CompilerState& s) {
   if (!s.UnixFace() || s.secondPass) return false;
-  const std::string& word = s.tokens[0];
-  std::string instead;
+  const ByteText& word = s.tokens[0];
+  ByteText instead;
   if (word == "IF") {
     instead = "IF is batch-file syntax, not Varnel; Varnel writes " + InsteadOfIf(s);
   } else if (word == "ECHO" || word == "@ECHO") {
-    std::string rest = WrittenFrom(s, 1);
-    std::string upper = UpperAscii(rest);
+    ByteText rest = WrittenFrom(s, 1);
+    ByteText upper = UpperAscii(rest);
     if (upper == "OFF" || upper == "ON" || word == "@ECHO")
       instead = word + " " + rest + " is not needed: a Varnel program shows none of its lines";
     else
@@ -188,7 +195,7 @@ bool WarnBatchSyntax(CompilerState& s) {
               "CLP%16";
   } else {
     for (int k = 1; k < kTokenCount && !s.tokens[k].empty(); k++) {
-      const std::string& t = s.tokens[k];
+      const ByteText& t = s.tokens[k];
       if (t.size() == 2 && t[0] == '%' && t[1] >= '0' && t[1] <= '9') {
         ReportWarning(s, t + " is a batch-file parameter; Varnel writes CLP%" + t.substr(1) +
                              " (declared with VARIABLE)", k);

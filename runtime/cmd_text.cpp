@@ -135,21 +135,19 @@ static inline void Copy32(uint32_t to, uint32_t from, uint32_t n) {
   PlatAreaCopy(kAreaVariables, to, from, static_cast<uint16_t>(n));
 }
 static inline bool Cut32(uint32_t e) { return EntryCut(static_cast<uint16_t>(e)); }
-// A whole value stored: the target loses any mark it had.
-static inline void StoredWhole(uint32_t e) {
-  if (g_rt.cutSeen) SetEntryCut(static_cast<uint16_t>(e), false);
-}
 
-// Each sets the target's length before it copies: the copy then ends the
-// command, and the characters it reads are not the length byte.
+// Each reads whether any mark is set once, clears the target's mark and
+// sets its length before it copies: the copy then ends the command, and
+// the characters it reads are not the length byte.
 
 void CmdSetVarEntries() {
   uint32_t at = g_rt.current;
   uint32_t e = EntryWord(at, 1), s = EntryWord(at, 2);
   uint32_t n = Length32(s);
-  if (n > Room32(e) || Cut32(s)) return CmdSetVar();
+  bool marks = g_rt.cutSeen;
+  if (n > Room32(e) || (marks && Cut32(s))) return CmdSetVar();
+  if (marks) SetEntryCut(static_cast<uint16_t>(e), false);
   SetLength32(e, n);
-  StoredWhole(e);
   Copy32(e + kVarEntryHeader, s + kVarEntryHeader, n);
 }
 
@@ -158,7 +156,7 @@ void CmdAppendEntries() {
   uint32_t at = g_rt.current;
   uint32_t e = EntryWord(at, 1), b = EntryWord(at, 2);
   uint32_t length = Length32(e), lb = Length32(b);
-  if (length + lb > Room32(e) || Cut32(e) || Cut32(b)) return CmdConcat();
+  if (length + lb > Room32(e) || (g_rt.cutSeen && (Cut32(e) || Cut32(b)))) return CmdConcat();
   SetLength32(e, length + lb);
   Copy32(e + kVarEntryHeader + length, b + kVarEntryHeader, lb);
 }
@@ -169,28 +167,32 @@ void CmdJoinEntries() {
   uint32_t at = g_rt.current;
   uint32_t e = EntryWord(at, 1), a = EntryWord(at, 2), b = EntryWord(at, 3);
   uint32_t la = Length32(a), lb = Length32(b);
-  if (la + lb > Room32(e) || (b == e && a != b) || Cut32(a) || Cut32(b)) return CmdConcat();
+  bool marks = g_rt.cutSeen;
+  if (la + lb > Room32(e) || (b == e && a != b) || (marks && (Cut32(a) || Cut32(b))))
+    return CmdConcat();
+  if (marks) SetEntryCut(static_cast<uint16_t>(e), false);
   SetLength32(e, la + lb);
-  StoredWhole(e);
   if (a != e) Copy32(e + kVarEntryHeader, a + kVarEntryHeader, la);
   Copy32(e + kVarEntryHeader + la, b + kVarEntryHeader, lb);
 }
 
+// The digits of the length, the last two in one word.
 void CmdLengthEntries() {
   uint32_t at = g_rt.current;
   uint32_t e = EntryWord(at, 1), s = EntryWord(at, 2);
   uint32_t v = Length32(s);
   uint32_t count = v >= 100 ? 3 : (v >= 10 ? 2 : 1);
-  if (count > Room32(e) || Cut32(s)) return CmdLength();
+  bool marks = g_rt.cutSeen;
+  if (count > Room32(e) || (marks && Cut32(s))) return CmdLength();
+  if (marks) SetEntryCut(static_cast<uint16_t>(e), false);
+  SetLength32(e, count);
   uint32_t chars = e + kVarEntryHeader;
-  if (v >= 100) {
+  if (count == 1) return PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v));
+  if (count == 3) {
     PlatAreaPut8(kAreaVariables, chars++, static_cast<uint8_t>('0' + v / 100));
     v %= 100;
   }
-  if (count >= 2) PlatAreaPut8(kAreaVariables, chars++, static_cast<uint8_t>('0' + v / 10));
-  PlatAreaPut8(kAreaVariables, chars, static_cast<uint8_t>('0' + v % 10));
-  SetLength32(e, count);
-  StoredWhole(e);
+  PlatAreaPut16(kAreaVariables, chars, static_cast<uint16_t>(0x3030u + (v / 10 | v % 10 << 8)));
 }
 
 void CmdMidString() {

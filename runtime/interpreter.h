@@ -52,8 +52,8 @@ inline constexpr uint32_t kJumpsBetweenPolls = 1024;
 // loader has checked every label and put the offset of the record to run
 // in its place.
 inline void JumpToSlot(int slot) {
-  if ((++g_rt.jumps & (kJumpsBetweenPolls - 1)) == 0) PlatBreakPoll();
   g_rt.cursor = RecordWord(slot);
+  if ((++g_rt.jumps & (kJumpsBetweenPolls - 1)) == 0) PlatBreakPoll();
 }
 // A branching inquiry: label slot 2 when the test holds, slot 3 otherwise.
 void Branch(bool holds);

@@ -116,14 +116,13 @@ void FindProgram(OwnFileReader* r) {
   uint32_t fileSize = 0;
   uint8_t sig[kSignatureSize];
   uint32_t got = 0;
-  bool ok = PlatOpenOwnFile(&handle) == 0 && PlatFileSize(handle, &fileSize) == 0 &&
-            fileSize >= kTrailerSize;
   uint32_t offset = 0;
   // The file's last bytes in one read: the trailer, and a program small
   // enough to lie within them, so that most programs read their own file
   // once.
   static_assert(kTrailerSize == 4, "the trailer is the file's last four bytes");
-  ok = ok && fileSize <= 0x7FFFFFFFu && ReaderStartAtEnd(r, handle, fileSize);
+  bool ok = PlatOpenOwnFile(&handle) == 0 && ReaderStartAtEnd(r, handle, &fileSize) &&
+            fileSize >= kTrailerSize && fileSize <= 0x7FFFFFFFu;
   if (ok) offset = GetU32(ReaderLastFour(r));
   // A trailer that points past the signature's room reads nothing.
   uint32_t limit = ok ? fileSize - kTrailerSize : 0;

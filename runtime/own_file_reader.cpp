@@ -30,13 +30,22 @@ void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit
   r->bufferLength = 0;
 }
 
-bool ReaderStartAtEnd(OwnFileReader* r, int handle, uint32_t size) {
-  uint32_t tail = size < kTailRead ? size : kTailRead;
-  uint32_t at = 0, got = 0;
-  ReaderStart(r, handle, size - tail, size);
-  if (PlatSeek(handle, static_cast<int32_t>(size - tail), kSeekStart, &at) != 0 ||
-      PlatRead(handle, r->buffer, tail, &got) != 0 || got != tail)
+bool ReaderStartAtEnd(OwnFileReader* r, int handle, uint32_t* size) {
+  uint32_t tail = kTailRead, at = 0, got = 0;
+  // The seek back from the end gives the file's length too; a file shorter
+  // than the read (never a program behind a model) is read whole.
+  if (PlatSeek(handle, -static_cast<int32_t>(kTailRead), kSeekEnd, &at) == 0 &&
+      at <= 0x7FFFFFFFu - kTailRead) {
+    *size = at + kTailRead;
+  } else if (PlatFileSize(handle, size) == 0 && *size < kTailRead &&
+             PlatSeek(handle, 0, kSeekStart, &at) == 0) {
+    tail = *size;
+    at = 0;
+  } else {
     return false;
+  }
+  ReaderStart(r, handle, at, *size);
+  if (PlatRead(handle, r->buffer, tail, &got) != 0 || got != tail) return false;
   r->bufferLength = tail;
   return true;
 }

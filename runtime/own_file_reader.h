@@ -17,10 +17,10 @@ struct OwnFileReader {
 
 // Starts reading at `position` (the file is positioned there already).
 void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit);
-// Reads the last bytes of the file, which is `size` bytes long (at least
-// 4), as many as the room takes, so that the trailer and, behind it, a
-// small program come in one read. False when the read fails.
-bool ReaderStartAtEnd(OwnFileReader* r, int handle, uint32_t size);
+// Reads the last bytes of the file, as many as the room takes, so that the
+// trailer and, behind it, a small program come in one read; sets *size to
+// the file's length. False when the seek or the read fails.
+bool ReaderStartAtEnd(OwnFileReader* r, int handle, uint32_t* size);
 // The 4 bytes that end the file, after ReaderStartAtEnd.
 const uint8_t* ReaderLastFour(const OwnFileReader* r);
 // Goes on reading at `position`, from the bytes at hand when they hold it,

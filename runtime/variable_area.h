@@ -31,9 +31,10 @@ inline uint16_t EntryChars(uint16_t e) { return static_cast<uint16_t>(e + kVarEn
 inline bool EntryShortDecimal(uint16_t e, int32_t* out) {
   uint32_t n = EntryLength(e);
   if (n - 1u > 8u) return false;
-  uint16_t chars = EntryChars(e);
-  uint32_t v = 0;
-  for (uint32_t i = 0; i < n; i++) {
+  uint32_t chars = e + kVarEntryHeader;
+  uint32_t v = PlatAreaGet8(kAreaVariables, chars) - static_cast<uint32_t>('0');
+  if (v > 9) return false;
+  for (uint32_t i = 1; i < n; i++) {
     uint32_t d = PlatAreaGet8(kAreaVariables, chars + i) - static_cast<uint32_t>('0');
     if (d > 9) return false;
     v = v * 10 + d;

@@ -56,7 +56,7 @@ bool Discard(void* context, const uint8_t*, uint32_t count) {
 // One compile of the source; returns false when it did not yield a program.
 bool CompileOnce(const std::string& src, uint64_t* bytes) {
   auto s = std::make_unique<CompilerState>();
-  std::string screen;
+  ByteText screen;
   s->screenCapture = &screen;
   s->outputName = "BENCH.EXE";
   SourceFromMemory(s->source, reinterpret_cast<const uint8_t*>(src.data()),

@@ -77,10 +77,12 @@ inline void PlatAreaPut8(PlatArea area, uint32_t offset, uint8_t value) {
   }
 }
 // Short texts, which most copies of a loop are, byte by byte inline: the
-// call of the string copy costs more than they do.
+// call of the string copy costs more than they do. Longer ones in double
+// words (platform/dos/dos_areas.cpp).
+void DosAreaCopyLong(PlatArea area, uint32_t to, uint32_t from, uint16_t count);
 inline void PlatAreaCopy(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
   if (count > 8) {
-    PlatAreaMove(area, to, from, count);
+    DosAreaCopyLong(area, to, from, count);
     return;
   }
   for (uint32_t i = 0; i < count; i++) PlatAreaPut8(area, to + i, PlatAreaGet8(area, from + i));

@@ -230,6 +230,7 @@ int PlatRead(int handle, void* buf, uint32_t count, uint32_t* got) {
 int PlatWrite(int handle, const void* buf, uint32_t count, uint32_t* wrote) {
   *wrote = 0;
   if (handle < 0 || (count == 0 && !ValidHandle(handle))) return kDosInvalidHandle;
+  HostSignalsArm();
   const uint8_t* p = static_cast<const uint8_t*>(buf);
   while (*wrote < count) {
     ssize_t n = write(handle, p + *wrote, count - *wrote);

@@ -205,6 +205,12 @@ size_t HostChildEnvironment(HostBuffer* out);
 // result free of links. False when there is none.
 bool HostProgramFromArgv0(const char* argv0, HostPath* out);
 
+// A descriptor just opened that took the place of a closed standard one
+// (0 to 2): moved above them, and the closed ones opened on /dev/null, so
+// that nothing the program opens later is taken for standard input or
+// output. Any other comes back as it is; -1 when the move fails.
+int HostAboveStandardFiles(int fd);
+
 // The host path of the program's own file, found when first asked for ("" when none).
 const char* HostOwnPath();
 

@@ -210,6 +210,7 @@ void Unlock(int fd) {
 }
 
 bool WriteAll(int fd, const char* bytes, size_t size) {
+  HostSignalsArm();
   size_t done = 0;
   while (done < size) {
     const ssize_t n = write(fd, bytes + done, size - done);

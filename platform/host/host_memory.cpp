@@ -112,6 +112,10 @@ int PlatOpenOwnFile(int* handle) {
     fd = openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return DosErrorFromErrno(errno, true);
   }
+  // The first file a program opens: where a standard descriptor was
+  // closed at start, it would otherwise be taken for it.
+  fd = HostAboveStandardFiles(fd);
+  if (fd < 0) return DosErrorFromErrno(errno, true);
   *handle = fd;
   return 0;
 }

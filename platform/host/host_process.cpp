@@ -94,9 +94,9 @@ bool IgnoredNow(int sig) {
   return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
 
-// Descriptors 0 to 2 that are closed at start are opened on /dev/null, so
-// that no file the program opens later is taken for standard input or
-// output (the program's own file read as keys, say).
+// Descriptors 0 to 2 that are closed are opened on /dev/null, so that no
+// file the program opens later is taken for standard input or output (the
+// program's own file read as keys, say).
 // One poll that waits for nothing tells all three apart: a closed one
 // comes back POLLNVAL.
 void OpenMissingStandardFiles() {
@@ -207,12 +207,8 @@ void InstallOne(int sig, SignalRole role) {
 }
 
 // What a program needs from its first instruction: Ctrl-Break reported by
-// the break check, and a write past the file-size limit failing with an
-// error instead of killing the program.
-void InstallStartSignals() {
-  InstallOne(SIGINT, SignalRole::kBreak);
-  InstallOne(SIGXFSZ, SignalRole::kIgnore);
-}
+// the break check.
+void InstallStartSignals() { InstallOne(SIGINT, SignalRole::kBreak); }
 
 }  // namespace
 
@@ -221,13 +217,15 @@ void InstallStartSignals() {
 // mode or under a cursor query, output held back, a child, a file that must
 // not outlive it unfinished. Until then each of these signals does what
 // its default does anyway, and a program that ends before (an empty one,
-// one that only computes) never spends the system calls. The real-time
+// one that only computes) never spends the system calls. SIGXFSZ is
+// ignored from the first write on, so that a write past the file-size
+// limit fails with an error instead of killing the program. The real-time
 // ones go without a search of the table for every signal number.
 void HostSignalsArm() {
   if (g_process.armed) return;
   g_process.armed = true;
   for (const HandledSignal& h : kHandledSignals) {
-    if (h.role != SignalRole::kBreak && h.role != SignalRole::kIgnore) {
+    if (h.role != SignalRole::kBreak) {
       InstallOne(h.sig, h.role);
     } else if (!g_process.read[h.sig]) {
       // Set at start; read here only where no start set them (a test).
@@ -295,10 +293,18 @@ void Finish() {
 
 }  // namespace
 
-// What both starts do first: standard descriptors, the signals the parent
-// ignored, the arguments and the system half of the layer.
-static void StartSystem(int argc, char** argv) {
+int HostAboveStandardFiles(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
   OpenMissingStandardFiles();
+  return moved;
+}
+
+// What both starts do first: the arguments and the system half of the
+// layer. A program's first file is its own, which HostAboveStandardFiles
+// keeps clear of a closed standard descriptor; a tool fills them at once.
+static void StartSystem(int argc, char** argv) {
   g_process.argc = argc;
   g_process.argv = argv;
   HostSystemStart(argc, argv);
@@ -320,9 +326,9 @@ void PlatStart(int argc, char** argv) {
 
 void PlatStartPlain(int argc, char** argv) {
   g_process.plain = true;
+  OpenMissingStandardFiles();
   StartSystem(argc, argv);
   // A tool may be stopped at any point of its work: every handler at once.
-  InstallOne(SIGXFSZ, SignalRole::kIgnore);
   HostSignalsArm();
   Install(SIGINT, OnDeadly, false);
   g_process.breakOff = 1;

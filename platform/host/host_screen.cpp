@@ -453,6 +453,7 @@ void PlaceScreen(int termRow) {
 
 // Writes all of s to fd; false on an error.
 bool WriteFully(int fd, const char* s, size_t n) {
+  HostSignalsArm();
   while (n > 0) {
     ssize_t w = write(fd, s, n);
     if (w < 0 && errno == EINTR) continue;

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/host_internal.h"
 #include "platform/host/host_terminal.h"
 #include "platform/platform.h"
 
@@ -30,6 +31,7 @@ bool LogSound(const char* word, long number) {
     n += FormatDecimal(number, buf + n);
   }
   buf[n++] = '\n';
+  HostSignalsArm();
   ssize_t w;
   do {
     w = write(fd, buf, n);

@@ -13,12 +13,15 @@ std::unique_ptr<PhaseRun> CompileText(const std::string& source, bool map) {
   run->state = std::make_unique<CompilerState>();
   run->source = source;
   CompilerState& s = *run->state;
-  s.screenCapture = &run->screen;
+  ByteText screen;
+  s.screenCapture = &screen;
   s.mapWanted = map;
   s.outputName = "TEST.EXE";
   SourceFromMemory(s.source, reinterpret_cast<const uint8_t*>(run->source.data()),
                    static_cast<uint32_t>(run->source.size()));
   CompileSource(s);
+  s.screenCapture = nullptr;
+  run->screen = Std(screen);
   return run;
 }
 

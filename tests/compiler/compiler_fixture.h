@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "compiler/compiler_state.h"
+#include "tests/support/own_text.h"
 #include "tests/support/process.h"
 
 struct PhaseRun {
   std::unique_ptr<CompilerState> state;
   std::string screen;
   std::string source;  // kept alive for the memory input
-  const std::string& listing() const { return state->listingPending; }
+  std::string listing() const { return Std(state->listingPending); }
 };
 
 // Compiles the source (pass 1, HALT, undeclared check, pass 2, map when

@@ -6,6 +6,7 @@
 #include "compiler/compiler_state.h"
 #include "compiler/scanner.h"
 #include "compiler/source_input.h"
+#include "tests/support/own_text.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ Scan ScanAll(const std::string& text) {
   static CompilerState s;  // large; reused
   s = CompilerState();
   Scan scan;
-  s.screenCapture = &scan.screen;
+  ByteText screen;
+  s.screenCapture = &screen;
   SourceFromMemory(s.source, reinterpret_cast<const uint8_t*>(text.data()),
                    static_cast<uint32_t>(text.size()));
   for (;;) {
@@ -29,10 +31,12 @@ Scan ScanAll(const std::string& text) {
     if (s.endOfSource) break;
     std::vector<std::string> tokens;
     for (int k = 0; k < kTokenCount && (k == 0 || !s.tokens[k].empty()); k++)
-      tokens.push_back(s.tokens[k]);
+      tokens.push_back(Std(s.tokens[k]));
     scan.statements.push_back(tokens);
-    scan.messageLines.push_back(s.messageLine);
+    scan.messageLines.push_back(Std(s.messageLine));
   }
+  s.screenCapture = nullptr;
+  scan.screen = Std(screen);
   scan.lines = s.lineNumber;
   scan.errorFlag = s.errorFlag;
   return scan;

@@ -75,6 +75,29 @@ TEST(SourceEncoding, TextConversionsAtTheEdges) {
   EXPECT_EQ(CodePointName(0x1F600), "U+1F600");
 }
 
+// A file is judged block by block as it is read: wherever the blocks are
+// cut, even inside a character, the judgement is the whole text's.
+TEST(SourceEncoding, BlockByBlockJudgementIsTheWholeTextsWhereverItIsCut) {
+  const std::string texts[] = {
+      "plain",           "a\xC3\xA9z",         "\xF0\x9F\x98\x80!", "\xE2\x94\x80\xCE\xB2",
+      "x\xC3",           "\xC3\x28",           "\xC0\x80",          "\xED\xA0\x80",
+      "\xE2\x94",        "\xF0\x9F\x98",       "\xFF",              "ok\xE2\x94\x80\x80",
+  };
+  for (const std::string& t : texts) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(t.data());
+    uint32_t n = static_cast<uint32_t>(t.size());
+    bool whole = IsUtf8BeyondAscii(bytes, n);
+    for (uint32_t a = 0; a <= n; a++)
+      for (uint32_t b = a; b <= n; b++) {
+        Utf8Scan scan;
+        Utf8ScanBlock(scan, bytes, a);
+        Utf8ScanBlock(scan, bytes + a, b - a);
+        Utf8ScanBlock(scan, bytes + b, n - b);
+        EXPECT_EQ(Utf8ScanBeyondAscii(scan), whole) << Hex(t) << " cut at " << a << ", " << b;
+      }
+  }
+}
+
 // The listing of a run keeps the encoding of its source: a UTF-8 source gets
 // a UTF-8 map, a code page 437 source its own bytes.
 TEST(SourceEncoding, ListingKeepsTheSourceEncoding) {

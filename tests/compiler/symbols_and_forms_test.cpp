@@ -12,8 +12,9 @@ std::vector<int> Operands(const CommandEntry& c) {
   return std::vector<int>(c.operands, c.operands + c.operandCount);
 }
 
-const CommandEntry& Command(const PhaseRun& run, int number) {
-  return run.state->commands.at(static_cast<size_t>(number - 1));
+CommandEntry Command(const PhaseRun& run, int number) {
+  EXPECT_LE(static_cast<size_t>(number), run.state->commands.size());
+  return run.state->commands[static_cast<size_t>(number - 1)];
 }
 
 bool Reported(const PhaseRun& run, const std::string& bracketed) {

@@ -43,16 +43,16 @@ const std::string kHello = "WRITELIN 'Hello'\r\n";
 // What a command line gives, as "field=value" words (and the names of the
 // flags that are set), or the usage error.
 std::string Described(const UnixOptions& o) {
-  if (!o.error.empty()) return o.error;
+  if (!o.error.empty()) return Std(o.error);
   std::string d;
   auto add = [&d](const std::string& word) { d += (d.empty() ? "" : " ") + word; };
-  const std::pair<const char*, const std::string*> texts[] = {{"source", &o.source},
+  const std::pair<const char*, const ByteText*> texts[] = {{"source", &o.source},
                                                               {"output", &o.output},
                                                               {"listingFile", &o.listingFile},
                                                               {"model", &o.model},
                                                               {"target", &o.target}};
   for (const auto& [name, value] : texts)
-    if (!value->empty()) add(std::string(name) + "=" + *value);
+    if (!value->empty()) add(std::string(name) + "=" + Std(*value));
   const std::pair<const char*, bool> flags[] = {{"listing", o.listing},
                                                 {"map", o.map},
                                                 {"quiet", o.quiet},
@@ -97,7 +97,7 @@ TEST(UnixOptions, ParsedTheGnuWay) {
   for (const auto& c : cases) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
-    EXPECT_EQ(Described(ParseUnixOptions(c.args)), c.want) << line;
+    EXPECT_EQ(Described(ParseUnixOptions(Own(c.args))), c.want) << line;
   }
 }
 
@@ -645,7 +645,7 @@ TEST(UnixFace, ColourOnlyOnATerminal) {
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << source;
   }
   std::vector<Diagnostic> one = {{2, false, "Label not defined: NOWHERE", "GOTO NOWHERE", 6, 7}};
-  EXPECT_EQ(FormatDiagnostics("bad.vrl", one, true),
+  EXPECT_EQ(FormatDiagnostics("bad.vrl", Own(one), true),
             "\x1b[1mbad.vrl:2:6:\x1b[0m \x1b[1;31merror:\x1b[0m Label not defined: NOWHERE\n"
             "    2 | GOTO NOWHERE\n"
             "      |      \x1b[1;32m^~~~~~~\x1b[0m\n");
@@ -789,6 +789,29 @@ TEST(UnixFace, CompileFromAReadOnlyFolder) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(Entries(d.file("ro")).empty());
   EXPECT_TRUE(d.exists("src/hello"));
+}
+
+// The Varnel source of --emit-vrl is written whole or not at all: when the
+// disk fills (here a file size limit) the file that stood at the name keeps
+// its bytes, and no partial or temporary file is left.
+TEST(UnixFace, VarnelSourceThatCannotBeWrittenLeavesNothingHalfWritten) {
+  TempDir d;
+  std::string batch;
+  for (int i = 0; i < 400; i++) batch += "ECHO line " + std::to_string(i) + " of a long batch file\r\n";
+  d.write("LONG.BAT", batch);
+  d.write("OLD.VRL", "; kept\r\n");
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  // 16 blocks of 512 bytes: far less than the source form of 400 lines.
+  spec.args = {"-c", "ulimit -f 16 && trap '' XFSZ && exec \"$0\" --emit-vrl -o OLD.VRL LONG.BAT",
+               UnixDravok()};
+  spec.cwd = d.path();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
+  ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_NE(r.err.find("dravok: error: cannot write OLD.VRL"), std::string::npos) << r.err;
+  EXPECT_EQ(d.read("OLD.VRL"), "; kept\r\n");
+  EXPECT_EQ(Entries(d.path()).size(), 2u);
 }
 
 }  // namespace

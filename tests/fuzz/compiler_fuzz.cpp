@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
-  std::string screen;
+  ByteText screen;
   {
     CompilerState s;
     s.screenCapture = &screen;
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b.screenCapture = &screen;
     b.sourceName = "FUZZ.BAT";
     b.outputName = "FUZZ.EXE";
-    TranslateBatch(b, std::string(reinterpret_cast<const char*>(data), size));
+    TranslateBatch(b, ByteText(reinterpret_cast<const char*>(data), size));
     if (b.errorFlag || b.aborted) return 0;
     std::string program;
     ProgramSink sink = {&program, Append};

@@ -15,6 +15,7 @@
 #include "compiler/source_input.h"
 #include "platform/platform.h"
 #include "runtime/fuzz_entry.h"
+#include "tests/support/own_text.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ bool Append(void* context, const uint8_t* bytes, uint32_t count) {
 // The program of a source, as it follows a model of no bytes.
 std::string Program(const std::string& source) {
   CompilerState s;
-  std::string screen;
+  ByteText screen;
   s.screenCapture = &screen;
   s.outputName = "T.EXE";
   SourceFromMemory(s.source, reinterpret_cast<const uint8_t*>(source.data()),
