@@ -98,8 +98,7 @@ void ByteText::resize(size_t n, char c) {
   append(n - size_, c);
 }
 
-ByteText& ByteText::append(const char* s, size_t n) {
-  if (n == 0) return *this;
+ByteText& ByteText::AppendGrowing(const char* s, size_t n) {
   const char* p = data();
   if (s >= p && s < p + size_) {  // a part of this text: copied before it moves
     ByteText copy(s, n);
@@ -112,8 +111,6 @@ ByteText& ByteText::append(const char* s, size_t n) {
   d[size_] = '\0';
   return *this;
 }
-
-ByteText& ByteText::append(const char* s) { return append(s, strlen(s)); }
 
 ByteText& ByteText::append(size_t n, char c) {
   if (n == 0) return *this;

@@ -8,6 +8,7 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 class ByteText {
  public:
@@ -49,8 +50,16 @@ class ByteText {
     p[size_] = '\0';
   }
   void pop_back() { data()[--size_] = '\0'; }
-  ByteText& append(const char* s, size_t n);
-  ByteText& append(const char* s);
+  ByteText& append(const char* s, size_t n) {
+    // Bytes of this very text always fit when no growth moves them.
+    if (n > Room() - size_) return AppendGrowing(s, n);
+    char* d = data();
+    memcpy(d + size_, s, n);
+    size_ += n;
+    d[size_] = '\0';
+    return *this;
+  }
+  ByteText& append(const char* s) { return append(s, strlen(s)); }
   ByteText& append(const ByteText& t) { return append(t.data(), t.size_); }
   ByteText& append(size_t n, char c);
   ByteText& operator+=(const ByteText& t) { return append(t.data(), t.size_); }
@@ -92,6 +101,7 @@ class ByteText {
   size_t Room() const { return capacity_ != 0 ? capacity_ : kLocal; }
   // Room for `need` bytes and the NUL.
   void Grow(size_t need);
+  ByteText& AppendGrowing(const char* s, size_t n);
 
   union {
     char* heap_;              // capacity_ != 0

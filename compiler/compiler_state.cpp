@@ -19,6 +19,6 @@ void ResetForPassOne(CompilerState& s) {
   s.literalIndex.Clear();
   s.labelIndex.Clear();
   for (bool& taken : s.parameterTaken) taken = false;
-  s.commandOfStatement.Clear();
+  s.labelledStatements.Clear();
   s.statementOrdinal = 0;
 }

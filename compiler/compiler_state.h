@@ -101,9 +101,15 @@ struct CompilerState {
   TextIndex labelIndex;     // label -> command number
   bool parameterTaken[kLastParameterId + 1] = {};      // CLP% numbers declared
 
-  // Statement ordinal -> index in `commands` of the command it produced in
-  // pass 1, or -1; pass 2 finds its current command through it.
-  StoreArray<int16_t> commandOfStatement;
+  // The statements whose command has label operands, in source order: the
+  // statement's ordinal and the index of its command in `commands`. Pass 2
+  // resolves their labels when it reads them again; no other statement
+  // needs its command then.
+  struct LabelledStatement {
+    uint32_t ordinal;
+    int16_t command;
+  };
+  StoreArray<LabelledStatement> labelledStatements;
   int statementOrdinal = 0;
 
   // Files.

@@ -30,19 +30,17 @@ static void PassOne(CompilerState& s) {
   DeclarePredefined(s, "ERRORLEVEL", "3", "000");
   DeclarePredefined(s, "DOSERROR", "5", "00000");
   ConDirectWrite(s, 2, 6, "source records read Pass 1...");
-  while (!s.aborted) {
+  for (uint32_t ordinal = 0; !s.aborted; ordinal++) {
     ReadStatement(s);
     if (s.endOfSource) break;
-    if (s.statementDropped) {
-      s.commandOfStatement.Add(int16_t{-1});
-      continue;
-    }
+    if (s.statementDropped) continue;
     const KeywordEntry* entry = LookupKeyword(s);
     s.currentOpcode = entry->opcode;
     for (int16_t& id : s.operandIds) id = 0;
     size_t before = s.commands.size();
     CompileStatement(s, entry);
-    s.commandOfStatement.Add(s.commands.size() > before ? static_cast<int16_t>(before) : int16_t{-1});
+    if (s.commands.size() > before && LabelSlotsOf(s.commands.RecordOf(before).opcode).count != 0)
+      s.labelledStatements.Add({ordinal, static_cast<int16_t>(before)});
   }
 }
 
@@ -52,16 +50,16 @@ static void PassTwo(CompilerState& s) {
   s.lineNumber = 0;
   s.secondPass = true;
   ConDirectWrite(s, 2, 6, "source records read Pass 2...");
-  size_t ordinal = 0;
-  for (;;) {
+  size_t next = 0;  // the next of the labelled statements
+  for (uint32_t ordinal = 0;; ordinal++) {
     ReadStatement(s);
     if (s.endOfSource) break;
     LookupKeyword(s);
-    int index = ordinal < s.commandOfStatement.size() ? s.commandOfStatement.Get(ordinal) : -1;
-    ordinal++;
-    if (index < 0) continue;
-    CommandTable::Record cmd = s.commands.RecordOf(static_cast<size_t>(index));
-    if (LabelSlotsOf(cmd.opcode).count != 0) ResolveLabels(s, static_cast<size_t>(index));
+    if (next >= s.labelledStatements.size()) continue;
+    CompilerState::LabelledStatement labelled = s.labelledStatements.Get(next);
+    if (labelled.ordinal != ordinal) continue;
+    next++;
+    ResolveLabels(s, static_cast<size_t>(labelled.command));
   }
 }
 

@@ -112,8 +112,13 @@ ByteText Utf8FromCp437(const ByteText& text) {
   ByteText out;
   out.reserve(text.size());
   char utf[4];
-  for (char c : text)
+  for (char c : text) {
+    if (static_cast<uint8_t>(c) < 0x80) {
+      out.push_back(c);
+      continue;
+    }
     out.append(utf, static_cast<size_t>(PlatUtf8OfCp437(static_cast<uint8_t>(c), utf)));
+  }
   return out;
 }
 

@@ -13,6 +13,9 @@ namespace {
 // DOS environment blocks hold at most 32 KiB.
 constexpr uint32_t kBlockMax = 0x8000;
 
+// The most room the own block is given beyond what DOS gave it.
+constexpr uint16_t kOwnRoomMax = 0x1000;
+
 uint16_t g_ownSeg = 0;
 uint8_t* g_own = nullptr;
 uint16_t g_ownSize = 0;
@@ -64,15 +67,35 @@ uint16_t FindMasterSegment() {
 
 }  // namespace
 
+// DOS gives a program a copy of its parent's strings with hardly any room
+// behind them, where a batch file run from the prompt sets its variables
+// in the master block itself: the own block gets a DOS block of the master
+// block's size (up to kOwnRoomMax) when DOS has one to spare, and the
+// children get that one.
 void DosEnvironmentStart() {
   uint16_t e = FarRead16(g_dosPsp, 0x2C);
   if (e == 0 || !IsControlBlockOf(static_cast<uint16_t>(e - 1), g_dosPsp)) return;
   uint16_t size = BlockBytes(e);
-  g_own = static_cast<uint8_t*>(PlatAllocate(size));
-  if (g_own == nullptr) return;
+  uint16_t master = FindMasterSegment();
+  uint16_t room = master != 0 ? BlockBytes(master) : 0;
+  if (room > kOwnRoomMax) room = kOwnRoomMax;
+  uint8_t* copy = room > size ? static_cast<uint8_t*>(PlatAllocate(room)) : nullptr;
   g_ownSeg = e;
   g_ownSize = size;
+  if (copy != nullptr) {
+    DosRegs r = DosRegsFor(0x4800);
+    r.bx = static_cast<uint16_t>(room / 16u);
+    if (DosInt21(&r) == 0) {
+      g_ownSeg = static_cast<uint16_t>(r.ax);
+      g_ownSize = room;
+    }
+  } else {
+    copy = static_cast<uint8_t*>(PlatAllocate(size));
+    if (copy == nullptr) return;
+  }
+  g_own = copy;
   FarGet(g_own, e, 0, size);
+  memset(g_own + size, 0, g_ownSize - size);
 }
 
 uint16_t DosOwnEnvironmentSegment() {

@@ -239,3 +239,59 @@ TEST(BatchInput, VarnelSourceIsWrittenOnceAndNotesWhatItCannotSay) {
 }
 
 }  // namespace
+
+namespace {
+
+// Run from the prompt, a batch file leaves what it SETs in the shell's
+// environment: the final values, a value SET in a loop and one removed.
+TEST(BatchEnvironment, SetsReachTheMasterEnvironment) {
+  TempDir dir;
+  dir.write("M.BAT", Joined({"@ECHO OFF", "SET KEPT=yes", "SET STALE=", "SET N=", ":AGAIN",
+                             "SET N=%N%x", "IF NOT \"%N%\"==\"xxx\" GOTO AGAIN",
+                             "ECHO [%STALE%] %N%"}));
+  ASSERT_EQ(Dravok(dir, {"-q", "M.BAT"}).exitCode, 0);
+  ProcessSpec spec;
+  spec.program = dir.file("M");
+  spec.cwd = dir.path();
+  spec.env["VARNEL_DRIVE_D"] = dir.path();
+  spec.env["PATH"] = "/usr/bin:/bin";
+  spec.env["STALE"] = "old";
+  spec.env["VARNEL_MASTER_ENV"] = dir.file("master.env");
+  spec.unsetEnv = {"COMSPEC", "VARNEL_SCREEN_DUMP", "TEMP", "TMP"};
+  ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.out, "[] xxx\n");
+  const std::string master = dir.read("master.env");
+  EXPECT_NE(master.find(std::string("KEPT=yes\0", 9)), std::string::npos) << master;
+  EXPECT_NE(master.find(std::string("N=xxx\0", 6)), std::string::npos) << master;
+  EXPECT_NE(master.find("STALE="), std::string::npos) << master;
+  EXPECT_EQ(master.find("STALE=old"), std::string::npos) << master;
+}
+
+// SETs that do not fit the environment say "Out of environment space" as
+// COMMAND.COM does, one line for each; those that fit reach the programs
+// the batch file starts, and the batch file goes on to its end.
+TEST(BatchEnvironment, SetsThatDoNotFitAreReported) {
+  TempDir dir;
+  std::vector<std::string> lines = {"@ECHO OFF"};
+  const int count = 60;  // 100 characters each: more than the 4 KiB of room
+  for (int i = 0; i < count; i++)
+    lines.push_back("SET A" + std::to_string(100 + i) + "=" + std::string(100, 'y'));
+  lines.push_back("SET > SETS.TXT");
+  lines.push_back("ECHO done");
+  dir.write("FULL.BAT", Joined(lines));
+  ASSERT_EQ(Dravok(dir, {"-q", "FULL.BAT"}).exitCode, 0);
+  ProcessResult r = RunOnD(dir, dir.file("FULL"));
+  EXPECT_EQ(r.exitCode, 0);
+  int reported = 0;
+  for (size_t at = 0; (at = r.out.find("Out of environment space\n", at)) != std::string::npos; at++)
+    reported++;
+  std::string sets = dir.read("SETS.TXT");
+  int seen = 0;
+  for (size_t at = 0; (at = sets.find(std::string(100, 'y'), at)) != std::string::npos; at++) seen++;
+  EXPECT_GT(reported, 0) << r.out;
+  EXPECT_GT(seen, 0) << sets;
+  EXPECT_EQ(reported + seen, count) << r.out << sets;
+  EXPECT_EQ(r.out.substr(r.out.size() - 5), "done\n");
+}
+
+}  // namespace

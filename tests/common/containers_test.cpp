@@ -9,6 +9,7 @@
 #include "common/byte_text.h"
 #include "common/record_array.h"
 #include "common/stable_order.h"
+#include "common/store_array.h"
 #include "common/text_index.h"
 
 static std::string S(const ByteText& t) { return std::string(t.data(), t.size()); }
@@ -164,4 +165,67 @@ TEST(OutOfMemoryDeathTest, ARequestTooLargeEndsThroughTheHandler) {
       },
       testing::ExitedWithCode(3), "handled");
   SetOutOfMemoryHandler(nullptr);
+}
+
+// Blocks of the store: given back blocks are handed out again, joined with
+// free neighbours, and the store's end comes back when its last block does.
+TEST(StoreBlocks, GivenBackBlocksAreReusedAndJoined) {
+  uint32_t ga = 0, gb = 0, gc = 0, gd = 0;
+  uint32_t a = StoreTake(100, &ga);
+  uint32_t b = StoreTake(200, &gb);
+  uint32_t c = StoreTake(300, &gc);
+  EXPECT_GE(ga, 100u);
+  EXPECT_EQ(b, a + ga);
+  EXPECT_EQ(c, b + gb);
+  StoreGive(a, ga);
+  StoreGive(b, gb);
+  uint32_t d = StoreTake(ga + gb, &gd);  // fits only in the two joined
+  EXPECT_EQ(d, a);
+  StoreGive(d, gd);
+  StoreGive(c, gc);  // the last block: the whole run goes back to the end
+  uint32_t e = StoreTake(ga + gb + gc, &gd);
+  EXPECT_EQ(e, a);
+  StoreGive(e, gd);
+}
+
+TEST(StoreArray, InterleavedGrowthKeepsEveryRecord) {
+  struct Pair {
+    int32_t key;
+    int16_t small;
+  };
+  StoreArray<Pair> one;
+  StoreArray<int32_t> two;
+  StoreBytes texts;
+  for (int i = 0; i < 20000; i++) {
+    one.Add(Pair{i, static_cast<int16_t>(i % 1000)});
+    two.Add(-i);
+    if (i % 97 == 0) texts.Add("T" + Decimal(i));
+  }
+  ASSERT_EQ(one.size(), 20000u);
+  for (size_t i = 0; i < one.size(); i += 7) {
+    ASSERT_EQ(one.Get(i).key, static_cast<int32_t>(i));
+    ASSERT_EQ(one.Get(i).small, static_cast<int16_t>(i % 1000));
+    ASSERT_EQ(two.Get(i), -static_cast<int32_t>(i));
+  }
+  EXPECT_EQ(S(texts.Get(0, 2)), "T0");
+  StoreArray<int32_t> moved(static_cast<StoreArray<int32_t>&&>(two));
+  EXPECT_TRUE(two.empty());
+  EXPECT_EQ(moved.Get(19999), -19999);
+  moved.ResizeZeroed(20010);
+  EXPECT_EQ(moved.Get(20005), 0);
+}
+
+TEST(StoreBytes, TextsLongerThanOneCopyComeBackWhole) {
+  StoreBytes bytes;
+  std::string big;
+  for (int i = 0; i < 70000; i++) big.push_back(static_cast<char>('a' + i % 26));
+  uint32_t at0 = bytes.Add("x", 1);
+  uint32_t at = bytes.Add(big.data(), big.size());
+  EXPECT_EQ(at0, 0u);
+  EXPECT_EQ(at, 1u);
+  EXPECT_EQ(S(bytes.Get(at, big.size())), big);
+  EXPECT_TRUE(bytes.Equals(at, big.data(), big.size()));
+  big[69999] = '!';  // only the last byte differs
+  EXPECT_FALSE(bytes.Equals(at, big.data(), big.size()));
+  EXPECT_EQ(bytes.size(), 70001u);
 }
