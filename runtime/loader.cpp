@@ -217,7 +217,8 @@ constexpr uint8_t kEndOpcode = 0;
 // loader's opcodes holds no command there.
 uint8_t RunOpcode(uint32_t at, uint8_t opcode, uint8_t count, uint8_t noEntry) {
   if (opcode >= kFirstRunOpcode && opcode <= kLastRunOpcode) return kEndOpcode;
-  if ((noEntry & 3) != 0) return opcode;
+  bool intoFirst = opcode == kOpSetVar || opcode == kOpLength || opcode == kOpConcat;
+  if ((noEntry & 3) != 0 || (!intoFirst && opcode != kOpCompare)) return opcode;
   uint16_t first = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader);
   uint16_t second = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u);
   if (opcode == kOpCompare) {
@@ -228,19 +229,12 @@ uint8_t RunOpcode(uint32_t at, uint8_t opcode, uint8_t count, uint8_t noEntry) {
     return kRunCompareSmall;
   }
   if (IsLiteralId(EntryId(first))) return opcode;
-  switch (opcode) {
-    case kOpSetVar:
-      return kRunSetVarEntries;
-    case kOpLength:
-      return kRunLengthEntries;
-    case kOpConcat:
-      // A third slot that names an entry makes it a join of operands 2
-      // and 3; a third slot that names none goes by its VarId.
-      if (count < 3) return kRunAppendEntries;
-      return (noEntry & 4) == 0 ? uint8_t{kRunJoinEntries} : opcode;
-    default:
-      return opcode;
-  }
+  if (opcode == kOpSetVar) return kRunSetVarEntries;
+  if (opcode == kOpLength) return kRunLengthEntries;
+  // CONCAT: a third slot that names an entry makes it a join of operands
+  // 2 and 3; a third slot that names none goes by its VarId.
+  if (count < 3) return kRunAppendEntries;
+  return (noEntry & 4) == 0 ? uint8_t{kRunJoinEntries} : opcode;
 }
 
 // Rewrites every record into the form the interpreter runs (described in

@@ -49,9 +49,11 @@ cp "$memory_build" "$work/DRAVOKM.EXE"
 cp "$bin/ZORVIK16.MDL" "$work/ZORVIK.MDL"
 . "$(dirname "$0")/../dosbox_timing.sh"
 dosbox_conf
-printf '@ECHO OFF\r\n' > "$work/EMPTY.BAT"
-printf '@ECHO OFF\r\nDRAVOK LINES > LINES.SCR\r\n' > "$work/LINES.BAT"
-printf '@ECHO OFF\r\nDRAVOKM BIG > BIG.SCR\r\n' > "$work/BIG.BAT"
+# Each run starts without the executable, so that no question waits.
+printf '@ECHO OFF\r\nIF EXIST LINES.EXE DEL LINES.EXE\r\nDRAVOK LINES < NUL > LINES.SCR\r\n' \
+  > "$work/LINES.BAT"
+printf '@ECHO OFF\r\nIF EXIST BIG.EXE DEL BIG.EXE\r\nDRAVOKM BIG < NUL > BIG.SCR\r\n' > "$work/BIG.BAT"
+printf '@ECHO OFF\r\nIF EXIST LINES.EXE DEL LINES.EXE\r\n' > "$work/EMPTY.BAT"
 
 start_ms=$(dosbox_least EMPTY.BAT)
 lines_ms=$(dosbox_least LINES.BAT)
@@ -65,6 +67,6 @@ store=$(sed -n 2p "$work/MEMORY.TXT" | tr -d '\r')
 heap=$(sed -n 3p "$work/MEMORY.TXT" | tr -d '\r')
 echo "DRAVOK16.EXE $(wc -c < "$bin/DRAVOK16.EXE") bytes"
 printf '  %-52s %8s ms\n' "1,000-line source in DOSBox (start-up taken off)" $((lines_ms - start_ms)) \
-  "largest program (8,411 lines) in DOSBox" $((big_ms - start_ms))
+  "largest program (8,410 lines) in DOSBox" $((big_ms - start_ms))
 echo "  at the end of the largest compile: $free bytes free in DOS's largest block,"
 echo "  the store $store bytes, the heap $heap bytes of the data segment"

@@ -37,10 +37,15 @@ inline uint16_t PlatAreaGet16(PlatArea area, uint32_t offset) {
     __asm__ volatile("pushw %%es\n\tmovw %w1, %%es\n\tmovw %%es:(%2), %0\n\tpopw %%es"
                      : "=&r"(value)
                      : "r"(g_dosAreaSegment[area]), "r"(at));
-  } else if (DosAreaInFs(area)) {
-    __asm__ volatile("movw %%fs:(%1), %0" : "=r"(value) : "r"(at));
   } else {
-    __asm__ volatile("movw %%gs:(%1), %0" : "=r"(value) : "r"(at));
+    // Widened as it is read, so that its users need no widening of their own.
+    uint32_t wide;
+    if (DosAreaInFs(area))
+      __asm__ volatile("movzwl %%fs:(%1), %0" : "=r"(wide) : "r"(at));
+    else
+      __asm__ volatile("movzwl %%gs:(%1), %0" : "=r"(wide) : "r"(at));
+    if (wide > 0xFFFFu) __builtin_unreachable();
+    value = static_cast<uint16_t>(wide);
   }
   return value;
 }
@@ -58,10 +63,14 @@ inline void PlatAreaPut16(PlatArea area, uint32_t offset, uint16_t value) {
 }
 inline uint8_t PlatAreaGet8(PlatArea area, uint32_t offset) {
   uint8_t value;
-  if (area == kAreaVariables) {
-    __asm__ volatile("movb %%fs:(%1), %0" : "=q"(value) : "r"(uint32_t{offset}));
-  } else if (area == kAreaCommands) {
-    __asm__ volatile("movb %%gs:(%1), %0" : "=q"(value) : "r"(uint32_t{offset}));
+  if (area == kAreaVariables || area == kAreaCommands) {
+    uint32_t wide;
+    if (area == kAreaVariables)
+      __asm__ volatile("movzbl %%fs:(%1), %0" : "=r"(wide) : "r"(uint32_t{offset}));
+    else
+      __asm__ volatile("movzbl %%gs:(%1), %0" : "=r"(wide) : "r"(uint32_t{offset}));
+    if (wide > 0xFFu) __builtin_unreachable();
+    value = static_cast<uint8_t>(wide);
   } else {
     PlatAreaGet(area, offset, &value, 1);
   }

@@ -508,7 +508,9 @@ void HostOutText(const char* s) { HostOutWrite(s, strlen(s)); }
 void HostOutLine(const char* s, size_t n) {
   HostOutWrite(s, n);
   size_t at = g_output.length;
-  if (at == sizeof(g_output.bytes)) {
+  // An empty buffer (an empty line first) goes the long way, which sets
+  // the handlers that write it out on a signal.
+  if (at == 0 || at == sizeof(g_output.bytes)) {
     HostOutWrite("\n", 1);
     return;
   }
