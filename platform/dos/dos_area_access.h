@@ -86,13 +86,25 @@ inline void PlatAreaPut8(PlatArea area, uint32_t offset, uint8_t value) {
   }
 }
 // Short texts, which most copies of a loop are, byte by byte inline: the
-// call of the string copy costs more than they do. Longer ones in double
-// words (platform/dos/dos_areas.cpp).
-void DosAreaCopyLong(PlatArea area, uint32_t to, uint32_t from, uint16_t count);
+// string instructions cost more than they do on these. Longer ones within
+// the variable block (in FS) in double words and then the one to three
+// bytes left, forwards: the ranges are apart or the same.
 inline void PlatAreaCopy(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
-  if (count > 8) {
-    DosAreaCopyLong(area, to, from, count);
+  if (count <= 8) {
+    for (uint32_t i = 0; i < count; i++) PlatAreaPut8(area, to + i, PlatAreaGet8(area, from + i));
     return;
   }
-  for (uint32_t i = 0; i < count; i++) PlatAreaPut8(area, to + i, PlatAreaGet8(area, from + i));
+  if (area != kAreaVariables) return PlatAreaMove(area, to, from, count);
+  uint32_t words = count >> 2u, bytes = count & 3u;
+  __asm__ volatile(
+      "pushw %%es\n\t"
+      "movw %%fs, %%ax\n\t"
+      "movw %%ax, %%es\n\t"
+      "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
+      "movl %%edx, %%ecx\n\t"
+      "rep movsb %%fs:(%%esi), %%es:(%%edi)\n\t"
+      "popw %%es"
+      : "+S"(from), "+D"(to), "+c"(words), "+d"(bytes)
+      :
+      : "eax", "memory");
 }

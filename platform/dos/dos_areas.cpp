@@ -140,25 +140,6 @@ void PlatAreaMove(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
   CopyIn(area, to, from, count, true, to > from);
 }
 
-// The ranges are apart or the same, so the copy goes forwards, in double
-// words and then the one to three bytes left. Only the variable block's
-// copies are made this way (its segment is in FS); others are moves.
-void DosAreaCopyLong(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
-  if (area != kAreaVariables) return PlatAreaMove(area, to, from, count);
-  uint32_t words = count >> 2, bytes = count & 3u;
-  __asm__ volatile(
-      "pushw %%es\n\t"
-      "movw %%fs, %%ax\n\t"
-      "movw %%ax, %%es\n\t"
-      "rep movsl %%fs:(%%esi), %%es:(%%edi)\n\t"
-      "movl %%edx, %%ecx\n\t"
-      "rep movsb %%fs:(%%esi), %%es:(%%edi)\n\t"
-      "popw %%es"
-      : "+S"(from), "+D"(to), "+c"(words), "+d"(bytes)
-      :
-      : "eax", "memory");
-}
-
 void PlatAreaFill(PlatArea area, uint32_t offset, uint8_t value, uint32_t count) {
   uint32_t to = offset;
   __asm__ volatile(

@@ -245,6 +245,45 @@ TEST(LzhArchive, OnlyPlainNamesAreStoredOrUnpacked) {
   EXPECT_EQ(error, "unsafe member name");
 }
 
+// A header is read whole into a block of its own: one padded by an
+// extension no reader needs is taken up to 2048 bytes, and a longer one is
+// damage, whatever the rest says. (Exactly 2048 cannot be tried: the low
+// byte of its size, 0, reads as the end mark.)
+TEST(LzhArchive, HeadersAreTakenUpToTheirLimit) {
+  std::vector<uint8_t> plain;
+  std::string error;
+  ASSERT_TRUE(LzhWrite({Member("A.TXT", Bytes("hello"))}, &plain, &error));
+  const size_t header = plain[0] | (plain[1] << 8);
+  for (const size_t size : {size_t{kLzhLargestHeader} - 1, size_t{kLzhLargestHeader} + 1}) {
+    SCOPED_TRACE(size);
+    // The last extension's "next size" now names one of type 7Fh.
+    const size_t extension = size - header;
+    std::vector<uint8_t> a(plain.begin(), plain.begin() + static_cast<long>(header) - 2);
+    a.push_back(static_cast<uint8_t>(extension & 0xFF));
+    a.push_back(static_cast<uint8_t>(extension >> 8));
+    a.push_back(0x7F);
+    a.insert(a.end(), extension - 3, 'p');
+    a.push_back(0);
+    a.push_back(0);
+    a.insert(a.end(), plain.begin() + static_cast<long>(header), plain.end());
+    a[0] = static_cast<uint8_t>(size & 0xFF);
+    a[1] = static_cast<uint8_t>(size >> 8);
+    a[27] = a[28] = 0;
+    const uint16_t crc = LzhCrc16(a.data(), size);
+    a[27] = static_cast<uint8_t>(crc & 0xFF);
+    a[28] = static_cast<uint8_t>(crc >> 8);
+    std::vector<LzhMember> out;
+    if (size < kLzhLargestHeader) {
+      ASSERT_TRUE(LzhRead(a.data(), a.size(), &out, &error)) << error;
+      ASSERT_EQ(out.size(), 1u);
+      EXPECT_EQ(out[0].data, Bytes("hello"));
+    } else {
+      EXPECT_FALSE(LzhRead(a.data(), a.size(), &out, &error));
+      EXPECT_EQ(error, "damaged header");
+    }
+  }
+}
+
 // Outside unpackers read the archive: the same bytes under the same names,
 // and lhasa, which keeps modes, gives the programs back runnable.
 TEST(LzhArchive, OutsideUnpackersGiveBackEveryMember) {

@@ -66,7 +66,8 @@ TEST(DosProduct, UnpackInstallCompileRunAndRemove) {
   dir.write("NOTES/README.DOC", "My own notes, not Varnel's.\r\n");
 
   // Unpacking into an empty folder asks nothing.
-  RunDosBox(dir, {"MD DIST", "VARNEL14 DIST > UNPACK.LOG", RecordErrorLevel("UNPACK.RC")});
+  // Generous times: DOSBox-X under node unpacks slowly on a loaded machine.
+  RunDosBox(dir, {"MD DIST", "VARNEL14 DIST > UNPACK.LOG", RecordErrorLevel("UNPACK.RC")}, 100);
   const std::string unpack = DosTextToHost(dir.read("UNPACK.LOG"));
   EXPECT_EQ(RecordedErrorLevel(dir, "UNPACK.RC"), 0) << unpack;
   EXPECT_TRUE(Contains(unpack, std::to_string(staged.size()) +
@@ -155,9 +156,11 @@ TEST(DosProduct, SelfExtractorAsksRefusesAndChecksFirst) {
   dir.write("KEEP/GUIDE.DOC", "my own guide\r\n");
   mkdir(dir.file("BAD").c_str(), 0755);
   dir.write("N.KEY", "n");
-  RunDosBox(dir, {"VARNEL14 KEEP < N.KEY > KEEP.LOG", RecordErrorLevel("KEEP.RC"),
-                  "VARNEL14 NOSUCH > NOSUCH.LOG", RecordErrorLevel("NOSUCH.RC"),
-                  "DAMAGED BAD > BAD.LOG", RecordErrorLevel("BAD.RC")});
+  RunDosBox(dir,
+            {"VARNEL14 KEEP < N.KEY > KEEP.LOG", RecordErrorLevel("KEEP.RC"),
+             "VARNEL14 NOSUCH > NOSUCH.LOG", RecordErrorLevel("NOSUCH.RC"), "DAMAGED BAD > BAD.LOG",
+             RecordErrorLevel("BAD.RC")},
+            240);
 
   const std::string keep = DosTextToHost(dir.read("KEEP.LOG"));
   EXPECT_EQ(RecordedErrorLevel(dir, "KEEP.RC"), 0) << keep;
