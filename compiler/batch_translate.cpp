@@ -428,6 +428,19 @@ struct Translator {
     EndProgram();
   }
 
+  // A batch text as a line of output. WRITELIN cuts a text to the 78
+  // characters of a screen line; a longer one (or one known only at run
+  // time) is written whole and then ended.
+  void ShowLine(const ByteText& text) {
+    int16_t value = Value(text, kLineVar);
+    if (IsLiteralId(value) && text.size() <= 78 && text.find('%') == ByteText::npos) {
+      Emit(kOpWriteLine, {value});
+      return;
+    }
+    Emit(kOpWrite, {value});
+    Emit(kOpWriteLine, {Literal("")});
+  }
+
   // ---- ECHO ON ----
   // While ECHO is on, each command is shown before it runs, as COMMAND.COM
   // shows it: a line end, the prompt, and the line with its parameters and
@@ -447,7 +460,7 @@ struct Translator {
     Emit(kOpSetVar, {Variable(kReturnVar), Literal(Decimal(number))});
     promptCalls.push_back(Emit(kOpGoto, {0}));
     promptReturns.push_back(PromptReturn{number, Next()});
-    Emit(kOpWriteLine, {Value(line, kLineVar)});
+    ShowLine(line);
   }
 
   // The prompt from PROMPT ($N$G when there is none), its $ codes put in:
@@ -533,7 +546,7 @@ struct Translator {
     if (t.empty()) return;
     ByteText upper = Upper(t);
     if (upper.starts_with("ECHO.")) {
-      Emit(kOpWriteLine, {Value(t.substr(5), kLineVar)});
+      ShowLine(t.substr(5));
       return;
     }
     size_t end = 0;
@@ -568,7 +581,7 @@ struct Translator {
       Emit(kOpWriteLine, {Literal(unit->echoOn ? "ECHO is on" : "ECHO is off")});
       return;
     }
-    Emit(kOpWriteLine, {Value(TrimLeft(shown), kLineVar)});
+    ShowLine(TrimLeft(shown));
   }
 
   void Set(const ByteText& rest, const ByteText& whole) {

@@ -7,7 +7,10 @@
 # as a batch file by the command interpreter inside a program on Linux;
 # compiled for DOS and run in DOSBox; run by DOSBox's own shell (DOSBox's
 # start-up taken off). Every run writes its result into OUT.TXT, which is
-# compared.
+# compared. DOSBox's cycles=max starts slow and speeds up while a program
+# keeps the processor busy, which weighs on an emulated program and not on
+# DOSBox's own shell (native code): the DOS figures are also given after a
+# warm-up program in the same session, whose own time is taken off.
 #   run.sh <bin dir>
 set -eu
 bin=$1
@@ -66,6 +69,27 @@ dosbox_conf
 printf '@ECHO OFF\r\nLOOP %s\r\n' "$args" > "$work/RUNLOOP.BAT"
 printf '@ECHO OFF\r\nLOOPC.EXE %s\r\n' "$args" > "$work/RUNC.BAT"
 printf '@ECHO OFF\r\n' > "$work/EMPTY.BAT"
+# The warm-up: about a second of counting in a compiled program.
+cat > "$work/WARM.VRL" <<'VRL'
+VARIABLE I 200
+VARIABLE J 200
+VARIABLE N 5
+LABEL L1
+CONCAT I 'x'
+SETVAR J ''
+LABEL L2
+CONCAT J 'x'
+LENGTH N J
+COMPARE N 150 E2 L2 E2
+LABEL E2
+LENGTH N I
+COMPARE N 150 E1 L1 E1
+LABEL E1
+VRL
+(cd "$work" && "$bin/dravok" -q --target=dos -o WARM.EXE WARM.VRL)
+printf '@ECHO OFF\r\nWARM\r\n' > "$work/WARMUP.BAT"
+printf '@ECHO OFF\r\nWARM\r\nLOOPC.EXE %s\r\n' "$args" > "$work/WARMC.BAT"
+printf '@ECHO OFF\r\nWARM\r\nCALL LOOP %s\r\n' "$args" > "$work/WARMS.BAT"
 start_ms=$(dosbox_least EMPTY.BAT)
 rm -f "$work/OUT.TXT"
 dos_compiled=$(dosbox_least RUNC.BAT)
@@ -77,3 +101,8 @@ dos_shell_out=$(tr -d '\r' < "$work/OUT.TXT" 2>/dev/null || true)
   { echo "DOSBox results differ: compiled '$dos_compiled_out', shell '$dos_shell_out'"; exit 1; }
 printf '  %-52s %6s ms\n' "DOSBox, compiled for DOS (start-up taken off)" $((dos_compiled - start_ms)) \
   "DOSBox, the batch file in DOSBox's shell (the same)" $((dos_shell - start_ms))
+warm_ms=$(dosbox_least WARMUP.BAT)
+warm_compiled=$(dosbox_least WARMC.BAT)
+warm_shell=$(dosbox_least WARMS.BAT)
+printf '  %-52s %6s ms\n' "DOSBox warmed up, compiled for DOS" $((warm_compiled - warm_ms)) \
+  "DOSBox warmed up, the batch file in DOSBox's shell" $((warm_shell - warm_ms))

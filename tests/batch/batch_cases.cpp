@@ -22,9 +22,9 @@ const std::vector<BatchCase>& BatchCases() {
       // While ECHO is on each command is shown, after a line end, behind the
       // prompt and with its variables put in; labels and @ lines are not.
       {"ECHO", "OnShowsEachCommand",
-       {"@PROMPT $Q$G$$", "SET X=1", "ECHO hi %X%", "@ECHO at", "REM rem", ":LBL", "ECHO OFF",
+       {"@PROMPT $Q$G$$", "SET X=1", "ECHO hi %X%", "REM rem", ":LBL", "ECHO OFF", "@ECHO at",
         "ECHO done"},
-       {}, {}, {}, "", "\n=>$SET X=1\n\n=>$ECHO hi 1\nhi 1\nat\n\n=>$REM rem\n\n=>$ECHO OFF\ndone\n",
+       {}, {}, {}, "", "\n=>$SET X=1\n\n=>$ECHO hi 1\nhi 1\n\n=>$REM rem\n\n=>$ECHO OFF\nat\ndone\n",
        0, {}, "", {"DOSBox's shell has no PROMPT and shows a command without the line end before it", ""}},
       // Remarks, @ and blank lines give nothing.
       {"REM", "RemarksAndColonsGiveNothing",
@@ -57,6 +57,14 @@ const std::vector<BatchCase>& BatchCases() {
        {"@ECHO OFF", "SET GREETING=hello world", "ECHO [%GREETING%]", "set greeting=bye",
         "ECHO [%GREETING%] [%greeting%]", "SET GREETING=", "ECHO [%GREETING%]%NOSUCH%."},
        {}, {}, {}, "", "[hello world]\n[bye] [bye]\n[].\n", 0, {}, ""},
+      // A value that grows in a loop fits, as it does at the prompt, and
+      // is shown whole, longer than a screen line.
+      {"Environment", "LongValueGrownInALoop",
+       {"@ECHO OFF", "SET X=", ":MORE", "SET X=%X%xxxxxxxxxx",
+        "IF NOT \"%X%\"==\"" + std::string(90, 'x') + "\" GOTO MORE", "ECHO %X%", "SET X="},
+       {}, {}, {}, "", std::string(90, 'x') + "\n", 0, {}, "",
+       {"the environment of DOSBox's COMMAND /C has no room for it: Not enough environment space "
+        "left.", ""}},
       {"Environment", "PathAndPromptKept",
        {"@ECHO OFF", "PATH D:\\TOOLS;D:\\BIN", "ECHO %PATH%", "PROMPT $P$G", "ECHO %PROMPT%",
         "PATH ;", "ECHO [%PATH%]"},
