@@ -91,22 +91,23 @@ void Allocate(PlatArea area, uint32_t size) {
   if (!PlatAreaAllocate(area, size)) OutOfMemory();
 }
 
-bool ReadU16(OwnFileReader* r, uint16_t* v) {
-  uint8_t b[2];
-  if (!ReaderRead(r, b, 2)) return false;
-  *v = GetU16(b);
-  return true;
-}
-
-bool ReadU32(OwnFileReader* r, uint32_t* v) {
-  uint8_t b[4];
-  if (!ReaderRead(r, b, 4)) return false;
-  *v = GetU32(b);
-  return true;
-}
-
 void RefuseIfTruncated(bool ok) {
   if (!ok) RefuseDamaged("program truncated");
+}
+
+// The next n bytes of the program, where the reader holds them; a file
+// that ends before them is refused.
+const uint8_t* Take(OwnFileReader* r, uint32_t n) {
+  const uint8_t* p = ReaderTake(r, n);
+  RefuseIfTruncated(p != nullptr);
+  return p;
+}
+
+// An area's head: its size in bytes and its count of records.
+void ReadAreaHead(OwnFileReader* r, uint32_t* size, uint16_t* count) {
+  const uint8_t* head = Take(r, 6);
+  *size = GetU32(head);
+  *count = GetU16(head + 4);
 }
 
 // Opens the own file, follows the trailer and checks the signature. Returns
@@ -129,7 +130,11 @@ void FindProgram(OwnFileReader* r) {
   // The signature is the reader's first bytes, so that it comes in the
   // same read as the program behind it.
   if (ok && offset <= limit && limit - offset >= kSignatureSize && ReaderMoveTo(r, offset, limit)) {
-    got = ReaderRead(r, sig, kSignatureSize) ? kSignatureSize : 0;
+    const uint8_t* at = ReaderTake(r, kSignatureSize);
+    if (at != nullptr) {
+      memcpy(sig, at, kSignatureSize);
+      got = kSignatureSize;
+    }
   }
   if (got != kSignatureSize || memcmp(sig, kProgramSignature, kSignatureSize) != 0) {
     if (handle >= 0 && NothingAppended(handle, fileSize)) RefuseMissing();
@@ -140,7 +145,7 @@ void FindProgram(OwnFileReader* r) {
 void LoadVariables(OwnFileReader* r) {
   uint32_t size = 0;
   uint16_t count = 0;
-  RefuseIfTruncated(ReadU32(r, &size) && ReadU16(r, &count));
+  ReadAreaHead(r, &size, &count);
   if (size > kMaxAreaSize) RefuseDamaged("variable area of 64 KiB or more");
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative variable count");
   g_rt.variableCount = static_cast<int16_t>(count);
@@ -148,8 +153,8 @@ void LoadVariables(OwnFileReader* r) {
   PlatAreaFill(kAreaVariables, 0, ' ', size);
   uint32_t offset = 0;
   for (uint16_t k = 0; k < count; k++) {
-    uint8_t entry[kVarEntryHeader + 255];
-    RefuseIfTruncated(ReaderRead(r, entry, kVarEntryHeader));
+    uint8_t entry[kVarEntryHeader];
+    memcpy(entry, Take(r, kVarEntryHeader), kVarEntryHeader);
     uint8_t maxLength = VarEntryMaxLength(entry);
     uint8_t valueLength = VarEntryLength(entry);
     if (offset + VarEntryAreaBytes(maxLength) > size)
@@ -157,9 +162,11 @@ void LoadVariables(OwnFileReader* r) {
     // An initial value longer than its room is cut to the maximum length.
     uint8_t kept = valueLength < maxLength ? valueLength : maxLength;
     SetVarEntryHeader(entry, VarEntryId(entry), maxLength, kept);
-    RefuseIfTruncated(ReaderRead(r, VarEntryChars(entry), kept));
-    RefuseIfTruncated(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
-    PlatAreaPut(kAreaVariables, offset, entry, static_cast<uint16_t>(VarEntryFileBytes(kept)));
+    const uint8_t* chars = Take(r, kept);
+    PlatAreaPut(kAreaVariables, offset, entry, kVarEntryHeader);
+    PlatAreaPut(kAreaVariables, offset + kVarEntryHeader, chars, kept);
+    if (kept < valueLength)
+      RefuseIfTruncated(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
     SetEntryCut(static_cast<uint16_t>(offset), kept < valueLength);
     offset += VarEntryAreaBytes(maxLength);
   }
@@ -181,8 +188,7 @@ void StoreParameters() {
 }
 
 void SkipReserved(OwnFileReader* r) {
-  uint16_t count = 0;
-  RefuseIfTruncated(ReadU16(r, &count));
+  uint16_t count = GetU16(Take(r, 2));
   int16_t words = static_cast<int16_t>(count);
   if (words > 0) RefuseIfTruncated(ReaderRead(r, nullptr, 2u * static_cast<uint32_t>(words)));
 }
@@ -286,7 +292,7 @@ void DecodeCommands(uint32_t end) {
 void LoadCommands(OwnFileReader* r) {
   uint32_t size = 0;
   uint16_t count = 0;
-  RefuseIfTruncated(ReadU32(r, &size) && ReadU16(r, &count));
+  ReadAreaHead(r, &size, &count);
   if (size > kMaxAreaSize) RefuseDamaged("command area of 64 KiB or more");
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative command count");
   g_rt.commandCount = static_cast<int16_t>(count);
@@ -302,12 +308,13 @@ void LoadCommands(OwnFileReader* r) {
   uint32_t offset = 0;
   for (uint16_t k = 1; k <= count; k++) {
     if (offset + kCommandEntryHeader > size) RefuseDamaged("command records do not fit their area");
-    uint8_t rec[kCommandEntryHeader + 2 * kMaxOperands];
-    RefuseIfTruncated(ReaderRead(r, rec, kCommandEntryHeader));
-    if (CommandOperandCount(rec) > kMaxOperands) RefuseDamaged("more than 8 operands");
-    uint32_t bytes = CommandEntryBytes(CommandOperandCount(rec));
+    const uint8_t* head = ReaderPeek(r, kCommandEntryHeader);
+    RefuseIfTruncated(head != nullptr);
+    uint8_t operands = CommandOperandCount(head);
+    if (operands > kMaxOperands) RefuseDamaged("more than 8 operands");
+    uint32_t bytes = CommandEntryBytes(operands);
     if (offset + bytes > size) RefuseDamaged("command records do not fit their area");
-    RefuseIfTruncated(ReaderRead(r, rec + kCommandEntryHeader, bytes - kCommandEntryHeader));
+    const uint8_t* rec = Take(r, bytes);  // the header with its operands
     if (CommandNumber(rec) != static_cast<int16_t>(k))
       RefuseDamaged("command numbers out of order");
     PlatAreaPut(kAreaCommands, offset, rec, static_cast<uint16_t>(bytes));

@@ -75,6 +75,43 @@ static bool Refill(OwnFileReader* r) {
   return true;
 }
 
+// Makes the next n bytes lie in the buffer, one after another: the bytes
+// at hand move to its front and the file fills the rest (as much as the
+// room and the limit allow). The file stays positioned at the buffer's end.
+static bool Gather(OwnFileReader* r, uint32_t n) {
+  uint32_t used = r->position - r->bufferStart;
+  uint32_t kept = used < r->bufferLength ? r->bufferLength - used : 0;
+  if (kept > 0) memmove(r->buffer, r->buffer + used, kept);
+  r->bufferStart = r->position;
+  r->bufferLength = kept;
+  uint32_t want = r->limit - r->position;
+  if (want > r->capacity) want = r->capacity;
+  while (r->bufferLength < n) {
+    uint32_t got = 0;
+    if (PlatRead(r->handle, r->buffer + r->bufferLength, want - r->bufferLength, &got) != 0 ||
+        got == 0)
+      return false;
+    r->bufferLength += got;
+  }
+  return true;
+}
+
+const uint8_t* ReaderPeek(OwnFileReader* r, uint32_t n) {
+  if (r->position > r->limit || n > r->limit - r->position || n > r->capacity) return nullptr;
+  uint32_t used = r->position - r->bufferStart;
+  if (used > r->bufferLength || n > r->bufferLength - used) {
+    if (!Gather(r, n)) return nullptr;
+    used = 0;
+  }
+  return r->buffer + used;
+}
+
+const uint8_t* ReaderTake(OwnFileReader* r, uint32_t n) {
+  const uint8_t* p = ReaderPeek(r, n);
+  if (p != nullptr) r->position += n;
+  return p;
+}
+
 bool ReaderRead(OwnFileReader* r, uint8_t* out, uint32_t n) {
   if (r->position > r->limit || n > r->limit - r->position) return false;
   while (n > 0) {

@@ -26,6 +26,13 @@ const uint8_t* ReaderLastFour(const OwnFileReader* r);
 // Goes on reading at `position`, from the bytes at hand when they hold it,
 // else from the file positioned there. False when the seek fails.
 bool ReaderMoveTo(OwnFileReader* r, uint32_t position, uint32_t limit);
+// The next n bytes (n at most the room: 512 on DOS), where they lie in the
+// reader's buffer, valid until the next call; nullptr, with nothing more
+// read, when they would pass the limit or the file fails. The loader takes
+// its records from here without copying them.
+const uint8_t* ReaderTake(OwnFileReader* r, uint32_t n);
+// The same bytes, left to be taken next.
+const uint8_t* ReaderPeek(OwnFileReader* r, uint32_t n);
 // Reads n bytes into out (out may be nullptr to skip them). False, with
 // nothing more read, when they would pass the limit or the file fails.
 bool ReaderRead(OwnFileReader* r, uint8_t* out, uint32_t n);

@@ -7,6 +7,7 @@
 // own block back in host form.
 #include <string.h>
 
+#include "common/record_array.h"  // RecordPlace
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
@@ -24,7 +25,18 @@ struct EnvironmentState {
   HostBuffer own;
   HostBuffer master;
 };
-EnvironmentState g_environment;
+// Made at its first use and never destroyed (the process's end frees the
+// blocks), so that a start registers no destructor for it.
+alignas(EnvironmentState) unsigned char g_environmentRoom[sizeof(EnvironmentState)];
+bool g_environmentMade = false;
+
+EnvironmentState& Environment() {
+  if (!g_environmentMade) {
+    new (g_environmentRoom, RecordPlace{}) EnvironmentState;
+    g_environmentMade = true;
+  }
+  return *reinterpret_cast<EnvironmentState*>(g_environmentRoom);
+}
 
 bool StartsWith(const char* s, const char* prefix) {
   return strncmp(s, prefix, strlen(prefix)) == 0;
@@ -205,29 +217,32 @@ size_t HostChildEnvironment(HostBuffer* out) {
 // never changes, and the drive mapping, fixed at start, so a block built
 // later is the block that a start would have built.
 void HostEnvironmentStart() {
-  HostBufferClear(&g_environment.own);
-  HostBufferClear(&g_environment.master);
+  if (!g_environmentMade) return;  // nothing built yet
+  HostBufferClear(&Environment().own);
+  HostBufferClear(&Environment().master);
 }
 
 uint8_t* PlatOwnEnvironment(uint16_t* size) {
-  if (g_environment.own.length == 0) {
+  HostBuffer& block = Environment().own;
+  if (block.length == 0) {
     HostBuffer strings;
     StartingStrings(&strings);
     const char* own = HostOwnPath();
     HostBuffer ownDos;
     if (own[0] != '\0') HostDosFormOfHostPath(own, strlen(own), &ownDos);
-    HostBuildEnvironmentBlock(strings, HostBufferText(&ownDos), kMinFree, &g_environment.own);
+    HostBuildEnvironmentBlock(strings, HostBufferText(&ownDos), kMinFree, &block);
   }
-  *size = static_cast<uint16_t>(g_environment.own.length);
-  return reinterpret_cast<uint8_t*>(g_environment.own.data);
+  *size = static_cast<uint16_t>(block.length);
+  return reinterpret_cast<uint8_t*>(block.data);
 }
 
 uint8_t* PlatMasterEnvironment(uint16_t* size) {
-  if (g_environment.master.length == 0) {
+  HostBuffer& block = Environment().master;
+  if (block.length == 0) {
     HostBuffer strings;
     StartingStrings(&strings);
-    HostBuildEnvironmentBlock(strings, nullptr, kMinFree, &g_environment.master);
+    HostBuildEnvironmentBlock(strings, nullptr, kMinFree, &block);
   }
-  *size = static_cast<uint16_t>(g_environment.master.length);
-  return reinterpret_cast<uint8_t*>(g_environment.master.data);
+  *size = static_cast<uint16_t>(block.length);
+  return reinterpret_cast<uint8_t*>(block.data);
 }

@@ -22,7 +22,7 @@ struct KeyboardState {
   int pendingScan = -1;  // the second read of a key without a character
   bool inputEnded = false;
 };
-KeyboardState g_keyboard;
+constinit KeyboardState g_keyboard;
 
 KeyDecoder& Decoder() {
   return HostInputIsTerminal() ? g_keyboard.terminalDecoder : g_keyboard.streamDecoder;

@@ -210,6 +210,8 @@ void InstallOne(int sig, SignalRole role) {
 // the break check.
 void InstallStartSignals() { InstallOne(SIGINT, SignalRole::kBreak); }
 
+void RestoreAtExit() { HostTerminalRestore(); }
+
 }  // namespace
 
 // The ending, fatal and job-control signals, set once the program has
@@ -224,6 +226,9 @@ void InstallStartSignals() { InstallOne(SIGINT, SignalRole::kBreak); }
 void HostSignalsArm() {
   if (g_process.armed) return;
   g_process.armed = true;
+  // The terminal and the held-back output also go back when the program
+  // leaves by exit() without PlatExit.
+  atexit(RestoreAtExit);
   for (const HandledSignal& h : kHandledSignals) {
     if (h.role != SignalRole::kBreak) {
       InstallOne(h.sig, h.role);
@@ -277,13 +282,6 @@ void ReadSettings() {
   }
 }
 
-void RestoreAtExit() { HostTerminalRestore(); }
-
-// Gives the terminal back also when the program leaves without PlatExit.
-struct TerminalGuard {
-  ~TerminalGuard() { HostTerminalRestore(); }
-} g_guard;
-
 void Finish() {
   HostScreenFinish();
   const char* dump = g_settings.screenDump;
@@ -317,9 +315,6 @@ void PlatStart(int argc, char** argv) {
   StartSystem(argc, argv);
   HostTerminalStart();
   InstallStartSignals();
-  static bool atExitSet = false;  // a fuzz target starts many programs
-  if (!atExitSet) atexit(RestoreAtExit);
-  atExitSet = true;
   HostTerminalEnterRaw();
   HostScreenStart();
 }

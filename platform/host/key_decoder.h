@@ -27,7 +27,7 @@ class KeyDecoder {
  public:
   static constexpr int kMaxOut = 4;  // most keys one Feed or Flush gives
 
-  explicit KeyDecoder(KeyMode mode) : mode_(mode) {}
+  constexpr explicit KeyDecoder(KeyMode mode) : mode_(mode) {}
 
   // Feeds one byte; stores the keys it completes into out (room for
   // kMaxOut) and returns how many.
