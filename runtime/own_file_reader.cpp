@@ -96,19 +96,32 @@ static bool Gather(OwnFileReader* r, uint32_t n) {
   return true;
 }
 
-const uint8_t* ReaderPeek(OwnFileReader* r, uint32_t n) {
-  if (r->position > r->limit || n > r->limit - r->position || n > r->capacity) return nullptr;
+// Where the next n bytes lie when the buffer holds them within the limit
+// (the common case: on the host the buffer takes the whole program), else
+// nullptr.
+[[gnu::always_inline]] static inline const uint8_t* AtHand(const OwnFileReader* r, uint32_t n) {
   uint32_t used = r->position - r->bufferStart;
-  if (used > r->bufferLength || n > r->bufferLength - used) {
-    if (!Gather(r, n)) return nullptr;
-    used = 0;
-  }
+  if (r->position > r->limit || n > r->limit - r->position || used > r->bufferLength ||
+      n > r->bufferLength - used)
+    return nullptr;
   return r->buffer + used;
 }
 
+// The next n bytes gathered into the buffer, or nullptr.
+static const uint8_t* Gathered(OwnFileReader* r, uint32_t n) {
+  if (r->position > r->limit || n > r->limit - r->position || n > r->capacity) return nullptr;
+  return Gather(r, n) ? r->buffer : nullptr;
+}
+
+const uint8_t* ReaderPeek(OwnFileReader* r, uint32_t n) {
+  const uint8_t* p = AtHand(r, n);
+  return p != nullptr ? p : Gathered(r, n);
+}
+
 const uint8_t* ReaderTake(OwnFileReader* r, uint32_t n) {
-  const uint8_t* p = ReaderPeek(r, n);
-  if (p != nullptr) r->position += n;
+  const uint8_t* p = AtHand(r, n);
+  if (p == nullptr && (p = Gathered(r, n)) == nullptr) return nullptr;
+  r->position += n;
   return p;
 }
 

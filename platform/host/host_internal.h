@@ -128,9 +128,6 @@ const char* HostDriveRoot(int drive);
 // False, with nothing appended, when no drive holds an absolute path.
 bool HostDosFormOfHostPath(const char* hostPath, size_t length, HostBuffer* out);
 
-// Case-blind comparison of the letters a to z; every other byte exact.
-bool HostCaseBlindEqual(const char* a, const char* b);
-
 // Whether a name matches a DOS search pattern: "*" and "*.*" match every
 // name; otherwise pattern and name are split at their last '.', and each
 // half matches case-blind with '*' for any run of characters and '?' for

@@ -156,6 +156,24 @@ bool Exists(const HostPath& dir, const char* name, size_t n) {
   return n <= NAME_MAX && HostPathJoin(&full, name, n) && lstat(full.text, &st) == 0;
 }
 
+// Case-blind comparison of the letters a to z; every other byte exact.
+bool CaseBlindEqual(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (FoldLetter(*a) != FoldLetter(*b)) return false;
+    if (*a == '\0') return true;
+  }
+}
+
+// Whether the form a parameter naming the host name has (look-alikes such
+// as U+03B2 converted) equals `wanted` case-blind, so that a name given on
+// the command line is found. Out of line: few names need it, and its
+// buffer stays out of the directory scan's frame.
+[[gnu::noinline]] bool ParameterFormEqual(const char* name, size_t length, const char* wanted) {
+  char loose[NAME_MAX + 1];
+  loose[HostCp437FromHost(name, length, reinterpret_cast<uint8_t*>(loose), NAME_MAX)] = '\0';
+  return CaseBlindEqual(loose, wanted);
+}
+
 // Looks components given in DOS form (code page 437) up in a host
 // directory, reading it at most once for them all: `base` (n bytes)
 // followed by each of `count` extensions. Exact names first: the name
@@ -184,38 +202,51 @@ void FindEntries(const HostPath& dir, const char* base, size_t n, const char* co
     char host[NAME_MAX + 1];
     bytes[i] = g_hostNameBytes != nullptr && g_hostNameBytes(wanted[i], length);
     size_t hostLength = bytes[i] ? 0 : HostTextFromDos(wanted[i], length, host, NAME_MAX);
-    if (!bytes[i] && hostLength <= NAME_MAX && Exists(dir, host, hostLength)) {
-      SetEntry(&found[i], host, hostLength);
-      got[i] = true;
-      continue;
+    // The host's form first (none for a name of host bytes), then the
+    // bytes as they stand where they differ from it.
+    const bool tryHost = !bytes[i] && hostLength <= NAME_MAX;
+    const bool same = tryHost && hostLength == length && memcmp(host, wanted[i], length) == 0;
+    const char* exact = tryHost && Exists(dir, host, hostLength) ? host : nullptr;
+    size_t exactLength = hostLength;
+    if (exact == nullptr && !same && Exists(dir, wanted[i], length)) {
+      exact = wanted[i];
+      exactLength = length;
     }
-    bool same = !bytes[i] && hostLength == length && memcmp(host, wanted[i], length) == 0;
-    if (!same && Exists(dir, wanted[i], length)) {
-      SetEntry(&found[i], wanted[i], length);
+    if (exact != nullptr) {
+      SetEntry(&found[i], exact, exactLength);
       got[i] = true;
-      continue;
+    } else {
+      looking[i] = missing = true;
     }
-    looking[i] = missing = true;
   }
   if (!missing) return;
   DIR* d = opendir(dir.text);
   if (d == nullptr) return;
   while (dirent* e = readdir(d)) {
-    if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
-    size_t length = strnlen(e->d_name, NAME_MAX);
-    char dos[NAME_MAX + 1];
-    size_t dosLength = HostTextToDos(e->d_name, length, dos);
-    dos[dosLength] = '\0';
-    // The form a parameter naming it has (look-alikes such as U+03B2
-    // converted), so that a name given on the command line is found.
-    char loose[NAME_MAX + 1];
-    loose[HostCp437FromHost(e->d_name, length, reinterpret_cast<uint8_t*>(loose), NAME_MAX)] =
-        '\0';
+    size_t length = 0;
+    unsigned bits = 0;  // every byte's bits together: below 80h for ASCII alone
+    for (; e->d_name[length] != '\0'; ++length) bits |= static_cast<uint8_t>(e->d_name[length]);
+    const bool ascii = bits < 0x80;
+    if (length <= 2 && e->d_name[0] == '.' && e->d_name[length - 1] == '.') continue;  // "." and ".."
+    // A name of ASCII alone (nearly every name) is its own DOS form and
+    // its own parameter form, so it is converted to neither and compared
+    // once. A name whose every character has its exact byte has its DOS
+    // form as its parameter form: that is made only for the few others.
+    char dosForm[NAME_MAX + 1];
+    const char* dos = e->d_name;
+    size_t dosLength = length;
+    if (!ascii) {
+      dosLength = HostTextToDos(e->d_name, length, dosForm);
+      dosForm[dosLength] = '\0';
+      dos = dosForm;
+    }
     bool converted = dosLength != length;
     for (int i = 0; i < count; ++i) {
       if (!looking[i]) continue;
-      if (!HostCaseBlindEqual(e->d_name, wanted[i]) &&
-          (bytes[i] || (!HostCaseBlindEqual(dos, wanted[i]) && !HostCaseBlindEqual(loose, wanted[i]))))
+      if (!CaseBlindEqual(e->d_name, wanted[i]) &&
+          (ascii || bytes[i] ||
+           (!CaseBlindEqual(dos, wanted[i]) &&
+            (converted || !ParameterFormEqual(e->d_name, length, wanted[i])))))
         continue;
       int order = got[i] ? strcmp(dos, best[i]) : -1;
       if (order == 0 && converted != bestConverted[i]) order = converted ? -1 : 1;
@@ -312,13 +343,6 @@ void ClearDrive(Drive* d) {
 // ---------------------------------------------------------------- internal
 
 bool (*g_hostNameBytes)(const char* name, size_t n) = nullptr;
-
-bool HostCaseBlindEqual(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (FoldLetter(*a) != FoldLetter(*b)) return false;
-    if (*a == '\0') return true;
-  }
-}
 
 void HostNamesStart() {
   // Only a mapped drive's paths are ever set, so only those need clearing

@@ -166,7 +166,9 @@ void OnContinue(int) {
 // the program's own handlers).
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
   if (g_process.read[sig] && g_process.ignoredAtStart[sig]) return;
-  struct sigaction sa = {};
+  // Handler, mask and flags are all the C library reads: the rest of the
+  // record (most of it room for a mask of 1,024 signals) is left as it is.
+  struct sigaction sa;
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a key read wakes up for Ctrl-Break
@@ -286,7 +288,9 @@ void Finish() {
   HostScreenFinish();
   const char* dump = g_settings.screenDump;
   if (!g_process.plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
-  HostTerminalRestore();
+  // Whatever the restore gives back (output held, raw mode, a cursor
+  // query's settings) was armed for first.
+  if (g_process.armed) HostTerminalRestore();
 }
 
 }  // namespace

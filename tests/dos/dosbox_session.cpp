@@ -108,6 +108,9 @@ const EmulatorDifference kDosBoxXDiffers[] = {
     {"Table/DosCommandsInDosBox.MatchWhatDos5Does/Redirection_InputOfAProgramFromAFile",
      "DOSBox-X's COMMAND.COM writes an empty line when the batch file run from the program "
      "through COMMAND /C ends"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/ECHO_OnShowsEachCommand",
+     "DOSBox-X's COMMAND.COM writes an empty line before an @ line while ECHO is on, where "
+     "DOSBox and DOS 5 show nothing for it"},
     {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/ECHO_TextKeptByteForByte",
      "DOSBox-X's COMMAND.COM writes ECHO is off. with a full stop where DOS 5 writes ECHO is off"},
     {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/ECHO_OnAndOffAsTheStateShows",

@@ -126,6 +126,31 @@ const std::vector<DosCommandCase>& DosCommandCases() {
        "A.TXT\nB.TXT\nSUB\nA.TXT\nB.TXT\nFile not found\n",
        {},
        "lists folders first"},
+      // ---------------------------------------------------------------- parameters
+      {"Parameters",
+       "RequiredParameterMissing",
+       {{"A.TXT", "a"}},
+       {},
+       {"DEL", "REN 'A.TXT'", "TYPE", "MD", "RD", "COPY", "CTTY", "WRITELIN 'done'"},
+       "",
+       "Required parameter missing\nRequired parameter missing\nRequired parameter missing\n"
+       "Required parameter missing\nRequired parameter missing\nRequired parameter missing\n"
+       "Required parameter missing\ndone\n",
+       {{"A.TXT", "a"}},
+       "says Required parameter missing. with a full stop for COPY alone; for the others it says "
+       "Illegal Path., The syntax of the command is incorrect., Unable to make: ., Unable to "
+       "remove: . or Illegal command: CTTY., or nothing (REN)"},
+      {"Parameters",
+       "TooManyParametersNamesTheFirstOneTooMany",
+       {{"A.TXT", "a"}, {"B.TXT", "b"}},
+       {},
+       {"DEL 'A.TXT' 'b.txt'", "ERASE 'A.TXT' 'B.TXT' 'C.TXT'", "REN 'A.TXT' 'C.TXT' 'd.txt'",
+        "DIR 'A.TXT' 'B.TXT'", "WRITELIN 'done'"},
+       "",
+       "Too many parameters - b.txt\nToo many parameters - B.TXT\nToo many parameters - d.txt\n"
+       "Too many parameters - B.TXT\ndone\n",
+       {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", kGone}, {"D.TXT", kGone}},
+       "says Illegal Path. for DEL and DIR and nothing for REN"},
       // ---------------------------------------------------------------- the rest
       {"SET",
        "ChangesOnlyTheInterpretersCopy",
