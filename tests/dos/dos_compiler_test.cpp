@@ -34,7 +34,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // One compile: the folder it runs in (a DOS name), its source file and
 // text, the compiler's parameters, the keys typed at its questions (none:
-// input from NUL) and the compiler started.
+// input from NUL), the compiler started, and a file put beside the source
+// (a model named by --model).
 struct Compile {
   std::string folder;
   std::string sourceFile;
@@ -42,6 +43,8 @@ struct Compile {
   std::vector<std::string> args;
   std::string keys = "";
   std::string compiler = "C:\\DRAVOK";
+  std::string besideName = "";
+  std::string besideBytes = "";
 };
 
 // What a compile left: its exit code, the executable it was asked for
@@ -72,6 +75,7 @@ std::string OutputOf(const Compile& c) {
 Outcome OnLinux(const Compile& c) {
   TempDir dir;
   dir.write(c.sourceFile, c.text);
+  if (!c.besideName.empty()) dir.write(c.besideName, c.besideBytes);
   ProcessSpec spec;
   spec.program = DravokExe();
   spec.args = c.args;
@@ -98,6 +102,7 @@ std::vector<Outcome> OnDos(const TempDir& dir, const std::vector<Compile>& compi
   for (const Compile& c : compiles) {
     mkdir(dir.file(c.folder).c_str(), 0755);
     dir.write(c.folder + "/" + c.sourceFile, c.text);
+    if (!c.besideName.empty()) dir.write(c.folder + "/" + c.besideName, c.besideBytes);
     std::string input = " < NUL";
     if (!c.keys.empty()) {
       dir.write(c.folder + "/KEYS.TXT", c.keys);
@@ -148,6 +153,15 @@ TEST_F(DosCompilerTest, SameExecutablesListingsAndExitCodesAsOnLinux) {
        {"BAD", "+M"}},
       {"NOMAP", "BAD.VRL", Lines({"COMPARE A B", "GOTO LATER", "VARIABLE 1X 3"}), {"BAD"}},
       {"UNKNOWN", "P.VRL", Lines({"HALT"}), {"P", "OUT", "X"}},
+      // Models named by --model that cannot be used: cut short, no MZ
+      // program, missing. Nothing is built and nothing is left behind.
+      {.folder = "CUTMODEL", .sourceFile = "P.VRL", .text = Lines({"HALT"}),
+       .args = {"P", "--model=CUT.MDL"}, .besideName = "CUT.MDL",
+       .besideBytes = ReadFileBytes(kDosModel).substr(0, 2000)},
+      {.folder = "NOTMZ", .sourceFile = "P.VRL", .text = Lines({"HALT"}),
+       .args = {"P", "--model=TEXT.MDL"}, .besideName = "TEXT.MDL",
+       .besideBytes = "not a program\r\n"},
+      {"NOMODEL", "P.VRL", Lines({"HALT"}), {"P", "--model=NONE.MDL"}},
   };
   const char* const examples[] = {"CLOCK", "MENU", "PATHS", "WORDS"};
   for (const char* e : examples)
@@ -161,6 +175,12 @@ TEST_F(DosCompilerTest, SameExecutablesListingsAndExitCodesAsOnLinux) {
   EXPECT_EQ(dos[3].exitCode, 1);
   EXPECT_EQ(dos[5].exitCode, 2);
   EXPECT_TRUE(dos[5].listing.empty());
+  for (const char* folder : {"CUTMODEL", "NOTMZ", "NOMODEL"}) {
+    const std::string screen = ReadIfThere(dir, std::string(folder) + "/SCREEN.TXT");
+    EXPECT_NE(screen.find("Cannot "), std::string::npos) << folder << ":\n" << screen;
+    EXPECT_FALSE(dir.exists(std::string(folder) + "/P.~V0")) << folder;
+  }
+  EXPECT_EQ(dos[6].exitCode, 2);
 }
 
 // The largest program the format allows compiles to the same bytes, and
