@@ -342,6 +342,9 @@ void PlatStartPlain(int argc, char** argv) {
     hook(code);
   }
 #endif
+  // Until the program has armed, nothing of its own is registered to run
+  // at exit (and it uses no C stdio), so the process ends at once.
+  if (!g_process.armed) _exit(code);
   exit(code);
 }
 
