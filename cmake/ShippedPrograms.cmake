@@ -204,9 +204,7 @@ function(_varnel_shipped_library lib)
 endfunction()
 
 # The same, named <library>_<variant> and compiled with `libc_compile` for
-# its C library headers. The "cxxprogram" variant keeps the toolchain's own
-# headers, which the C++ library needs; the project libraries it links are
-# taken in their ordinary shipped builds.
+# its C library headers.
 function(_varnel_shipped_library_as lib variant libc_compile)
   if(TARGET ${lib}_${variant})
     return()
@@ -303,51 +301,4 @@ function(varnel_shipped_program target)
     ${VARNEL_SHIPPED_LIBC_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_BINARY_DIR}/maps/$<TARGET_FILE_NAME:${target}>.map)
   target_link_libraries(${target} PRIVATE ${libraries} varnel_shipped_libc)
-endfunction()
-
-# A shipped program that uses the C++ library (DRAVOK.EXE): its own sources
-# and the libraries named are compiled with the shipped options against the
-# toolchain's headers, the project libraries they link (common, platform)
-# in their shipped builds. Against musl it links the C++ library's static
-# archive with musl's C library (platform/musl/cxx_support.cpp gives the two
-# names that archive expects of glibc, and ends the program where the C++
-# library would throw); otherwise it is static against glibc.
-function(varnel_shipped_cxx_program target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
-  add_executable(${target} ${arg_SOURCES})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  if(VARNEL_SHIPPED_LIBC STREQUAL "none")
-    target_compile_options(${target} PRIVATE ${VARNEL_PORTABLE_FLAGS})
-    target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
-    return()
-  endif()
-  set(libraries "")
-  foreach(lib ${arg_LIBRARIES})
-    _varnel_shipped_library_as(${lib} cxxprogram "")
-    list(APPEND libraries ${lib}_cxxprogram)
-  endforeach()
-  target_compile_options(${target} PRIVATE ${VARNEL_SHIPPED_COMPILE_OPTIONS})
-  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/maps)
-  target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LINK_OPTIONS}
-    -Wl,-Map=${CMAKE_BINARY_DIR}/maps/$<TARGET_FILE_NAME:${target}>.map)
-  if(VARNEL_SHIPPED_LIBC STREQUAL "musl")
-    set(support ${CMAKE_SOURCE_DIR}/platform/musl/cxx_support.cpp)
-    set(copies ${CMAKE_SOURCE_DIR}/platform/musl/string_ops.cpp)
-    target_sources(${target} PRIVATE ${support} ${copies})
-    # These two are compiled against musl's headers; a source file's options
-    # take no SHELL: groups, so each -isystem is joined to its folder.
-    string(REPLACE "SHELL:-isystem " "-isystem" libc_compile "${VARNEL_SHIPPED_LIBC_COMPILE}")
-    set_source_files_properties(${support} ${copies} TARGET_DIRECTORY ${target} PROPERTIES
-      COMPILE_OPTIONS "${libc_compile};-fno-tree-loop-distribute-patterns")
-    set(cxx_archives "")
-    foreach(name libstdc++.a libgcc_eh.a)
-      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
-        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-      list(APPEND cxx_archives ${path})
-    endforeach()
-    target_link_options(${target} PRIVATE ${VARNEL_SHIPPED_LIBC_LINK_OPTIONS})
-    target_link_libraries(${target} PRIVATE ${libraries} ${cxx_archives} varnel_shipped_libc)
-  else()
-    target_link_libraries(${target} PRIVATE ${libraries})
-  endif()
 endfunction()

@@ -120,6 +120,11 @@ class StoreBytes {
   uint32_t Add(const char* bytes, size_t n);
   uint32_t Add(const ByteText& t) { return Add(t.data(), t.size()); }
   ByteText Get(uint32_t at, size_t n) const;
+  // Copies out and overwrites bytes already added.
+  void Read(uint32_t at, void* out, uint16_t n) const { PlatStoreRead(block_.at() + at, out, n); }
+  void Put(uint32_t at, const void* bytes, uint16_t n) {
+    if (at + n <= size_) PlatStoreWrite(block_.at() + at, bytes, n);
+  }
   bool Equals(uint32_t at, const char* bytes, size_t n) const;
   void Clear() { size_ = 0; }
 

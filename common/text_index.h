@@ -44,13 +44,13 @@ class TextIndex {
   void Clear();
 
  private:
+  // 8 bytes: the slots are most of an index's memory. Each key is kept
+  // in keys_ after two bytes of its length (keys are cut to 65,535 bytes).
   struct Slot {
-    uint32_t used;  // 0: a free slot (new slots are zero bytes)
-    uint32_t hash;
-    uint32_t keyOffset;  // in keys_
-    uint32_t keyLength;
+    uint32_t key;  // the key's offset in keys_ plus 1; 0: a free slot
     int32_t value;
   };
+  bool KeyIs(const Slot& slot, const char* key, size_t length) const;
   static uint32_t Hash(const char* key, size_t length);
   // The slot that holds the key, or the free slot where it would go.
   size_t SlotOf(const char* key, size_t length, uint32_t hash, Slot* slot) const;

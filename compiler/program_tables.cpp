@@ -1,5 +1,7 @@
 #include "compiler/program_tables.h"
 
+#include <string.h>
+
 VariableEntry VariableTable::operator[](size_t i) const {
   Record r = records_.Get(i);
   return {r.id,
@@ -72,8 +74,21 @@ void LiteralTable::Clear() {
   texts_.Clear();
 }
 
+CommandTable::Record CommandTable::RecordOf(size_t i) const {
+  Record r{};
+  uint32_t at = offsets_.Get(i);
+  uint8_t head[4];
+  packed_.Read(at, head, 4);
+  memcpy(&r.number, head, 2);
+  r.opcode = head[2];
+  r.operandCount = head[3];
+  int n = r.operandCount < kMaxOperands ? r.operandCount : kMaxOperands;
+  if (n > 0) packed_.Read(at + 4, r.operands, static_cast<uint16_t>(2 * n));
+  return r;
+}
+
 CommandEntry CommandTable::operator[](size_t i) const {
-  Record r = records_.Get(i);
+  Record r = RecordOf(i);
   CommandEntry c{r.number, r.opcode, r.operandCount, ByteText(), {}};
   for (int k = 0; k < kMaxOperands; k++) c.operands[k] = r.operands[k];
   // The label of the command, if it has one: a binary search by command.
@@ -94,27 +109,32 @@ CommandEntry CommandTable::operator[](size_t i) const {
 }
 
 void CommandTable::Add(const CommandEntry& c) {
-  Record r;
-  r.number = c.number;
-  r.opcode = c.opcode;
-  r.operandCount = c.operandCount;
-  for (int k = 0; k < kMaxOperands; k++) r.operands[k] = c.operands[k];
+  int n = c.operandCount < kMaxOperands ? c.operandCount : kMaxOperands;
+  char bytes[4 + 2 * kMaxOperands];
+  memcpy(bytes, &c.number, 2);
+  bytes[2] = static_cast<char>(c.opcode);
+  bytes[3] = static_cast<char>(c.operandCount);
+  memcpy(bytes + 4, c.operands, 2u * static_cast<uint32_t>(n));
   if (!c.labelName.empty()) {
     uint16_t length = Length(c.labelName);
-    labels_.Add(Label{static_cast<uint32_t>(records_.size()), texts_.Add(c.labelName.data(), length),
+    labels_.Add(Label{static_cast<uint32_t>(offsets_.size()), texts_.Add(c.labelName.data(), length),
                       length});
   }
-  records_.Add(r);
+  offsets_.Add(packed_.Add(bytes, 4 + 2u * static_cast<uint32_t>(n)));
 }
 
 void CommandTable::SetOperand(size_t i, int slot, int16_t value) {
-  Record r = records_.Get(i);
-  r.operands[slot] = value;
-  records_.Set(i, r);
+  uint32_t at = offsets_.Get(i);
+  uint8_t head[4];
+  packed_.Read(at, head, 4);
+  // A slot past the command's operands would be the next command's bytes.
+  if (slot < 0 || slot >= head[3] || slot >= kMaxOperands) return;
+  packed_.Put(at + 4 + 2u * static_cast<uint32_t>(slot), &value, 2);
 }
 
 void CommandTable::Clear() {
-  records_.Clear();
+  packed_.Clear();
+  offsets_.Clear();
   labels_.Clear();
   texts_.Clear();
 }

@@ -105,16 +105,17 @@ class LiteralTable {
 
 class CommandTable {
  public:
+  // A command as it is kept: its operands beyond the count are 0.
   struct Record {
     int16_t number;
     uint8_t opcode;
     uint8_t operandCount;
     int16_t operands[kMaxOperands];
   };
-  size_t size() const { return records_.size(); }
-  bool empty() const { return records_.empty(); }
+  size_t size() const { return offsets_.size(); }
+  bool empty() const { return offsets_.empty(); }
   CommandEntry operator[](size_t i) const;
-  Record RecordOf(size_t i) const { return records_.Get(i); }
+  Record RecordOf(size_t i) const;
   TableWalk<CommandTable, CommandEntry> begin() const { return {this, 0}; }
   TableWalk<CommandTable, CommandEntry> end() const { return {this, size()}; }
   void Add(const CommandEntry& c);
@@ -128,7 +129,10 @@ class CommandTable {
     uint32_t text;
     uint16_t length;
   };
-  StoreArray<Record> records_;
+  // Each command packed as the command area holds it (number, opcode,
+  // count, then only its operands), found through its offset.
+  StoreBytes packed_;
+  StoreArray<uint32_t> offsets_;
   StoreArray<Label> labels_;
   StoreBytes texts_;
 };
