@@ -261,8 +261,13 @@ const char* ValueOf(const char* s, const char* name) {
 void ReadSettings() {
   HostSettings& g = g_settings;
   g = HostSettings{};
+  // The first letters wanted (N, T, V) by their low six bits: one bit test
+  // passes over most strings (the few others that share the bits are
+  // control or high bytes, which the switch passes over).
+  constexpr uint64_t kFirstLetters = 1ull << ('N' & 63) | 1ull << ('T' & 63) | 1ull << ('V' & 63);
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
     const char* s = *e;
+    if ((kFirstLetters >> (static_cast<uint8_t>(s[0]) & 63) & 1) == 0) continue;
     const char* v = nullptr;
     switch (s[0]) {
       case 'T':

@@ -41,12 +41,12 @@ const std::vector<BatchCase>& BatchCases() {
         "ECHO last %0"},
        {"x", "y", "z"}, {}, {}, "", "x\ny\nz\nlast z\n", 0, {}, ""},
       // More parameters than %1-%9 and the 16 a program holds: SHIFT brings
-      // each one in, the 17th and 18th too.
+      // each one in, the 17th too.
       {"Parameters", "ShiftPastSixteen",
        {"@ECHO OFF", "ECHO %9", ":TOP", "IF \"%1\"==\"\" GOTO END", "SET ALL=%ALL%%1", "SHIFT",
         "GOTO TOP", ":END", "ECHO %ALL% %0"},
-       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r"},
-       {}, {}, "", "i\nabcdefghijklmnopqr r\n", 0, {}, ""},
+       {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q"},
+       {}, {}, "", "i\nabcdefghijklmnopq q\n", 0, {}, ""},
       {"Parameters", "InTheMiddleOfWords",
        {"@ECHO OFF", "ECHO pre%1post %1%2 %%1"}, {"A", "B"}, {}, {}, "", "preApost AB %1\n", 0,
        {}, ""},

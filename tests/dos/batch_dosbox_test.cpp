@@ -92,4 +92,28 @@ std::string CaseName(const ::testing::TestParamInfo<BatchCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BatchInDosBox, ::testing::ValuesIn(BatchCases()), CaseName);
 
+// Run from the prompt, the compiled batch file leaves what it SETs in the
+// shell's environment, as the batch file itself does: the final values, a
+// value SET in a loop, and a variable removed.
+TEST(BatchDosEnvironment, SetsStayInTheShellsEnvironment) {
+  std::string why = DosTestsUnavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  dir.write("M.BAT", Joined({"@ECHO OFF", "SET KEPT=yes", "SET STALE=", "SET N=", ":AGAIN",
+                             "SET N=%N%x", "IF NOT \"%N%\"==\"xxx\" GOTO AGAIN",
+                             "ECHO [%STALE%] %N%"}));
+  ProcessSpec spec;
+  spec.program = std::string(VARNEL_BIN_DIR) + "/dravok";
+  spec.args = {"-q", "--target=dos", "-o", "M.EXE", "M.BAT"};
+  spec.cwd = dir.path();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
+  ASSERT_EQ(RunProcess(spec).exitCode, 0);
+  RunDosBox(dir, {"SET STALE=old", "M.EXE > OUT.LOG", "SET > SETS.LOG"});
+  EXPECT_EQ(DosTextToHost(dir.read("OUT.LOG")), "[] xxx\n");
+  std::string sets = DosTextToHost(dir.read("SETS.LOG"));
+  EXPECT_NE(sets.find("KEPT=yes\n"), std::string::npos) << sets;
+  EXPECT_NE(sets.find("N=xxx\n"), std::string::npos) << sets;
+  EXPECT_EQ(sets.find("STALE="), std::string::npos) << sets;
+}
+
 }  // namespace

@@ -1,9 +1,10 @@
 // The DOS product from end to end, in headless DOSBox on a drive that
-// holds nothing but the distribution and one file of the user's: the
+// holds nothing but the distribution and two files of the user's: the
 // self-extractor unpacks it, INSTALL installs it with typed answers,
 // DRAVOK compiles at the DOS prompt (a program that runs and sets
 // ERRORLEVEL, and a faulty source whose listing is the Linux compiler's),
-// and WENTRAX removes every product file and nothing else.
+// and WENTRAX removes every product file (the archives too) and nothing
+// else.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -62,8 +63,11 @@ TEST(DosProduct, UnpackInstallCompileRunAndRemove) {
   ASSERT_FALSE(staged.empty()) << "no DOS distribution in " << kDosDist;
   TempDir dir;
   dir.write("VARNEL14.EXE", ReadFileBytes(kDosDist + "VARNEL14.EXE"));
+  dir.write("VARNEL14.LZH", ReadFileBytes(kDosDist + "VARNEL14.LZH"));
   mkdir(dir.file("NOTES").c_str(), 0755);
   dir.write("NOTES/README.DOC", "My own notes, not Varnel's.\r\n");
+  // The Linux package is no DOS product file.
+  dir.write("NOTES/VARNEL14.LZH", ReadFileBytes(kDosDist + "../VARNEL14.LZH"));
 
   // Unpacking into an empty folder asks nothing.
   // Generous times: DOSBox-X under node unpacks slowly on a loaded machine.
@@ -128,9 +132,11 @@ TEST(DosProduct, UnpackInstallCompileRunAndRemove) {
     EXPECT_TRUE(Contains(removed, "\\VARNEL\\" + f + " deleted\n")) << f;
   }
   EXPECT_EQ(dir.read("NOTES/README.DOC"), "My own notes, not Varnel's.\r\n");
+  EXPECT_TRUE(dir.exists("NOTES/VARNEL14.LZH"));
   EXPECT_FALSE(Contains(removed, "NOTES")) << removed;
   if (compiler) {
     EXPECT_FALSE(dir.exists("VARNEL14.EXE")) << removed;
+    EXPECT_FALSE(dir.exists("VARNEL14.LZH")) << removed;
     EXPECT_TRUE(dir.exists("WORK/HELLO.EXE"));
   } else {
     EXPECT_TRUE(dir.exists("VARNEL/DRAVOK.EXE")) << "the stand-in is no product file";
