@@ -1,11 +1,10 @@
 // What a command-line tool (the compiler) needs on DOS beyond the services
 // of a compiled program: creating a file only when none stands at its name,
 // telling whether two names lead to one file, the files to delete when the
-// run is broken off, and the text conversions of its messages.
+// run is broken off. The text conversions are platform/shared/text_encoding.cpp.
 #include <string.h>
 
 #include "platform/dos/dos_internal.h"
-#include "platform/host/glyph_table.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
@@ -101,12 +100,3 @@ bool PlatHandleIsTerminal(int handle) {
   return (r.dx & 0x80) != 0 && (r.dx & 0x03) != 0;
 }
 
-int PlatUtf8OfCp437(uint8_t c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  return GlyphUtf8(c, out);
-}
-
-int PlatCp437OfUnicode(uint32_t cp) { return Cp437FromUnicode(cp); }
