@@ -1,15 +1,16 @@
 # Shared by the benchmarks that time a run in headless DOSBox. Source it
 # with $work set to the folder that DOSBox mounts as C:.
-#   dosbox_conf          writes $work/dosbox.conf: fastest core, no sound
+#   dosbox_conf [CYCLES] writes $work/dosbox.conf: fastest core, no sound,
+#                        cycles=max unless CYCLES is given ("fixed 300000")
 #   dosbox_ms BATCH      wall milliseconds of one run of BATCH in DOSBox
 #   dosbox_least BATCH   the best of three runs (DOSBox's start-up varies by
 #                        tens of milliseconds)
 now() { date +%s%N; }
 dosbox_conf() {
-  cat > "$work/dosbox.conf" <<'CONF'
+  cat > "$work/dosbox.conf" <<CONF
 [cpu]
 core=dynamic
-cycles=max
+cycles=${1:-max}
 [sblaster]
 sbtype=none
 [speaker]

@@ -10,7 +10,8 @@
 # compared. DOSBox's cycles=max starts slow and speeds up while a program
 # keeps the processor busy, which weighs on an emulated program and not on
 # DOSBox's own shell (native code): the DOS figures are also given after a
-# warm-up program in the same session, whose own time is taken off.
+# warm-up program in the same session, whose own time is taken off, and
+# with a fixed cycle count, where no speed governor weighs on either.
 #   run.sh <bin dir>
 set -eu
 bin=$1
@@ -106,3 +107,12 @@ warm_compiled=$(dosbox_least WARMC.BAT)
 warm_shell=$(dosbox_least WARMS.BAT)
 printf '  %-52s %6s ms\n' "DOSBox warmed up, compiled for DOS" $((warm_compiled - warm_ms)) \
   "DOSBox warmed up, the batch file in DOSBox's shell" $((warm_shell - warm_ms))
+dosbox_conf "fixed 300000"
+# Here the compiled loop is shorter than the spread of DOSBox's own start-up,
+# so whole runs are shown beside the empty one.
+fixed_start=$(dosbox_least EMPTY.BAT)
+fixed_compiled=$(dosbox_least RUNC.BAT)
+fixed_shell=$(dosbox_least RUNLOOP.BAT)
+echo "  DOSBox at cycles=fixed 300000, whole runs (best of 3):"
+printf '    %-50s %6s ms\n' "an empty batch file" "$fixed_start" \
+  "compiled for DOS" "$fixed_compiled" "the batch file in DOSBox's shell" "$fixed_shell"
