@@ -120,6 +120,10 @@ struct CompilerState {
   bool listingNamed = false;
   bool listingDeletable = true;  // false for a device: an unfinished run leaves it
   int listingHandle = -1;
+  // A listing that may be replaced is written under a name of its own
+  // beside it and renamed over it at the end, so that two compiles in one
+  // folder never write into one file: the listing is always one run's.
+  ByteText listingTemporary;
   ByteText listingPending;  // written to the listing at the next flush
   bool listingFailed = false;
   ByteText temporaryName;  // the executable being written, until it is renamed

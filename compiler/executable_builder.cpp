@@ -5,6 +5,7 @@
 #include "common/program_writer.h"
 #include "compiler/file_names.h"
 #include "compiler/target_options.h"
+#include "compiler/temporary_file.h"
 #include "compiler/text_encoding.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
@@ -79,36 +80,6 @@ bool WriteCompiledProgram(const CompilerState& s, ProgramSink sink, uint32_t mod
                  static_cast<uint8_t>(strlen(kTailText)));
   WriteTrailer(&w, modelSize);
   return !w.failed;
-}
-
-// Creates the file beside the output that the executable is written to
-// before it is renamed into place: its base with ".~V0" to ".~V9", the
-// first that can be created new, so that two compiles to one output at
-// once each write a file of their own and the last rename wins. A run
-// removes its own on every way out, so when all ten exist they are
-// leftovers of runs that were killed outright: the first that can be
-// deleted is taken again, and a leftover never blocks a compile. The name
-// is registered for deletion before the file exists, so that no signal
-// can come between its creation and its registration and leave it behind.
-// Returns 0 or the DOS error of the last attempt.
-static int CreateTemporary(const ByteText& output, ByteText& name, int& handle) {
-  ByteText base = CutAtExtension(output);
-  int rc = kDosFileExists;
-  for (int pass = 0; pass < 2; pass++)
-    for (char digit = '0'; digit <= '9'; digit++) {
-      name = base + ".~V" + digit;
-      uint8_t attributes = 0;
-      bool exists = PlatGetAttributes(name.c_str(), &attributes) == 0;
-      if (exists && (pass == 0 || (attributes & kAttrDirectory) != 0 || PlatDelete(name.c_str()) != 0))
-        continue;
-      if (!PlatDeleteIfInterrupted(name.c_str())) return kDosNoMemory;
-      rc = PlatCreateNewExecutable(name.c_str(), &handle);
-      if (rc == 0) return 0;
-      PlatForgetIfInterrupted(name.c_str());
-      if (rc != kDosFileExists) return rc;  // taken meanwhile by another compile: try the next
-    }
-  name.clear();
-  return rc;
 }
 
 // Copies the model in blocks of up to 1028 bytes; returns the bytes copied
@@ -194,7 +165,7 @@ bool BuildExecutable(CompilerState& s, const ByteText& modelName, ByteText& prob
   }
   ByteText temporary;
   FileSink out;
-  rc = CreateTemporary(s.outputName, temporary, out.handle);
+  rc = CreateTemporary(s.outputName, "~V", true, temporary, out.handle);
   if (rc != 0) {
     PlatClose(model);
     problem = "Cannot create " + NameToShow(s.outputName) + DosReason(rc) + ".";

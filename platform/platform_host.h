@@ -110,9 +110,11 @@ void PlatForgetIfInterrupted(const char* name);
 // removed first: the writing never reaches another file, nor waits.
 int PlatCreateAfresh(const char* name, int* handle);
 
-// Creates a file that can be run as a program, as PlatCreateExecutable
-// does, but only when nothing stands at the name: 80 (file exists)
+// Create a file only when nothing stands at the name: 80 (file exists)
 // otherwise, also when another process created it a moment before.
+// PlatCreateNew makes a plain file as PlatCreate does, PlatCreateNewExecutable
+// one that can be run as a program, as PlatCreateExecutable does.
+int PlatCreateNew(const char* name, int* handle);
 int PlatCreateNewExecutable(const char* name, int* handle);
 
 // Whether an open handle is a terminal (a character device DOS would call

@@ -77,7 +77,10 @@ void PlatForgetIfInterrupted(const char* name) {
 // No links, FIFOs or second names on DOS: a plain create.
 int PlatCreateAfresh(const char* name, int* handle) { return PlatCreate(name, handle); }
 
-// Function 5Bh creates a file only where none exists (error 80).
+// Function 5Bh creates a file only where none exists (error 80); DOS has
+// no mode that makes a file runnable, so both kinds are the same call.
+int PlatCreateNew(const char* name, int* handle) { return PlatCreateNewExecutable(name, handle); }
+
 int PlatCreateNewExecutable(const char* name, int* handle) {
   char n[kNameRoom];
   size_t length = strnlen(name, kNameRoom);

@@ -200,6 +200,8 @@ int PlatCreateExecutable(const char* name, int* handle) {
   return CreateFile(name, 0777, true, handle);
 }
 
+int PlatCreateNew(const char* name, int* handle) { return CreateFile(name, 0666, false, handle, true); }
+
 int PlatCreateNewExecutable(const char* name, int* handle) {
   return CreateFile(name, 0777, true, handle, true);
 }

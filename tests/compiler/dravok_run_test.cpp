@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -425,6 +427,57 @@ TEST_F(DravokRun, CompilesToOneOutputAtOnceAllSucceed) {
   EXPECT_EQ(whole.substr(0, StandInModel().size()), StandInModel());
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find(".~V"), std::string::npos) << e.path();
+}
+
+// A listing is written beside its name and renamed over it, so compiles in
+// one folder at once leave one whole listing, the last one's. Written into
+// one file, a long listing and a short one that began meanwhile left the
+// short one, zero bytes and the long one's tail.
+TEST_F(DravokRun, CompilesInOneFolderAtOnceLeaveOneWholeListing) {
+  std::string longSource;
+  for (int i = 0; i < 20000; i++) longSource += "SETVAR\r\n";  // an error on every line
+  dir.write("long.vrl", longSource);
+  dir.write("short.vrl", "WRITELIN 'the other one'\r\n");
+  auto start = [&](const char* source) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(99);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::string dravok = std::string(VARNEL_BIN_DIR) + "/dravok";
+      execl(dravok.c_str(), "dravok", "-q", "-m", source, static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    return pid;
+  };
+  auto finish = [](pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string listings[2];
+  auto began = std::chrono::steady_clock::now();
+  const int longCode = finish(start("long.vrl"));
+  auto longTime = std::chrono::steady_clock::now() - began;
+  listings[0] = dir.read("QELVIN.ERR");
+  ASSERT_EQ(finish(start("short.vrl")), 0);
+  listings[1] = dir.read("QELVIN.ERR");
+  ASSERT_GT(listings[0].size(), 200000u);
+  // Short runs one after another in the first third of the long one, while
+  // it writes its listing, so that the long one ends last.
+  began = std::chrono::steady_clock::now();
+  pid_t longRun = start("long.vrl");
+  ASSERT_GT(longRun, 0);
+  while (std::chrono::steady_clock::now() - began < longTime / 3) {
+    pid_t shortRun = start("short.vrl");
+    ASSERT_GT(shortRun, 0);
+    EXPECT_EQ(finish(shortRun), 0);
+  }
+  EXPECT_EQ(finish(longRun), longCode);
+  std::string listing = dir.read("QELVIN.ERR");
+  EXPECT_TRUE(listing == listings[0] || listing == listings[1]) << listing.size();
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().extension().string().rfind(".~", 0), std::string::npos) << e.path();
 }
 
 TEST_F(DravokRun, BinarySourceEndsCleanly) {
