@@ -99,31 +99,32 @@ bool PlatStoreReserve(uint32_t bytes) {
   return true;
 }
 
-void PlatStoreRead(uint32_t offset, void* out, uint16_t count) {
-  uint8_t* to = static_cast<uint8_t*>(out);
-  uint16_t inside = Inside(offset, count);
+// Copies the `inside` bytes at `offset` out of the store into `out`, or
+// into it from `in` when `out` is null, in pieces that never run past the
+// end of a segment.
+static void CopyPieces(uint32_t offset, uint8_t* out, const uint8_t* in, uint16_t inside) {
   for (uint16_t done = 0; done < inside;) {
     uint32_t at = offset + done;
     uint16_t within = static_cast<uint16_t>(at & 15u);
     uint32_t room = 0x10000u - within;
     uint32_t left = static_cast<uint32_t>(inside - done);
     uint16_t n = static_cast<uint16_t>(left < room ? left : room);
-    FarGet(to + done, static_cast<uint16_t>(g_storeSegment + (at >> 4)), within, n);
+    uint16_t segment = static_cast<uint16_t>(g_storeSegment + (at >> 4));
+    if (out != nullptr)
+      FarGet(out + done, segment, within, n);
+    else
+      FarPut(segment, within, in + done, n);
     done = static_cast<uint16_t>(done + n);
   }
+}
+
+void PlatStoreRead(uint32_t offset, void* out, uint16_t count) {
+  uint8_t* to = static_cast<uint8_t*>(out);
+  uint16_t inside = Inside(offset, count);
+  CopyPieces(offset, to, nullptr, inside);
   for (uint16_t i = inside; i < count; i++) to[i] = 0;
 }
 
 void PlatStoreWrite(uint32_t offset, const void* in, uint16_t count) {
-  const uint8_t* from = static_cast<const uint8_t*>(in);
-  uint16_t inside = Inside(offset, count);
-  for (uint16_t done = 0; done < inside;) {
-    uint32_t at = offset + done;
-    uint16_t within = static_cast<uint16_t>(at & 15u);
-    uint32_t room = 0x10000u - within;
-    uint32_t left = static_cast<uint32_t>(inside - done);
-    uint16_t n = static_cast<uint16_t>(left < room ? left : room);
-    FarPut(static_cast<uint16_t>(g_storeSegment + (at >> 4)), within, from + done, n);
-    done = static_cast<uint16_t>(done + n);
-  }
+  CopyPieces(offset, nullptr, static_cast<const uint8_t*>(in), Inside(offset, count));
 }
