@@ -40,16 +40,18 @@ class StoreBlock {
   uint32_t room_ = 0;
 };
 
-// Plain records (copied as bytes) by index.
-template <typename T>
-class StoreArray {
- public:
-  StoreArray() = default;
-  StoreArray(StoreArray&& o) noexcept
+// What StoreArray and StoreBytes share: their block, how much of it is in
+// use and how much it holds. Moving one hands its block over and leaves
+// the source empty.
+template <typename Count>
+class StoreRun {
+ protected:
+  StoreRun() = default;
+  StoreRun(StoreRun&& o) noexcept
       : block_(static_cast<StoreBlock&&>(o.block_)), size_(o.size_), capacity_(o.capacity_) {
     o.size_ = o.capacity_ = 0;
   }
-  StoreArray& operator=(StoreArray&& o) noexcept {
+  StoreRun& operator=(StoreRun&& o) noexcept {
     if (this != &o) {
       block_ = static_cast<StoreBlock&&>(o.block_);
       size_ = o.size_;
@@ -58,6 +60,17 @@ class StoreArray {
     }
     return *this;
   }
+
+  StoreBlock block_;
+  Count size_ = 0;
+  Count capacity_ = 0;
+};
+
+// Plain records (copied as bytes) by index.
+template <typename T>
+class StoreArray : public StoreRun<size_t> {
+ public:
+  StoreArray() = default;
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -91,30 +104,13 @@ class StoreArray {
     block_.Need(static_cast<uint32_t>(n * sizeof(T)), static_cast<uint32_t>(size_ * sizeof(T)));
     capacity_ = n;
   }
-
-  StoreBlock block_;
-  size_t size_ = 0;
-  size_t capacity_ = 0;
 };
 
 // Runs of bytes (texts) appended one after the other and found again by
 // their offset.
-class StoreBytes {
+class StoreBytes : public StoreRun<uint32_t> {
  public:
   StoreBytes() = default;
-  StoreBytes(StoreBytes&& o) noexcept
-      : block_(static_cast<StoreBlock&&>(o.block_)), size_(o.size_), capacity_(o.capacity_) {
-    o.size_ = o.capacity_ = 0;
-  }
-  StoreBytes& operator=(StoreBytes&& o) noexcept {
-    if (this != &o) {
-      block_ = static_cast<StoreBlock&&>(o.block_);
-      size_ = o.size_;
-      capacity_ = o.capacity_;
-      o.size_ = o.capacity_ = 0;
-    }
-    return *this;
-  }
   uint32_t size() const { return size_; }
   // Appends the bytes; returns where they begin.
   uint32_t Add(const char* bytes, size_t n);
@@ -127,9 +123,4 @@ class StoreBytes {
   }
   bool Equals(uint32_t at, const char* bytes, size_t n) const;
   void Clear() { size_ = 0; }
-
- private:
-  StoreBlock block_;
-  uint32_t size_ = 0;
-  uint32_t capacity_ = 0;
 };
