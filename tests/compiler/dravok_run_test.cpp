@@ -26,6 +26,29 @@ const std::string kNotice =
     "Varnel Ver 1.4b: batch programs compiled into stand-alone executables.\n"
     "Every compiled program carries its own runtime and needs no other file.\n";
 
+// Starts the Unix face in `folder` with its output and errors thrown away,
+// for runs that must overlap; WaitForCode gives its exit code (-1: none).
+pid_t StartQuietDravok(const std::string& folder, std::vector<const char*> args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(99);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::string dravok = std::string(VARNEL_BIN_DIR) + "/dravok";
+    args.insert(args.begin(), "dravok");
+    args.push_back(nullptr);
+    execv(dravok.c_str(), const_cast<char* const*>(args.data()));
+    _exit(98);
+  }
+  return pid;
+}
+
+int WaitForCode(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class DravokRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -401,26 +424,12 @@ TEST_F(DravokRun, CompilesToOneOutputAtOnceAllSucceed) {
   constexpr int kRuns = 16;
   std::vector<pid_t> pids;
   for (int i = 0; i < kRuns; i++) {
-    pid_t pid = fork();
+    pid_t pid = StartQuietDravok(dir.path(), {"-q", "-o", "SAME", i % 2 == 0 ? "prog.vrl" : "b.vrl"});
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(99);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string dravok = std::string(VARNEL_BIN_DIR) + "/dravok";
-      execl(dravok.c_str(), "dravok", "-q", "-o", "SAME", i % 2 == 0 ? "prog.vrl" : "b.vrl",
-            static_cast<char*>(nullptr));
-      _exit(98);
-    }
     pids.push_back(pid);
   }
   int failed = 0;
-  for (pid_t pid : pids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (pid_t pid : pids) failed += WaitForCode(pid) != 0;
   EXPECT_EQ(failed, 0);
   std::string whole = dir.read("SAME");
   ASSERT_GT(whole.size(), StandInModel().size());
@@ -438,29 +447,13 @@ TEST_F(DravokRun, CompilesInOneFolderAtOnceLeaveOneWholeListing) {
   for (int i = 0; i < 20000; i++) longSource += "SETVAR\r\n";  // an error on every line
   dir.write("long.vrl", longSource);
   dir.write("short.vrl", "WRITELIN 'the other one'\r\n");
-  auto start = [&](const char* source) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir.path().c_str()) != 0) _exit(99);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string dravok = std::string(VARNEL_BIN_DIR) + "/dravok";
-      execl(dravok.c_str(), "dravok", "-q", "-m", source, static_cast<char*>(nullptr));
-      _exit(98);
-    }
-    return pid;
-  };
-  auto finish = [](pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
+  auto start = [&](const char* source) { return StartQuietDravok(dir.path(), {"-q", "-m", source}); };
   std::string listings[2];
   auto began = std::chrono::steady_clock::now();
-  const int longCode = finish(start("long.vrl"));
+  const int longCode = WaitForCode(start("long.vrl"));
   auto longTime = std::chrono::steady_clock::now() - began;
   listings[0] = dir.read("QELVIN.ERR");
-  ASSERT_EQ(finish(start("short.vrl")), 0);
+  ASSERT_EQ(WaitForCode(start("short.vrl")), 0);
   listings[1] = dir.read("QELVIN.ERR");
   ASSERT_GT(listings[0].size(), 200000u);
   // Short runs one after another in the first third of the long one, while
@@ -471,13 +464,26 @@ TEST_F(DravokRun, CompilesInOneFolderAtOnceLeaveOneWholeListing) {
   while (std::chrono::steady_clock::now() - began < longTime / 3) {
     pid_t shortRun = start("short.vrl");
     ASSERT_GT(shortRun, 0);
-    EXPECT_EQ(finish(shortRun), 0);
+    EXPECT_EQ(WaitForCode(shortRun), 0);
   }
-  EXPECT_EQ(finish(longRun), longCode);
+  EXPECT_EQ(WaitForCode(longRun), longCode);
   std::string listing = dir.read("QELVIN.ERR");
   EXPECT_TRUE(listing == listings[0] || listing == listings[1]) << listing.size();
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().extension().string().rfind(".~", 0), std::string::npos) << e.path();
+}
+
+// A write-protected listing is refused as creating it over the old one
+// was, before anything is compiled, and stays as it was.
+TEST_F(DravokRun, WriteProtectedListingIsRefusedAndKept) {
+  dir.write("QELVIN.ERR", "an earlier listing\n");
+  ASSERT_EQ(chmod(dir.file("QELVIN.ERR").c_str(), 0444), 0);
+  ProcessResult r = RunDravok(dir, {"prog"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("Cannot create QELVIN.ERR (DOS error 5"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("QELVIN.ERR"), "an earlier listing\n");
+  EXPECT_FALSE(Exists("PROG.EXE"));
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(DravokRun, BinarySourceEndsCleanly) {
