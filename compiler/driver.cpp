@@ -110,7 +110,10 @@ void CompileSource(CompilerState& s) {
 
 void CloseListing(CompilerState& s) {
   if (ListingClose(s)) return;
-  ConWriteLine(s, "Error writing " + NameToShow(s.listingName) + ": the listing is incomplete.");
+  ByteText text = "Error writing " + NameToShow(s.listingName) + ": the listing is incomplete.";
+  ConWriteLine(s, text);
+  // The Unix face has no screen: the failure is one of its reports.
+  Record(s, 0, false, text, "");
   s.failed = true;
 }
 

@@ -107,15 +107,27 @@ TEST(OutputFaults, AListingThatCannotBeCreatedStopsTheCompile) {
   EXPECT_FALSE(d.exists("SRC/PROG.EXE"));
 }
 
+// In both faces: the DOS face says it on its screen, the Unix face (which
+// has no screen) in its reports.
 TEST(OutputFaults, AListingThatCannotBeWrittenWholeIsReported) {
   TempDir d;
   std::string text;
   for (int i = 1; i <= 60; i++) text += "BADWORD" + std::to_string(i) + " X Y\r\n";
   d.write("BAD.VRL", text);
-  ProcessResult r = Shell("ulimit -f 1; exec " + Quote(DravokExe()) + " BAD +M", d.path());
-  EXPECT_EQ(r.exitCode, 2) << r.err;
-  EXPECT_TRUE(Has(r.out, "Error writing QELVIN.ERR")) << r.out;
-  EXPECT_FALSE(d.exists("BAD.EXE"));
+  const std::string dos = DravokExe();
+  const std::string unix = dos.substr(0, dos.rfind('/') + 1) + "dravok";
+  const struct {
+    std::string command;
+    bool reportsOnErr;
+  } faces[] = {{Quote(dos) + " BAD +M", false}, {Quote(unix) + " -m BAD.VRL", true}};
+  for (const auto& face : faces) {
+    ProcessResult r = Shell("ulimit -f 1; exec " + face.command, d.path());
+    EXPECT_EQ(r.exitCode, 2) << face.command << r.err;
+    EXPECT_TRUE(Has(face.reportsOnErr ? r.err : r.out, "Error writing QELVIN.ERR"))
+        << face.command << r.out << r.err;
+    EXPECT_FALSE(d.exists("BAD.EXE"));
+    EXPECT_FALSE(d.exists("BAD"));
+  }
 }
 
 }  // namespace
