@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/bulk_storage.h"
 #include "platform/host/glyph_table.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/host_terminal.h"
@@ -38,7 +39,7 @@ struct Cell {
 
 using Area = ScreenArea;
 
-Cell g_cells[kMaxRows][kMaxCols];
+PLAT_BULK(g_cells) Cell g_cells[kMaxRows][kMaxCols];
 // The model apart from its cells: the screen's size, the cursor and the
 // window, where its first row lies, and the attribute of the last console
 // write. The cells (g_cells, all zero at start) are kept apart so that they

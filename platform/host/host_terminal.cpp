@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/bulk_storage.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/terminal_sequences.h"
 #include "platform/platform.h"
@@ -46,13 +47,14 @@ TerminalModes g_modes;
 
 // Output buffer; flushed by HostOutFlush and before it runs over. While
 // `busy` is set the buffer is being changed, and a signal handler leaves it
-// alone.
+// alone. The bytes lie with the large tables: a program that writes
+// nothing never touches their pages, though every end looks at the length.
 struct OutputBuffer {
-  char bytes[8192]{};
   volatile size_t length = 0;
   volatile sig_atomic_t busy = 0;
 };
 OutputBuffer g_output;
+PLAT_BULK(g_outputBytes) char g_outputBytes[8192];
 
 // Bytes read from standard input that are not yet taken (keys that came
 // while the cursor position was asked for), oldest first; the first
@@ -472,7 +474,7 @@ void HostTerminalRestore() {
   // The output held back goes out first, unless a signal came while the
   // buffer was being changed.
   if (!g_output.busy && g_output.length > 0) {
-    WriteAll(STDOUT_FILENO, g_output.bytes, g_output.length);
+    WriteAll(STDOUT_FILENO, g_outputBytes, g_output.length);
     g_output.length = 0;
   }
   if (g_modes.outTerminal && g_modes.resetDue) {
@@ -490,15 +492,15 @@ void HostOutWrite(const char* s, size_t n) {
   // Held-back output is written also when a signal ends the program.
   if (g_output.length == 0) HostSignalsArm();
   if (g_modes.outTerminal) g_modes.resetDue = 1;
-  if (n >= sizeof(g_output.bytes)) {
+  if (n >= sizeof g_outputBytes) {
     HostOutFlush();
     WriteAll(STDOUT_FILENO, s, n);
     return;
   }
-  if (g_output.length + n > sizeof(g_output.bytes)) HostOutFlush();
+  if (g_output.length + n > sizeof g_outputBytes) HostOutFlush();
   size_t at = g_output.length;
   g_output.busy = 1;
-  CopyBytes(g_output.bytes + at, s, n);
+  CopyBytes(g_outputBytes + at, s, n);
   g_output.length = at + n;
   g_output.busy = 0;
 }
@@ -510,13 +512,13 @@ void HostOutLine(const char* s, size_t n) {
   size_t at = g_output.length;
   // An empty buffer (an empty line first) goes the long way, which sets
   // the handlers that write it out on a signal.
-  if (at == 0 || at == sizeof(g_output.bytes)) {
+  if (at == 0 || at == sizeof g_outputBytes) {
     HostOutWrite("\n", 1);
     return;
   }
   // The byte first, then the length: a signal handler writes what the
   // length says.
-  g_output.bytes[at] = '\n';
+  g_outputBytes[at] = '\n';
   g_output.length = at + 1;
 }
 
@@ -534,7 +536,7 @@ void HostOutSeqList(Seq s, const int* numbers, int count) {
 void HostOutFlush() {
   if (g_output.length == 0) return;
   g_output.busy = 1;
-  WriteAll(STDOUT_FILENO, g_output.bytes, g_output.length);
+  WriteAll(STDOUT_FILENO, g_outputBytes, g_output.length);
   g_output.length = 0;
   g_output.busy = 0;
 }
