@@ -89,9 +89,74 @@ bool RoleOf(int sig, SignalRole* role) {
   return false;
 }
 
+// A signal's disposition as the kernel holds it, set and read by the
+// system call itself: the C library's sigaction would also unblock its own
+// thread signals with a second system call the first time (this program
+// starts no threads), and the kernel's record is all a disposition read
+// here has to give back.
+#if defined(__x86_64__) && defined(__linux__)
+
+struct Disposition {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  uint64_t mask;
+};
+
+// The return from a handler: rt_sigreturn, coded as the C libraries code
+// it (mov $15, %rax; syscall), by which debuggers and unwinders know a
+// signal frame.
+extern "C" void HostSignalReturn();
+asm(".pushsection .text.HostSignalReturn,\"ax\",@progbits\n"
+    ".type HostSignalReturn,@function\n"
+    "HostSignalReturn:\n"
+    "  movq $15, %rax\n"
+    "  syscall\n"
+    ".size HostSignalReturn,.-HostSignalReturn\n"
+    ".popsection\n");
+
+constexpr unsigned long kRestorer = 0x04000000;  // SA_RESTORER
+
+// rt_sigaction: the new disposition (none: only read), the old one (none:
+// not wanted); false when the kernel refused.
+bool SetDisposition(int sig, const Disposition* set, Disposition* old) {
+  long result;
+  register long maskBytes asm("r10") = sizeof(uint64_t);
+  asm volatile("syscall"
+               : "=a"(result)
+               : "0"(13L), "D"(static_cast<long>(sig)), "S"(set), "d"(old), "r"(maskBytes)
+               : "rcx", "r11", "memory");
+  return result == 0;
+}
+
+Disposition HandlerDisposition(void (*handler)(int)) {
+  return Disposition{handler, kRestorer, HostSignalReturn, 0};
+}
+
+bool IsHandler(const Disposition& d, void (*handler)(int)) { return d.handler == handler; }
+
+#else
+
+using Disposition = struct sigaction;
+
+bool SetDisposition(int sig, const Disposition* set, Disposition* old) {
+  return sigaction(sig, set, old) == 0;
+}
+
+Disposition HandlerDisposition(void (*handler)(int)) {
+  struct sigaction sa = {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  return sa;
+}
+
+bool IsHandler(const Disposition& d, void (*handler)(int)) { return d.sa_handler == handler; }
+
+#endif
+
 bool IgnoredNow(int sig) {
-  struct sigaction old = {};
-  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+  Disposition old{};
+  return SetDisposition(sig, nullptr, &old) && IsHandler(old, SIG_IGN);
 }
 
 // Descriptors 0 to 2 that are closed are opened on /dev/null, so that no
@@ -166,18 +231,16 @@ void OnContinue(int) {
 // the program's own handlers).
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
   if (g_process.read[sig] && g_process.ignoredAtStart[sig]) return;
-  // Handler, mask and flags are all the C library reads: the rest of the
-  // record (most of it room for a mask of 1,024 signals) is left as it is.
-  struct sigaction sa;
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a key read wakes up for Ctrl-Break
-  struct sigaction old;
-  if (sigaction(sig, &sa, &old) != 0) return;
-  if (!g_process.read[sig]) g_process.ignoredAtStart[sig] = old.sa_handler == SIG_IGN;
+  // No signal blocked while the handler runs, and no SA_RESTART: a key read
+  // wakes up for Ctrl-Break.
+  const Disposition set = HandlerDisposition(handler);
+  Disposition old;
+  if (!SetDisposition(sig, &set, &old)) return;
+  if (!g_process.read[sig]) g_process.ignoredAtStart[sig] = IsHandler(old, SIG_IGN);
   g_process.read[sig] = true;
-  if (g_process.ignoredAtStart[sig] || (onlyIfDefault && old.sa_handler != SIG_DFL))
-    sigaction(sig, &old, nullptr);
+  // The old disposition goes back as the kernel gave it.
+  if (g_process.ignoredAtStart[sig] || (onlyIfDefault && !IsHandler(old, SIG_DFL)))
+    SetDisposition(sig, &old, nullptr);
 }
 
 // One signal by its role.
