@@ -309,6 +309,7 @@ void HostSignalsArm() {
 namespace {
 
 HostSettings g_settings;
+bool g_settingsRead = false;
 
 // The value of `name` in an environment string, or nullptr.
 const char* ValueOf(const char* s, const char* name) {
@@ -319,11 +320,13 @@ const char* ValueOf(const char* s, const char* name) {
   return *name == '\0' && *s == '=' ? s + 1 : nullptr;
 }
 
-// Every setting in one pass; of two strings for one name the first counts,
-// as getenv would find it.
+// Every setting in one pass, when the first of them is needed (the screen,
+// the output's kind, the dump at the end); of two strings for one name the
+// first counts, as getenv would find it.
 void ReadSettings() {
   HostSettings& g = g_settings;
   g = HostSettings{};
+  g_settingsRead = true;
   // The first letters wanted (N, T, V) by their low six bits: one bit test
   // passes over most strings (the few others that share the bits are
   // control or high bytes, which the switch passes over).
@@ -354,8 +357,8 @@ void ReadSettings() {
 
 void Finish() {
   HostScreenFinish();
-  const char* dump = g_settings.screenDump;
-  if (!g_process.plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
+  const char* dump = g_process.plain ? nullptr : HostStartSettings().screenDump;
+  if (dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
   // Whatever the restore gives back (output held, raw mode, a cursor
   // query's settings) was armed for first.
   if (g_process.armed) HostTerminalRestore();
@@ -380,10 +383,13 @@ static void StartSystem(int argc, char** argv) {
   HostSystemStart(argc, argv);
 }
 
-const HostSettings& HostStartSettings() { return g_settings; }
+const HostSettings& HostStartSettings() {
+  if (!g_settingsRead) ReadSettings();
+  return g_settings;
+}
 
 void PlatStart(int argc, char** argv) {
-  ReadSettings();
+  g_settingsRead = false;
   StartSystem(argc, argv);
   HostTerminalStart();
   InstallStartSignals();

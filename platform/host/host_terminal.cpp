@@ -24,6 +24,10 @@ namespace {
 // The terminal's modes: which standard handles are terminals, the
 // settings to put back, who has the terminal, and whether it is gone.
 struct TerminalModes {
+  // Standard output is looked at when something first needs to know (a
+  // write, the screen, a poll), so a program that never gets that far
+  // never asks.
+  bool outKnown = false;
   bool outTerminal = false;  // terminal mode of the screen
   bool outTty = false;       // standard output is a terminal (also TERM=dumb)
   bool inTerminal = false;
@@ -65,6 +69,9 @@ struct KeptInput {
   uint8_t bytes[512]{};
 };
 KeptInput g_kept;
+
+void LookAtOutput();
+bool OutTty();
 
 // A cursor query: the controlling terminal while one is under way on it
 // (-1: none), and the answers still to come.
@@ -377,7 +384,7 @@ bool PeekTyped() {
 
 // Whether standard output, a terminal, has been hung up.
 void CheckOutputHangUp() {
-  if (!g_modes.outTty || g_modes.inTerminal) return;  // standard input's poll sees it
+  if (!OutTty() || g_modes.inTerminal) return;  // standard input's poll sees it
   struct pollfd p = {STDOUT_FILENO, 0, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0) g_modes.gone = 1;
 }
@@ -424,15 +431,35 @@ bool QueryControllingTerminal(int* row, int* col) {
   return ok;
 }
 
-}  // namespace
-
-void HostTerminalStart() {
+// Whether standard output is a terminal, and one that takes control
+// sequences, looked at once.
+void LookAtOutput() {
+  if (g_modes.outKnown) return;
   g_modes.outTty = isatty(STDOUT_FILENO) == 1;
   // A terminal that knows no control sequences gets the plain text of
   // stream mode.
-  const char* term = HostStartSettings().term;
+  const char* term = g_modes.outTty ? HostStartSettings().term : nullptr;
   g_modes.outTerminal = g_modes.outTty && !(term != nullptr && strcmp(term, "dumb") == 0);
-  g_modes.inTerminal = isatty(STDIN_FILENO) == 1;
+  g_modes.outKnown = true;
+}
+
+bool OutTty() {
+  LookAtOutput();
+  return g_modes.outTty;
+}
+
+}  // namespace
+
+void HostTerminalStart() {
+  g_modes.outKnown = false;
+  // Standard input is a terminal when its settings can be read; the first
+  // start keeps them as the ones to put back, which raw mode needs anyway.
+  if (g_modes.haveSaved) {
+    g_modes.inTerminal = isatty(STDIN_FILENO) == 1;
+  } else {
+    g_modes.inTerminal = tcgetattr(STDIN_FILENO, &g_modes.saved) == 0;
+    g_modes.haveSaved = g_modes.inTerminal ? 1 : 0;
+  }
   g_modes.resetDue = 0;
   g_modes.gone = 0;
   g_query.cprLate = g_query.daLate = false;
@@ -446,7 +473,10 @@ void HostTerminalStart() {
   g_modes.startedBefore = true;
 }
 
-bool HostOutputIsTerminal() { return g_modes.outTerminal; }
+bool HostOutputIsTerminal() {
+  LookAtOutput();
+  return g_modes.outTerminal;
+}
 bool HostInputIsTerminal() { return g_modes.inTerminal; }
 bool HostTerminalRawWanted() { return g_modes.rawWanted != 0; }
 bool HostTerminalHandedOver() { return g_modes.handedOver != 0; }
@@ -462,6 +492,7 @@ void HostTerminalEnterRaw() {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   // Plain text on a terminal (TERM=dumb) keeps the terminal's own line
   // ends; drawing moves the cursor itself.
+  LookAtOutput();
   if (g_modes.outTerminal || !g_modes.outTty) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
@@ -477,6 +508,7 @@ void HostTerminalRestore() {
     WriteAll(STDOUT_FILENO, g_outputBytes, g_output.length);
     g_output.length = 0;
   }
+  // Only a write sets resetDue, and the first write looked at the output.
   if (g_modes.outTerminal && g_modes.resetDue) {
     char reset[kSeqResetLength];
     WriteAll(STDOUT_FILENO, reset, SeqFormatReset(reset));
@@ -489,8 +521,12 @@ void HostTerminalRestore() {
 
 void HostOutWrite(const char* s, size_t n) {
   if (n == 0) return;
-  // Held-back output is written also when a signal ends the program.
-  if (g_output.length == 0) HostSignalsArm();
+  // Held-back output is written also when a signal ends the program; the
+  // first write also looks at what standard output is.
+  if (g_output.length == 0) {
+    HostSignalsArm();
+    LookAtOutput();
+  }
   if (g_modes.outTerminal) g_modes.resetDue = 1;
   if (n >= sizeof g_outputBytes) {
     HostOutFlush();
@@ -550,7 +586,7 @@ bool HostTerminalSize(int* rows, int* cols) {
 }
 
 bool HostTerminalQueryCursor(int* row, int* col) {
-  if (!g_modes.outTerminal) return false;
+  if (!HostOutputIsTerminal()) return false;
   if (!g_modes.inTerminal) return QueryControllingTerminal(row, col);
   if (!g_modes.rawWanted) return false;
   AskPosition();
@@ -626,7 +662,7 @@ void HostTerminalPoll(bool now) {
   // Without a terminal on either side there is nothing to look at.
   if (now) {
     LookAtTerminal();
-  } else if (g_modes.inTerminal || g_modes.outTty) {
+  } else if (g_modes.inTerminal || OutTty()) {
     long ms = NowMs();
     if (ms - g_modes.lastPollMs >= kPollEveryMs) {
       g_modes.lastPollMs = ms;
@@ -666,7 +702,7 @@ void HostTerminalPause(int milliseconds) {
 
 void HostTerminalSuspend() {
   HostScreenFinish();
-  if (g_modes.outTerminal) {
+  if (HostOutputIsTerminal()) {
     // The child gets the terminal in its normal modes.
     char reset[kSeqResetLength];
     HostOutWrite(reset, SeqFormatReset(reset));
@@ -681,7 +717,7 @@ void HostTerminalSuspend() {
 void HostTerminalResume() {
   g_modes.handedOver = 0;
   HostTerminalEnterRaw();
-  if (g_modes.outTerminal) {
+  if (HostOutputIsTerminal()) {
     // Whatever modes the child left (hidden cursor, scrolling region,
     // insert mode, application keys) are undone before drawing goes on.
     char reset[kSeqResetLength];
