@@ -89,74 +89,9 @@ bool RoleOf(int sig, SignalRole* role) {
   return false;
 }
 
-// A signal's disposition as the kernel holds it, set and read by the
-// system call itself: the C library's sigaction would also unblock its own
-// thread signals with a second system call the first time (this program
-// starts no threads), and the kernel's record is all a disposition read
-// here has to give back.
-#if defined(__x86_64__) && defined(__linux__)
-
-struct Disposition {
-  void (*handler)(int);
-  unsigned long flags;
-  void (*restorer)();
-  uint64_t mask;
-};
-
-// The return from a handler: rt_sigreturn, coded as the C libraries code
-// it (mov $15, %rax; syscall), by which debuggers and unwinders know a
-// signal frame.
-extern "C" void HostSignalReturn();
-asm(".pushsection .text.HostSignalReturn,\"ax\",@progbits\n"
-    ".type HostSignalReturn,@function\n"
-    "HostSignalReturn:\n"
-    "  movq $15, %rax\n"
-    "  syscall\n"
-    ".size HostSignalReturn,.-HostSignalReturn\n"
-    ".popsection\n");
-
-constexpr unsigned long kRestorer = 0x04000000;  // SA_RESTORER
-
-// rt_sigaction: the new disposition (none: only read), the old one (none:
-// not wanted); false when the kernel refused.
-bool SetDisposition(int sig, const Disposition* set, Disposition* old) {
-  long result;
-  register long maskBytes asm("r10") = sizeof(uint64_t);
-  asm volatile("syscall"
-               : "=a"(result)
-               : "0"(13L), "D"(static_cast<long>(sig)), "S"(set), "d"(old), "r"(maskBytes)
-               : "rcx", "r11", "memory");
-  return result == 0;
-}
-
-Disposition HandlerDisposition(void (*handler)(int)) {
-  return Disposition{handler, kRestorer, HostSignalReturn, 0};
-}
-
-bool IsHandler(const Disposition& d, void (*handler)(int)) { return d.handler == handler; }
-
-#else
-
-using Disposition = struct sigaction;
-
-bool SetDisposition(int sig, const Disposition* set, Disposition* old) {
-  return sigaction(sig, set, old) == 0;
-}
-
-Disposition HandlerDisposition(void (*handler)(int)) {
-  struct sigaction sa = {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  return sa;
-}
-
-bool IsHandler(const Disposition& d, void (*handler)(int)) { return d.sa_handler == handler; }
-
-#endif
-
 bool IgnoredNow(int sig) {
-  Disposition old{};
-  return SetDisposition(sig, nullptr, &old) && IsHandler(old, SIG_IGN);
+  HostDisposition old;
+  return HostReadSignal(sig, &old) && HostHandlerOf(old) == SIG_IGN;
 }
 
 // Descriptors 0 to 2 that are closed are opened on /dev/null, so that no
@@ -185,7 +120,7 @@ void OnDeadly(int sig) {
   if (RoleOf(sig, &role) && role == SignalRole::kEnding) HostEndChild(sig);
   HostDeleteUnfinishedFiles();
   HostTerminalRestore();
-  signal(sig, SIG_DFL);
+  HostSetSignal(sig, SIG_DFL, nullptr);
   raise(sig);
 }
 
@@ -193,17 +128,14 @@ void OnStop(int) {
   int saved = errno;
   bool raw = HostTerminalRawWanted();
   HostTerminalRestore();
-  signal(SIGTSTP, SIG_DFL);
+  HostSetSignal(SIGTSTP, SIG_DFL, nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);
   // Going on after SIGCONT.
-  struct sigaction sa = {};
-  sa.sa_handler = OnStop;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTSTP, &sa, nullptr);
+  HostSetSignal(SIGTSTP, OnStop, nullptr);
   if (raw && !g_process.ending) {
     HostTerminalEnterRaw();
     HostScreenTerminalReset(0, 0);
@@ -231,16 +163,13 @@ void OnContinue(int) {
 // the program's own handlers).
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
   if (g_process.read[sig] && g_process.ignoredAtStart[sig]) return;
-  // No signal blocked while the handler runs, and no SA_RESTART: a key read
-  // wakes up for Ctrl-Break.
-  const Disposition set = HandlerDisposition(handler);
-  Disposition old;
-  if (!SetDisposition(sig, &set, &old)) return;
-  if (!g_process.read[sig]) g_process.ignoredAtStart[sig] = IsHandler(old, SIG_IGN);
+  // No SA_RESTART: a key read wakes up for Ctrl-Break.
+  HostDisposition old;
+  if (!HostSetSignal(sig, handler, &old)) return;
+  if (!g_process.read[sig]) g_process.ignoredAtStart[sig] = HostHandlerOf(old) == SIG_IGN;
   g_process.read[sig] = true;
-  // The old disposition goes back as the kernel gave it.
-  if (g_process.ignoredAtStart[sig] || (onlyIfDefault && !IsHandler(old, SIG_DFL)))
-    SetDisposition(sig, &old, nullptr);
+  if (g_process.ignoredAtStart[sig] || (onlyIfDefault && HostHandlerOf(old) != SIG_DFL))
+    HostPutSignalBack(sig, old);
 }
 
 // One signal by its role.
@@ -278,6 +207,70 @@ void InstallStartSignals() { InstallOne(SIGINT, SignalRole::kBreak); }
 void RestoreAtExit() { HostTerminalRestore(); }
 
 }  // namespace
+
+// Dispositions by the system call itself: the C library's sigaction would
+// also unblock its own thread signals with a second system call the first
+// time (this program starts no threads), and the kernel's record is all a
+// disposition read here has to give back.
+#if defined(__x86_64__) && defined(__linux__)
+
+// The return from a handler: rt_sigreturn, coded as the C libraries code
+// it (mov $15, %rax; syscall), by which debuggers and unwinders know a
+// signal frame.
+extern "C" void HostSignalReturn();
+asm(".pushsection .text.HostSignalReturn,\"ax\",@progbits\n"
+    ".type HostSignalReturn,@function\n"
+    "HostSignalReturn:\n"
+    "  movq $15, %rax\n"
+    "  syscall\n"
+    ".size HostSignalReturn,.-HostSignalReturn\n"
+    ".popsection\n");
+
+namespace {
+
+constexpr unsigned long kRestorer = 0x04000000;  // SA_RESTORER
+
+// rt_sigaction: the new disposition (none: only read), the old one (none:
+// not wanted); false when the kernel refused.
+bool SetDisposition(int sig, const HostDisposition* set, HostDisposition* old) {
+  long result;
+  register long maskBytes asm("r10") = sizeof(uint64_t);
+  asm volatile("syscall"
+               : "=a"(result)
+               : "0"(13L), "D"(static_cast<long>(sig)), "S"(set), "d"(old), "r"(maskBytes)
+               : "rcx", "r11", "memory");
+  return result == 0;
+}
+
+}  // namespace
+
+bool HostSetSignal(int sig, void (*handler)(int), HostDisposition* old) {
+  const HostDisposition set = {handler, kRestorer, HostSignalReturn, 0};
+  return SetDisposition(sig, &set, old);
+}
+
+bool HostReadSignal(int sig, HostDisposition* now) { return SetDisposition(sig, nullptr, now); }
+
+void HostPutSignalBack(int sig, const HostDisposition& old) { SetDisposition(sig, &old, nullptr); }
+
+#else
+
+bool HostSetSignal(int sig, void (*handler)(int), HostDisposition* old) {
+  struct sigaction sa = {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  return sigaction(sig, &sa, old != nullptr ? &old->action : nullptr) == 0;
+}
+
+bool HostReadSignal(int sig, HostDisposition* now) {
+  return sigaction(sig, nullptr, &now->action) == 0;
+}
+
+void HostPutSignalBack(int sig, const HostDisposition& old) {
+  sigaction(sig, &old.action, nullptr);
+}
+
+#endif
 
 // The ending, fatal and job-control signals, set once the program has
 // something to give back or finish on its way out: the terminal in raw

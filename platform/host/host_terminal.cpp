@@ -435,7 +435,7 @@ bool QueryControllingTerminal(int* row, int* col) {
 // sequences, looked at once.
 void LookAtOutput() {
   if (g_modes.outKnown) return;
-  g_modes.outTty = isatty(STDOUT_FILENO) == 1;
+  g_modes.outTty = HostIsTerminal(STDOUT_FILENO);
   // A terminal that knows no control sequences gets the plain text of
   // stream mode.
   const char* term = g_modes.outTty ? HostStartSettings().term : nullptr;
@@ -455,7 +455,7 @@ void HostTerminalStart() {
   // Standard input is a terminal when its settings can be read; the first
   // start keeps them as the ones to put back, which raw mode needs anyway.
   if (g_modes.haveSaved) {
-    g_modes.inTerminal = isatty(STDIN_FILENO) == 1;
+    g_modes.inTerminal = HostIsTerminal(STDIN_FILENO);
   } else {
     g_modes.inTerminal = tcgetattr(STDIN_FILENO, &g_modes.saved) == 0;
     g_modes.haveSaved = g_modes.inTerminal ? 1 : 0;
