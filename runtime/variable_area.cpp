@@ -10,9 +10,13 @@
 
 namespace {
 
+// A slot holds its entry's offset plus one, so that a block given all zero
+// is an empty index; 0 is a free slot.
 uint16_t SlotAt(uint16_t i) { return PlatAreaGet16(kAreaVarIndex, 2u * i); }
 
-void SetSlot(uint16_t i, uint16_t offset) { PlatAreaPut16(kAreaVarIndex, 2u * i, offset); }
+void SetSlot(uint16_t i, uint16_t offset) {
+  PlatAreaPut16(kAreaVarIndex, 2u * i, static_cast<uint16_t>(offset + 1u));
+}
 
 uint16_t NextSlot(uint16_t i) { return static_cast<uint16_t>((i + 1) & g_rt.varSlotMask); }
 
@@ -34,36 +38,28 @@ uint32_t VarIndexSlots(int16_t entries) {
   return slots;
 }
 
-void BuildVarIndex(uint32_t slots) {
-  PlatAreaFill(kAreaVarIndex, 0, 0xFF, 2u * slots);  // every slot kNoEntry
-  g_rt.varSlotMask = static_cast<uint16_t>(slots - 1);
-  uint32_t offset = 0;
-  for (int16_t k = 0; k < g_rt.variableCount; k++) {
-    uint16_t e = static_cast<uint16_t>(offset);
-    int16_t id = EntryId(e);
-    // VarId 0 means "no operand" and is never looked up.
-    if (id != kNoOperand) {
-      uint16_t i = HomeSlot(id);
-      bool present = false;
-      for (uint16_t at = SlotAt(i); at != kNoEntry; at = SlotAt(i)) {
-        if (EntryId(at) == id) {
-          present = true;  // an earlier entry has this VarId and wins
-          break;
-        }
-        i = NextSlot(i);
-      }
-      if (!present) SetSlot(i, e);
-    }
-    offset += VarEntryAreaBytes(EntryMaxLength(e));
+void VarIndexStart(uint32_t slots) { g_rt.varSlotMask = static_cast<uint16_t>(slots - 1); }
+
+void VarIndexEnter(uint16_t e) {
+  int16_t id = EntryId(e);
+  // VarId 0 means "no operand" and is never looked up.
+  if (id == kNoOperand) return;
+  uint16_t i = HomeSlot(id);
+  for (uint16_t s = SlotAt(i); s != 0; s = SlotAt(i)) {
+    if (EntryId(static_cast<uint16_t>(s - 1u)) == id) return;  // an earlier entry wins
+    i = NextSlot(i);
   }
+  SetSlot(i, e);
 }
 
 uint16_t FindEntry(int16_t id) {
-  // Before the index is built (a mask of 0) no VarId is held.
+  // Before the index is started (a mask of 0) no VarId is held.
   if (id == kNoOperand || g_rt.varSlotMask == 0) return kNoEntry;
   for (uint16_t i = HomeSlot(id);; i = NextSlot(i)) {
-    uint16_t e = SlotAt(i);
-    if (e == kNoEntry || EntryId(e) == id) return e;
+    uint16_t s = SlotAt(i);
+    if (s == 0) return kNoEntry;
+    uint16_t e = static_cast<uint16_t>(s - 1u);
+    if (EntryId(e) == id) return e;
   }
 }
 

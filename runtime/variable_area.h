@@ -109,6 +109,9 @@ int32_t SlotNumber(int slot);
 // The size of the index table for E entries: a power of two at least
 // twice E, at least 16.
 uint32_t VarIndexSlots(int16_t entries);
-// Fills the VarId index (room for `slots` offsets, a power of two) from
-// the g_rt.variableCount entries of the variable block.
-void BuildVarIndex(uint32_t slots);
+// The VarId index over the entries, built as the loader puts them into
+// the variable block: VarIndexStart gives it `slots` slots (a power of
+// two) in the index block, which is all zero, and VarIndexEnter enters the
+// entry at offset `e` unless an earlier entry has its VarId.
+void VarIndexStart(uint32_t slots);
+void VarIndexEnter(uint16_t e);
