@@ -37,12 +37,20 @@ uint32_t g_areaGiven[kAreaCount];
 bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   if (area >= kAreaCount || bytes > kAreaMaxBytes) return false;
   uint8_t*& base = g_platAreaBase[area];
-  if (base != nullptr && bytes <= g_areaGiven[area]) {
+  uint32_t room = (bytes + 15) & ~15u;
+  if (base == nullptr) {
+    // The room holds every block at its largest, so a block's first room
+    // is always there, and it is still all zero.
+    base = g_areaRoom + g_areaUsed;
+    g_areaUsed += room;
+    g_areaGiven[area] = room;
+    return true;
+  }
+  if (bytes <= g_areaGiven[area]) {
     // A second call gives the block anew, all zero again.
     memset(base, 0, g_areaGiven[area]);
     return true;
   }
-  uint32_t room = bytes < 16 ? 16 : (bytes + 15) & ~15u;
   if (room > sizeof g_areaRoom - g_areaUsed) return false;
   base = g_areaRoom + g_areaUsed;
   g_areaUsed += room;
