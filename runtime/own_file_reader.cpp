@@ -17,6 +17,8 @@ uint8_t g_readRoom[kReadRoom];
 // How much of the file's end the first read takes: enough for most
 // programs, few pages of the room touched.
 constexpr uint32_t kTailRead = kReadRoom < 4096 ? kReadRoom : 4096;
+// The part of the room that readers use (ReaderLimitRoom).
+uint32_t g_roomUsed = kReadRoom;
 
 // Sets the end of the bytes at hand: what the buffer holds, up to the
 // limit.
@@ -74,9 +76,13 @@ bool Fits(const OwnFileReader* r, uint32_t n) { return n <= BeforeLimit(r) && n 
 
 }  // namespace
 
+void ReaderLimitRoom(uint32_t bytes) {
+  g_roomUsed = bytes != 0 && bytes < kReadRoom ? bytes : kReadRoom;
+}
+
 void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit) {
   r->buffer = g_readRoom;
-  r->capacity = kReadRoom;
+  r->capacity = g_roomUsed;
   r->handle = handle;
   r->limit = limit;
   r->bufferStart = position;
@@ -85,13 +91,13 @@ void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit
 }
 
 bool ReaderStartAtEnd(OwnFileReader* r, int handle, uint32_t* size) {
-  uint32_t tail = kTailRead, at = 0, got = 0;
+  uint32_t tail = kTailRead < g_roomUsed ? kTailRead : g_roomUsed, at = 0, got = 0;
   // The seek back from the end gives the file's length too; a file shorter
   // than the read (never a program behind a model) is read whole.
-  if (PlatSeek(handle, -static_cast<int32_t>(kTailRead), kSeekEnd, &at) == 0 &&
-      at <= 0x7FFFFFFFu - kTailRead) {
-    *size = at + kTailRead;
-  } else if (PlatFileSize(handle, size) == 0 && *size < kTailRead &&
+  if (PlatSeek(handle, -static_cast<int32_t>(tail), kSeekEnd, &at) == 0 &&
+      at <= 0x7FFFFFFFu - tail) {
+    *size = at + tail;
+  } else if (PlatFileSize(handle, size) == 0 && *size < tail &&
              PlatSeek(handle, 0, kSeekStart, &at) == 0) {
     tail = *size;
     at = 0;

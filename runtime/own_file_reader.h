@@ -18,6 +18,11 @@ struct OwnFileReader {
   const uint8_t* end;
 };
 
+// Makes the readers started from now on hand out pieces from at most
+// `bytes` of the room (0: all of it), as the DOS model's small room does,
+// so that tests see records straddle its refills on the host too.
+void ReaderLimitRoom(uint32_t bytes);
+
 // Starts reading at `position` (the file is positioned there already;
 // `position` is at most `limit`).
 void ReaderStart(OwnFileReader* r, int handle, uint32_t position, uint32_t limit);
