@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
   if (kept != 0) {
     Write(", ");
     WriteCount(kept);
-    Write(" kept as they were");
+    Write(kept == 1 ? " kept as it was" : " kept as they were");
   }
   if (failed != 0) {
     Write("; ");

@@ -8,6 +8,9 @@
 #   <prefix>/share/vim/vimfiles         syntax and filetype detection for .vrl
 #   <prefix>/share/bash-completion      completion for dravok
 #   <prefix>/share/varnel/varnel-env.sh the shell hook
+#   <prefix>/share/varnel/dos/          the DOS distribution, where the build
+#                                       makes it: the 21 files of the DOS
+#                                       product, archives included
 #   <prefix>/lib/cmake/Varnel           find_package(Varnel)
 #
 # The links keep the compiler's own file in the product folder, so that it
@@ -20,9 +23,17 @@
 
 set(VARNEL_PRODUCT_DIR "lib/varnel" CACHE STRING
   "Directory under the install prefix for the product files")
-if(IS_ABSOLUTE "${VARNEL_PRODUCT_DIR}")
-  message(FATAL_ERROR "VARNEL_PRODUCT_DIR must be relative to the install prefix")
-endif()
+# The DOS product is data to this system: programs for another machine,
+# the same on every architecture, copied to a DOS drive or mounted as one
+# in an emulator. So it lies under share/, and its files are not marked
+# executable: this system cannot run them.
+set(VARNEL_DOS_DIST_DIR "share/varnel/dos" CACHE STRING
+  "Directory under the install prefix for the DOS distribution")
+foreach(dir VARNEL_PRODUCT_DIR VARNEL_DOS_DIST_DIR)
+  if(IS_ABSOLUTE "${${dir}}")
+    message(FATAL_ERROR "${dir} must be relative to the install prefix")
+  endif()
+endforeach()
 
 set(varnel_unix_dir ${CMAKE_CURRENT_LIST_DIR})
 set(varnel_unix_stage ${CMAKE_BINARY_DIR}/unix)
@@ -42,7 +53,9 @@ endforeach()
 
 # The DOS model, where the build makes it: dravok --target=dos takes it from
 # beside the compiler.
-install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/ZORVIK16.MDL DESTINATION ${VARNEL_PRODUCT_DIR} OPTIONAL)
+if(VARNEL_DOS_BUILT)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/bin/ZORVIK16.MDL DESTINATION ${VARNEL_PRODUCT_DIR})
+endif()
 
 install(FILES ${varnel_unix_dir}/man/dravok.1 ${varnel_unix_dir}/man/wentrax.1
   DESTINATION share/man/man1)
@@ -70,6 +83,10 @@ set(CPACK_PACKAGE_CONTACT "Varnel maintainers <varnel@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compiler of batch-style programs into stand-alone executables")
 set(CPACK_PACKAGE_DESCRIPTION
   "Varnel compiles programs written in a line-oriented command language in the manner of a DOS batch file (screens, keys, variables, jumps, inquiries about files and drives, running other programs) into stand-alone executables. The package holds the compiler dravok, the runtime model, the remover wentrax, the manuals, vim and bash support, the shell hook and a CMake package.")
+if(VARNEL_DOS_BUILT)
+  string(APPEND CPACK_PACKAGE_DESCRIPTION
+    " With it comes the product built for DOS in /usr/${VARNEL_DOS_DIST_DIR}: the compiler, runtime model, remover and installer as DOS programs, the documents and examples, and the DOS self-extracting archive.")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -124,6 +124,45 @@ TEST(InstallInDosBox, InstallsIntoADosFolder) {
   EXPECT_NE(env.find("PATH=C:\\NEW\\VARNEL;Z:\\\n"), std::string::npos) << env;
 }
 
+// Where INSTALL cannot do as asked, it tells a DOS user what to do on DOS:
+// a name without its drive is no full path, and a search path with no
+// room left for the folder stays as it was, with the AUTOEXEC.BAT line to
+// change instead of a shell's start-up file.
+TEST(InstallInDosBox, AdvisesADosUserTheDosWay) {
+  std::string why = DosTestsUnavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  LayProduct(dir, "DIST");
+  ASSERT_FALSE(CompileForDos(dir, "INSTALL", DistLines("INSTALL.VRL")).empty());
+  dir.write("KEYS.TXT", "VARNEL\r\nC:\\VARNEL\r\nyy");
+  // A search path of some 290 characters, longer than a variable's 255.
+  std::vector<std::string> commands;
+  for (int i = 10; i < 32; ++i)
+    commands.push_back("SET PATH=%PATH%;C:\\DIR" + std::to_string(i) + "\\SUB");
+  for (const char* c : {"SET > BEFORE.LOG", "CD DIST", "\\INSTALL < \\KEYS.TXT > \\OUT.LOG", "CD \\",
+                        "SET > ENV.LOG"})
+    commands.push_back(c);
+  RunDosBox(dir, commands);
+  const std::string out = DosTextToHost(dir.read("OUT.LOG"));
+  for (const char* says :
+       {"Install Varnel into: VARNEL\nThat is no full path: it must begin with / (on DOS C:\\).\n",
+        "Varnel is installed in C:\\VARNEL\n",
+        "The search path is too long to take the directory as well;\n"
+        "it is left as it was. To add the directory yourself, make room in\n"
+        "the PATH line of AUTOEXEC.BAT and put the directory in front there:\n"
+        "  PATH C:\\VARNEL;...\n"})
+    EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
+  EXPECT_EQ(out.find("export"), std::string::npos) << out;
+  const std::string before = DosTextToHost(dir.read("BEFORE.LOG"));
+  const std::string env = DosTextToHost(dir.read("ENV.LOG"));
+  const size_t path = before.find("PATH=");
+  ASSERT_NE(path, std::string::npos) << before;
+  EXPECT_GT(before.find('\n', path) - path, 260u) << before;
+  EXPECT_NE(env.find(before.substr(path, before.find('\n', path) + 1 - path)), std::string::npos)
+      << env;
+  EXPECT_NE(env.find("VARNEL=C:\\VARNEL\n"), std::string::npos) << env;
+}
+
 // CLONE too: the installation that VARNEL names copied into a new folder,
 // and VARNEL then naming the copy.
 TEST(InstallInDosBox, CloneCopiesTheInstallationIntoADosFolder) {

@@ -7,7 +7,10 @@
 // else.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -54,6 +57,24 @@ std::string LinuxListing(const std::string& source) {
   spec.cwd = work.path();
   RunProcess(spec);
   return work.exists("QELVIN.ERR") ? work.read("QELVIN.ERR") : "";
+}
+
+// The commands that GUIDE.DOC gives for the DOS package, in their order:
+// the lines set in by nine blanks from its paragraph "The DOS package."
+// up to the next section.
+std::vector<std::string> GuideDosCommands() {
+  std::ifstream in(VARNEL_SOURCE_DIR "/docs/GUIDE.DOC", std::ios::binary);
+  std::vector<std::string> commands;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("The DOS package.", 0) == 0) inside = true;
+    if (!inside) continue;
+    if (line.rfind("9  ", 0) == 0) break;
+    if (line.size() > 9 && line.compare(0, 9, std::string(9, ' ')) == 0 && line[9] != ' ')
+      commands.push_back(line.substr(9));
+  }
+  return commands;
 }
 
 TEST(DosProduct, UnpackInstallCompileRunAndRemove) {
@@ -172,7 +193,7 @@ TEST(DosProduct, SelfExtractorAsksRefusesAndChecksFirst) {
   EXPECT_EQ(RecordedErrorLevel(dir, "KEEP.RC"), 0) << keep;
   EXPECT_TRUE(Contains(keep, "KEEP\\GUIDE.DOC exists...Overwrite? (Y/N) N\n")) << keep;
   EXPECT_TRUE(
-      Contains(keep, std::to_string(files - 1) + " files unpacked, 1 file kept as they were."))
+      Contains(keep, std::to_string(files - 1) + " files unpacked, 1 file kept as it was."))
       << keep;
   EXPECT_EQ(dir.read("KEEP/GUIDE.DOC"), "my own guide\r\n");
   EXPECT_TRUE(dir.read("KEEP/README.DOC") == ReadFileBytes(kDosDist + "stage/README.DOC"));
@@ -185,6 +206,68 @@ TEST(DosProduct, SelfExtractorAsksRefusesAndChecksFirst) {
   EXPECT_EQ(RecordedErrorLevel(dir, "BAD.RC"), 1) << bad;
   EXPECT_TRUE(Contains(bad, "The archive is damaged: member ")) << bad;
   EXPECT_FALSE(dir.exists("BAD/README.DOC")) << bad;
+}
+
+// The user's guide followed to the letter: its commands for the DOS
+// package typed one after the other on a drive that holds nothing but
+// VARNEL14.EXE, with the answers the guide tells the user to give to
+// INSTALL and WENTRAX. Each step does what the guide says it does.
+TEST(DosProduct, GuideStepsWorkAsWritten) {
+  const std::string why = DosTestsUnavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  const std::vector<std::string> staged = StagedFiles();
+  if (access((kDosDist + "stage/DRAVOK.EXE").c_str(), F_OK) != 0)
+    GTEST_SKIP() << "DRAVOK.EXE for DOS is not built (no target dravok16)";
+  const std::vector<std::string> steps = GuideDosCommands();
+  ASSERT_GE(steps.size(), 10u) << "GUIDE.DOC gives too few commands for the DOS package";
+  TempDir dir;
+  dir.write("VARNEL14.EXE", ReadFileBytes(kDosDist + "VARNEL14.EXE"));
+  dir.write("INSTALL.KEY", "C:\\VARNEL\r\nYY");
+  dir.write("WENTRAX.KEY", "YN");
+  // What the programs write goes to a log of each step; a drive change,
+  // MD and CD write nothing, and a command with its own redirection keeps it.
+  std::vector<std::string> commands;
+  std::vector<std::string> logs;
+  for (const std::string& step : steps) {
+    std::string word = step.substr(0, step.find(' '));
+    for (char& c : word) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    std::string command = step;
+    if (word == "INSTALL" || word == "WENTRAX") command += " < \\" + word + ".KEY";
+    const bool quiet = word == "MD" || word == "CD" || (word.size() == 2 && word[1] == ':');
+    if (!quiet && step.find('>') == std::string::npos) {
+      const std::string log = "STEP" + std::to_string(commands.size()) + ".LOG";
+      command += " > \\" + log;
+      logs.push_back(log);
+    }
+    commands.push_back(command);
+  }
+  commands.push_back("SET > \\ENV.LOG");
+  RunDosBox(dir, commands, 180);
+
+  std::string said;
+  for (const std::string& log : logs)
+    if (dir.exists(log)) said += DosTextToHost(dir.read(log));
+  const std::string run = [&] {
+    std::string text;
+    for (const std::string& c : commands) text += c + "\n";
+    return text + "--\n" + said;
+  }();
+  for (const std::string& promise :
+       {std::to_string(staged.size()) + " files unpacked. Start INSTALL there to install Varnel.\n",
+        std::string("Varnel is installed in C:\\VARNEL\n"), std::string("Hello from DOS\n"),
+        std::string("HALT 7 was reached"), std::string("\\VARNEL\\DRAVOK.EXE deleted\n"),
+        std::string("\\VARNEL14.EXE deleted\n")})
+    EXPECT_TRUE(Contains(said, promise)) << promise << "\n" << run;
+  const std::string env = DosTextToHost(dir.read("ENV.LOG"));
+  EXPECT_TRUE(Contains(env, "VARNEL=C:\\VARNEL\n")) << env;
+  EXPECT_TRUE(Contains(env, "PATH=C:\\VARNEL;")) << env;
+  // The user's program and its source stay; no product file is left.
+  EXPECT_TRUE(dir.exists("WORK/HELLO.EXE")) << run;
+  EXPECT_TRUE(dir.exists("WORK/HELLO.VRL")) << run;
+  for (const std::string& f : staged)
+    for (const char* folder : {"SETUP/", "VARNEL/"})
+      EXPECT_FALSE(dir.exists(folder + f)) << folder << f << "\n" << run;
+  EXPECT_FALSE(dir.exists("VARNEL14.EXE")) << run;
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(Install, RefusesNamesItCannotUseAndEndsOnAnEmptyLine) {
     const char* typed;
     const char* says;
   } cases[] = {
-      {"relative/dir", "That is no full path: it must begin with /."},
+      {"relative/dir", "That is no full path: it must begin with / (on DOS C:\\)."},
       {"/tmp/two words", "Please choose a directory whose name holds no blank, no quote"},
       {"/tmp/ends-in-blank ", "Please choose a directory whose name holds no blank, no quote"},
   };

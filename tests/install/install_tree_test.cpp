@@ -3,6 +3,7 @@
 // the vim files, bash completion, the CMake package used by a small project,
 // and the Debian package that cpack makes.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,14 +14,20 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compiler/diagnostics.h"
 #include "tests/support/process.h"
+#include "tests/support/product_list.h"
 
 namespace {
 
 const std::string kProductDir = VARNEL_PRODUCT_DIR;
+const std::string kDosDistDir = VARNEL_DOS_DIST_DIR;
+// The DOS distribution as the build made it, when it makes one.
+const bool kDosBuilt = VARNEL_DOS_BUILT;
+const std::string kDosBuild = std::string(VARNEL_BUILD_DIR) + "/dist/dos/";
 // A PATH without the build tree, so that nothing is found there by chance.
 const char* const kSystemPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
@@ -41,6 +48,31 @@ ProcessResult Shell(const std::string& script, const std::vector<std::string>& a
   spec.cwd = cwd;
   spec.timeoutSeconds = timeoutSeconds;
   return RunProcess(spec);
+}
+
+// The DOS distribution's files as the build made them (the staged files
+// and the two archives), with the path of each in the build folder.
+std::vector<std::pair<std::string, std::string>> DosBuiltFiles() {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : ProductFiles()) {
+    for (const std::string& path : {kDosBuild + "stage/" + name, kDosBuild + name}) {
+      if (access(path.c_str(), F_OK) == 0) files.emplace_back(name, path);
+    }
+  }
+  return files;
+}
+
+// The names in a folder, sorted; "." and ".." left out.
+std::set<std::string> FolderNames(const std::string& dir) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    closedir(d);
+  }
+  return names;
 }
 
 std::vector<std::string> Keywords() {
@@ -143,6 +175,41 @@ TEST_F(Installed, LaysOutTheCommandsAndSupportFilesBesideTheProductFolder) {
   }
   EXPECT_TRUE(ReadFileBytes(P("share/varnel/varnel-env.sh")) ==
               ReadFileBytes(std::string(VARNEL_SOURCE_DIR) + "/dist/hooks/varnel-env.sh"));
+}
+
+// The DOS distribution lies in a folder of its own as a DOS drive
+// receives it: every file of it, the DOS programs and not their Linux
+// namesakes, byte for byte as built, none marked executable here. A build
+// without the DOS programs installs no such folder and no DOS model.
+TEST_F(Installed, LaysOutTheDosDistributionInAFolderOfItsOwn) {
+  const std::string dosDir = P(kDosDistDir);
+  if (!kDosBuilt) {
+    EXPECT_NE(access(dosDir.c_str(), F_OK), 0) << dosDir;
+    EXPECT_NE(access(P(kProductDir + "/ZORVIK16.MDL").c_str(), F_OK), 0);
+    return;
+  }
+  const std::vector<std::pair<std::string, std::string>> built = DosBuiltFiles();
+  std::set<std::string> expected;
+  for (const auto& [name, path] : built) expected.insert(name);
+  // The staged files and both archives; DRAVOK.EXE only once the DOS
+  // compiler is built.
+  ASSERT_GE(expected.size(), ProductFiles().size() - 1);
+  EXPECT_EQ(FolderNames(dosDir), expected);
+  for (const auto& [name, path] : built) {
+    SCOPED_TRACE(name);
+    struct stat st;
+    ASSERT_EQ(lstat((dosDir + "/" + name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0111, 0u);
+    EXPECT_TRUE(ReadFileBytes(dosDir + "/" + name) == ReadFileBytes(path));
+  }
+  // The programs are the DOS builds: the DOS model under the name the DOS
+  // compiler looks for, and a self-extractor other than the Linux one.
+  EXPECT_TRUE(ReadFileBytes(dosDir + "/ZORVIK.MDL") ==
+              ReadFileBytes(std::string(VARNEL_BIN_DIR) + "/ZORVIK16.MDL"));
+  EXPECT_FALSE(ReadFileBytes(dosDir + "/VARNEL14.EXE") ==
+               ReadFileBytes(P(kProductDir + "/VARNEL14.EXE")));
+  EXPECT_EQ(ReadFileBytes(dosDir + "/WENTRAX.EXE").substr(0, 2), "MZ");
 }
 
 TEST_F(Installed, DravokThroughBinCompilesAProgramThatRuns) {
@@ -408,6 +475,11 @@ TEST(DebianPackage, HoldsTheProductUnderUsrAndInstallsAndRemovesCleanly) {
         std::string("./usr/share/varnel/varnel-env.sh"),
         std::string("./usr/lib/cmake/Varnel/VarnelConfig.cmake")})
     EXPECT_TRUE(Contains(contents, e + "\n")) << e;
+  const std::vector<std::pair<std::string, std::string>> dosBuilt =
+      kDosBuilt ? DosBuiltFiles() : std::vector<std::pair<std::string, std::string>>{};
+  for (const auto& [name, path] : dosBuilt)
+    EXPECT_TRUE(Contains(contents, "./usr/" + kDosDistDir + "/" + name + "\n")) << name;
+  EXPECT_EQ(Contains(contents, "./usr/" + kDosDistDir + "/"), kDosBuilt);
   r = Shell("dpkg-deb -f \"$1\" Package Version Architecture", {deb});
   EXPECT_EQ(r.out, "Package: varnel\nVersion: 1.4\nArchitecture: amd64\n");
 
@@ -436,6 +508,9 @@ TEST(DebianPackage, HoldsTheProductUnderUsrAndInstallsAndRemovesCleanly) {
     EXPECT_TRUE(ReadFileBytes(root.file("usr/" + kProductDir + "/" + b.name)) ==
                 ReadFileBytes(b.path))
         << b.name;
+  for (const auto& [name, path] : dosBuilt)
+    EXPECT_TRUE(ReadFileBytes(root.file("usr/" + kDosDistDir + "/" + name)) == ReadFileBytes(path))
+        << kDosDistDir << "/" << name;
   TempDir work;
   work.write("hi.vrl", "WRITELIN \"from the package\"\n");
   r = Shell("\"$1/usr/bin/dravok\" -q hi.vrl && ./hi", {root.path()}, work.path());
