@@ -10,13 +10,7 @@
 
 namespace {
 
-// A slot holds its entry's offset plus one, so that a block given all zero
-// is an empty index; 0 is a free slot.
 uint16_t SlotAt(uint16_t i) { return PlatAreaGet16(kAreaVarIndex, 2u * i); }
-
-void SetSlot(uint16_t i, uint16_t offset) {
-  PlatAreaPut16(kAreaVarIndex, 2u * i, static_cast<uint16_t>(offset + 1u));
-}
 
 uint16_t NextSlot(uint16_t i) { return static_cast<uint16_t>((i + 1) & g_rt.varSlotMask); }
 
@@ -36,20 +30,6 @@ uint32_t VarIndexSlots(int16_t entries) {
   uint32_t slots = 16;
   while (slots < want) slots <<= 1;
   return slots;
-}
-
-void VarIndexStart(uint32_t slots) { g_rt.varSlotMask = static_cast<uint16_t>(slots - 1); }
-
-void VarIndexEnter(uint16_t e) {
-  int16_t id = EntryId(e);
-  // VarId 0 means "no operand" and is never looked up.
-  if (id == kNoOperand) return;
-  uint16_t i = HomeSlot(id);
-  for (uint16_t s = SlotAt(i); s != 0; s = SlotAt(i)) {
-    if (EntryId(static_cast<uint16_t>(s - 1u)) == id) return;  // an earlier entry wins
-    i = NextSlot(i);
-  }
-  SetSlot(i, e);
 }
 
 uint16_t FindEntry(int16_t id) {

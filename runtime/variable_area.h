@@ -112,6 +112,20 @@ uint32_t VarIndexSlots(int16_t entries);
 // The VarId index over the entries, built as the loader puts them into
 // the variable block: VarIndexStart gives it `slots` slots (a power of
 // two) in the index block, which is all zero, and VarIndexEnter enters the
-// entry at offset `e` unless an earlier entry has its VarId.
-void VarIndexStart(uint32_t slots);
-void VarIndexEnter(uint16_t e);
+// entry at offset `e` unless an earlier entry has its VarId. A slot holds
+// its entry's offset plus one, so that a block given all zero is an empty
+// index: 0 is a free slot.
+inline void VarIndexStart(uint32_t slots) {
+  g_rt.varSlotMask = static_cast<uint16_t>(slots - 1);
+}
+[[gnu::always_inline]] inline void VarIndexEnter(uint16_t e) {
+  int16_t id = EntryId(e);
+  // VarId 0 means "no operand" and is never looked up.
+  if (id == kNoOperand) return;
+  uint16_t mask = g_rt.varSlotMask;
+  for (uint16_t i = static_cast<uint16_t>(id) & mask;; i = static_cast<uint16_t>((i + 1) & mask)) {
+    uint16_t s = PlatAreaGet16(kAreaVarIndex, 2u * i);
+    if (s == 0) return PlatAreaPut16(kAreaVarIndex, 2u * i, static_cast<uint16_t>(e + 1u));
+    if (EntryId(static_cast<uint16_t>(s - 1u)) == id) return;  // an earlier entry wins
+  }
+}
