@@ -5,6 +5,7 @@
 #include "common/keyword_table.h"
 #include "common/number_syntax.h"
 #include "compiler/diagnostics.h"
+#include "compiler/driver.h"
 #include "compiler/file_names.h"
 #include "compiler/operands.h"
 #include "compiler/symbol_tables.h"
@@ -123,7 +124,7 @@ ByteText LabelName(const ByteText& t) {
 // CALL. Labels belong to it alone.
 struct Unit {
   ByteText path;       // as found
-  RecordArray<ByteText> lines;
+  BatchText* text = nullptr;
   RecordArray<ByteText> labelNames;  // every label, in order, once
   struct LabelAt {
     ByteText name;
@@ -145,6 +146,8 @@ struct Unit {
 
 struct Translator {
   CompilerState& s;
+  // For the Varnel source form only (kept when `sourceForm` is set):
+  bool sourceForm = false;
   RecordArray<int> commandLine;          // source line of each command
   RecordArray<ByteText> commandNote;  // what the source form cannot say
   RecordArray<ByteText> callStack;    // batch files being compiled in
@@ -157,9 +160,9 @@ struct Translator {
   // ---- diagnostics ----
   void Warn(const ByteText& text) {
     if (collecting) return;
-    const ByteText& line =
-        unit->lineNumber > 0 && unit->lineNumber <= static_cast<int>(unit->lines.size())
-            ? unit->lines[static_cast<size_t>(unit->lineNumber - 1)]
+    const ByteText line =
+        unit->lineNumber > 0 && unit->lineNumber <= static_cast<int>(unit->text->size())
+            ? unit->text->Line(static_cast<size_t>(unit->lineNumber - 1))
             : ByteText();
     if (s.UnixFace() && callDepth == 0) {
       Record(s, unit->lineNumber, true, text, Utf8FromCp437(line));
@@ -208,8 +211,10 @@ struct Translator {
     s.lineNumber = unit->lineNumber;
     AddCommand(s, opcode, static_cast<uint8_t>(n), "");
     s.commandBytes += CommandEntryBytes(static_cast<uint8_t>(n));
-    commandLine.push_back(callDepth == 0 ? unit->lineNumber : -1);
-    commandNote.push_back(note);
+    if (sourceForm) {
+      commandLine.push_back(callDepth == 0 ? unit->lineNumber : -1);
+      commandNote.push_back(note);
+    }
     return s.commands.size() - 1;
   }
 
@@ -795,8 +800,11 @@ struct Translator {
   // CALL of a batch file found now: its lines are compiled in here, with
   // its own parameters; the caller's come back when it ends.
   void Inline(const ByteText& path, const ByteText& word, const ByteText& args) {
-    ByteText bytes;
-    if (!ReadFile(path, bytes) || Binary(bytes)) {
+    int handle = -1;
+    if (PlatOpen(path.c_str(), kOpenRead, &handle) != 0) handle = -1;
+    BatchText text(handle);
+    if (handle < 0 || !text.Scan() || text.binary()) {
+      if (handle >= 0) PlatClose(handle);
       Warn("CALL " + NameToShow(path) + ": the file cannot be read as a batch file now, so it is "
            "run as one at run time");
       return Interpreter("CALL " + path.substr(folder.size()) + args);
@@ -838,7 +846,8 @@ struct Translator {
     callee.echoOn = caller->echoOn;
     callStack.push_back(path);
     callDepth++;
-    TranslateUnit(callee, bytes);
+    TranslateUnit(callee, text);
+    PlatClose(handle);
     callDepth--;
     callStack.pop_back();
     unit = caller;
@@ -846,30 +855,23 @@ struct Translator {
       Emit(kOpSetVar, {Parameter(n), Variable(save + Decimal(n))});
   }
 
-  static bool ReadFile(const ByteText& path, ByteText& bytes);
-
   // ---- a whole file ----
-  void TranslateUnit(Unit& u, const ByteText& bytes) {
+  void TranslateUnit(Unit& u, BatchText& text) {
     unit = &u;
-    SplitLines(bytes, u.lines);
-    // A batch file written in UTF-8 (on Linux, say) is read as such, as a
-    // Varnel source is; any other is code page 437 as it stands.
-    RecordArray<uint32_t> missing(u.lines.size(), 0);
-    if (IsUtf8BeyondAscii(reinterpret_cast<const uint8_t*>(bytes.data()),
-                          static_cast<uint32_t>(bytes.size())))
-      for (size_t i = 0; i < u.lines.size(); i++) u.lines[i] = Cp437FromUtf8(u.lines[i], &missing[i]);
-    for (const ByteText& line : u.lines) {
-      ByteText t = TrimLeft(line);
+    u.text = &text;
+    for (size_t i = 0; i < text.size(); i++) {
+      ByteText t = TrimLeft(text.Line(i));
       while (!t.empty() && t[0] == '@') t = TrimLeft(t.substr(1));
       if (t.empty() || t[0] != ':' || (t.size() > 1 && t[1] == ':')) continue;
       ByteText name = LabelName(t.substr(1));
       if (!name.empty() && !HasLabel(name)) u.labelNames.push_back(name);
     }
-    for (size_t i = 0; i < u.lines.size(); i++) {
+    for (size_t i = 0; i < text.size(); i++) {
       u.lineNumber = static_cast<int>(i + 1);
-      const ByteText& line = u.lines[i];
-      if (missing[i] != 0)
-        Warn("the character " + CodePointName(missing[i]) + " has no code page 437 form: it is "
+      uint32_t missing = 0;
+      const ByteText line = text.Line(i, &missing);
+      if (missing != 0)
+        Warn("the character " + CodePointName(missing) + " has no code page 437 form: it is "
              "written as ?");
       if (line.size() > kDosLineLimit)
         Warn("line of " + Decimal(line.size()) + " characters: COMMAND.COM reads only "
@@ -903,71 +905,7 @@ struct Translator {
     for (size_t c : u.endJumps) Patch(c, 0, Next());
   }
 
-  static void SplitLines(const ByteText& bytes, RecordArray<ByteText>& lines) {
-    ByteText cur;
-    bool any = false;
-    for (char c : bytes) {
-      if (c == 0x1A) break;
-      if (c == '\n') {
-        if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-        lines.push_back(cur);
-        cur.clear();
-        any = false;
-        continue;
-      }
-      cur += c;
-      any = true;
-    }
-    if (any) {
-      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-      lines.push_back(cur);
-    }
-  }
-
-  // A NUL byte before the end of the text, or a run of control bytes no
-  // text file has: a program or data file given as a batch file.
-  static bool Binary(const ByteText& bytes) {
-    for (char ch : bytes) {
-      unsigned char c = static_cast<unsigned char>(ch);
-      if (c == 0x1A) return false;
-      if (c == 0) return true;
-    }
-    return false;
-  }
 };
-
-bool Translator::ReadFile(const ByteText& path, ByteText& bytes) {
-  int handle = -1;
-  if (PlatOpen(path.c_str(), kOpenRead, &handle) != 0) return false;
-  bool ok = ReadBatchBytes(handle, bytes);
-  PlatClose(handle);
-  return ok;
-}
-
-}  // namespace
-
-bool ReadBatchBytes(int handle, ByteText& bytes) {
-  uint8_t block[4096];
-  bool ok = true;
-  for (;;) {
-    uint32_t got = 0;
-    if (PlatRead(handle, block, sizeof block, &got) != 0) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    bytes.append(reinterpret_cast<const char*>(block), got);
-    // No batch file is this long; a device or a disk image given as one is
-    // not read without end.
-    if (bytes.size() > 1u << 20) {
-      ok = false;
-      break;
-    }
-  }
-  return ok;
-}
-
-namespace {
 
 // ---- the program as Varnel source ----
 
@@ -1026,9 +964,9 @@ ByteText VarnelSource(const CompilerState& s, const Translator& tr) {
   for (size_t i = 0; i < s.commands.size(); i++) {
     const CommandEntry& c = s.commands[i];
     int line = i < tr.commandLine.size() ? tr.commandLine[i] : 0;
-    if (line != shownLine && line > 0 && line <= static_cast<int>(tr.unit->lines.size())) {
+    if (line != shownLine && line > 0 && line <= static_cast<int>(tr.unit->text->size())) {
       out += "; line " + Decimal(line) + ": " +
-             Utf8FromCp437(tr.unit->lines[static_cast<size_t>(line - 1)]) + "\n";
+             Utf8FromCp437(tr.unit->text->Line(static_cast<size_t>(line - 1))) + "\n";
       shownLine = line;
     }
     if (target[static_cast<size_t>(c.number)]) out += "LABEL L" + Decimal(c.number) + "\n";
@@ -1074,7 +1012,7 @@ namespace {
 
 // One translation of the whole batch file into the tables of `s`, keeping
 // the variables `keep` in program variables.
-void Translate(CompilerState& s, Translator& tr, Unit& main, const ByteText& bytes,
+void Translate(CompilerState& s, Translator& tr, Unit& main, BatchText& text,
                const ByteText& base, const RecordArray<ByteText>& keep) {
   ResetForPassOne(s);
   main.path = s.sourceName;
@@ -1092,8 +1030,8 @@ void Translate(CompilerState& s, Translator& tr, Unit& main, const ByteText& byt
   tr.DeclareParameters();
   tr.Variable(kArg0Var, base);
   tr.KeepVariables(keep);
-  tr.TranslateUnit(main, bytes);
-  s.lineNumber = static_cast<int32_t>(main.lines.size());
+  tr.TranslateUnit(main, text);
+  s.lineNumber = static_cast<int32_t>(text.size());
   tr.unit = &main;
   main.lineNumber = s.lineNumber;
   tr.EndProgram();
@@ -1104,9 +1042,9 @@ void Translate(CompilerState& s, Translator& tr, Unit& main, const ByteText& byt
 
 }  // namespace
 
-void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
+void TranslateBatch(CompilerState& s, BatchText& text, ByteText* vrl) {
   ResetForPassOne(s);
-  if (Translator::Binary(bytes)) {
+  if (text.binary()) {
     ReportFailure(s, NameToShow(s.sourceName) +
                          " is no batch file: it holds binary data (a NUL byte); nothing compiled.");
     s.errorFlag = true;
@@ -1120,14 +1058,31 @@ void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
   base = base.substr(0, base.find('.'));
   // A first run learns which variables the batch file SETs (in any batch
   // file it compiles in, too); the second keeps them in program variables.
-  Translator learn(s);
-  learn.folder = folder;
-  learn.collecting = true;
-  Unit first;
-  Translate(s, learn, first, bytes, base, {});
+  RecordArray<ByteText> setNames;
+  {
+    Translator learn(s);
+    learn.folder = folder;
+    learn.collecting = true;
+    Unit first;
+    Translate(s, learn, first, text, base, {});
+    setNames = static_cast<RecordArray<ByteText>&&>(learn.setNames);
+  }
   Translator tr(s);
+  tr.sourceForm = vrl != nullptr;
   tr.folder = folder;
   Unit main;
-  Translate(s, tr, main, bytes, base, learn.setNames);
+  Translate(s, tr, main, text, base, setNames);
+  if (text.readFailed()) {
+    ReportFailure(s, "Cannot read " + NameToShow(s.sourceName) + " to its end; nothing compiled.");
+    s.errorFlag = true;
+    return;
+  }
+  CheckAreaSizes(s);
   if (vrl != nullptr) *vrl = VarnelSource(s, tr);
+}
+
+void TranslateBatch(CompilerState& s, const ByteText& bytes, ByteText* vrl) {
+  BatchText text(bytes);
+  text.Scan();
+  TranslateBatch(s, text, vrl);
 }

@@ -3,9 +3,7 @@
 // directory.
 #include "compiler/dos_face.h"
 
-#ifndef VARNEL_DOS
 #include "compiler/batch_translate.h"
-#endif
 #include "compiler/console_output.h"
 #include "compiler/diagnostics.h"
 #include "compiler/driver.h"
@@ -315,23 +313,14 @@ int RunCompiler(CompilerState& s, const RecordArray<ByteText>& args) {
   ConWriteLine(s, "Building " + NameToShow(s.outputName) + " from " + NameToShow(s.sourceName));
   if (!OpenFiles(s)) return kExitRefused;
   if (IsBatchName(s.sourceName)) {
-#ifdef VARNEL_DOS
-    // The batch translation does not fit beside the DOS face's code.
-    PlatClose(s.source.handle);
-    Refuse(s, "Cannot compile " + NameToShow(s.sourceName) +
-                  " (batch files are compiled by the Linux compiler only).");
-    CloseListing(s);
-    return kExitRefused;
-#else
-    ByteText bytes;
-    if (!ReadBatchBytes(s.source.handle, bytes)) {
+    BatchText text(s.source.handle);
+    if (!text.Scan()) {
       PlatClose(s.source.handle);
       Refuse(s, "Cannot read " + NameToShow(s.sourceName) + " to its end; nothing compiled.");
       CloseListing(s);
       return kExitRefused;
     }
-    TranslateBatch(s, bytes);
-#endif
+    TranslateBatch(s, text);
   } else {
     CompileSource(s);
   }

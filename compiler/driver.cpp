@@ -66,7 +66,7 @@ static void PassTwo(CompilerState& s) {
 
 // The runtime keeps each area as one block below 64 KiB; a program whose
 // areas would not fit is refused instead of written.
-static void CheckAreaSizes(CompilerState& s) {
+void CheckAreaSizes(CompilerState& s) {
   const struct {
     const char* what;
     uint32_t bytes;

@@ -26,6 +26,10 @@ enum ExitCode : int {
   kExitInterrupted = 255,
 };
 
+// Refuses, with an error on the screen and in the listing, a program
+// whose variable or command area would be over the format's limit.
+void CheckAreaSizes(CompilerState& s);
+
 // The exit code of a run that got as far as the end of its passes.
 int EndCode(const CompilerState& s);
 

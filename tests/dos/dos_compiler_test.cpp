@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/batch/batch_cases.h"
 #include "tests/dos/dosbox_session.h"
 #include "tests/dos/full_areas_program.h"
 #include "tests/support/compile.h"
@@ -34,8 +35,8 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // One compile: the folder it runs in (a DOS name), its source file and
 // text, the compiler's parameters, the keys typed at its questions (none:
-// input from NUL), the compiler started, and a file put beside the source
-// (a model named by --model).
+// input from NUL), the compiler started, and files put beside the source
+// (a model named by --model, a batch file that the source CALLs).
 struct Compile {
   std::string folder;
   std::string sourceFile;
@@ -43,16 +44,17 @@ struct Compile {
   std::vector<std::string> args;
   std::string keys = "";
   std::string compiler = "C:\\DRAVOK";
-  std::string besideName = "";
-  std::string besideBytes = "";
+  std::vector<std::pair<std::string, std::string>> beside = {};
 };
 
 // What a compile left: its exit code, the executable it was asked for
-// ("" when there is none) and the listing ("" when there is none).
+// ("" when there is none), the listing ("" when there is none) and what it
+// wrote on its screen (line ends as on the host).
 struct Outcome {
   int exitCode = -1;
   std::string exe;
   std::string listing;
+  std::string screen;
 };
 
 std::string ReadIfThere(const TempDir& dir, const std::string& name) {
@@ -75,7 +77,7 @@ std::string OutputOf(const Compile& c) {
 Outcome OnLinux(const Compile& c) {
   TempDir dir;
   dir.write(c.sourceFile, c.text);
-  if (!c.besideName.empty()) dir.write(c.besideName, c.besideBytes);
+  for (const auto& [name, bytes] : c.beside) dir.write(name, bytes);
   ProcessSpec spec;
   spec.program = DravokExe();
   spec.args = c.args;
@@ -85,7 +87,9 @@ Outcome OnLinux(const Compile& c) {
   spec.timeoutSeconds = 120;
   spec.input = c.keys;
   Outcome o;
-  o.exitCode = RunProcess(spec).exitCode;
+  const ProcessResult r = RunProcess(spec);
+  o.exitCode = r.exitCode;
+  o.screen = r.out;
   o.exe = ReadIfThere(dir, OutputOf(c));
   o.listing = ReadIfThere(dir, "QELVIN.ERR");
   return o;
@@ -102,7 +106,7 @@ std::vector<Outcome> OnDos(const TempDir& dir, const std::vector<Compile>& compi
   for (const Compile& c : compiles) {
     mkdir(dir.file(c.folder).c_str(), 0755);
     dir.write(c.folder + "/" + c.sourceFile, c.text);
-    if (!c.besideName.empty()) dir.write(c.folder + "/" + c.besideName, c.besideBytes);
+    for (const auto& [name, bytes] : c.beside) dir.write(c.folder + "/" + name, bytes);
     std::string input = " < NUL";
     if (!c.keys.empty()) {
       dir.write(c.folder + "/KEYS.TXT", c.keys);
@@ -119,6 +123,7 @@ std::vector<Outcome> OnDos(const TempDir& dir, const std::vector<Compile>& compi
     o.exitCode = RecordedErrorLevel(dir, c.folder + "/RC.TXT");
     o.exe = ReadIfThere(dir, c.folder + "/" + OutputOf(c));
     o.listing = ReadIfThere(dir, c.folder + "/QELVIN.ERR");
+    o.screen = DosTextToHost(ReadIfThere(dir, c.folder + "/SCREEN.TXT"));
     outcomes.push_back(o);
   }
   return outcomes;
@@ -130,6 +135,7 @@ void ExpectSameOutcome(const Compile& c, const Outcome& dos) {
   EXPECT_EQ(dos.listing, linux.listing) << c.folder;
   EXPECT_EQ(dos.exe.size(), linux.exe.size()) << c.folder;
   EXPECT_TRUE(dos.exe == linux.exe) << c.folder << ": the executables differ";
+  EXPECT_EQ(dos.screen, linux.screen) << c.folder;
 }
 
 class DosCompilerTest : public ::testing::Test {
@@ -156,11 +162,10 @@ TEST_F(DosCompilerTest, SameExecutablesListingsAndExitCodesAsOnLinux) {
       // Models named by --model that cannot be used: cut short, no MZ
       // program, missing. Nothing is built and nothing is left behind.
       {.folder = "CUTMODEL", .sourceFile = "P.VRL", .text = Lines({"HALT"}),
-       .args = {"P", "--model=CUT.MDL"}, .besideName = "CUT.MDL",
-       .besideBytes = ReadFileBytes(kDosModel).substr(0, 2000)},
+       .args = {"P", "--model=CUT.MDL"},
+       .beside = {{"CUT.MDL", ReadFileBytes(kDosModel).substr(0, 2000)}}},
       {.folder = "NOTMZ", .sourceFile = "P.VRL", .text = Lines({"HALT"}),
-       .args = {"P", "--model=TEXT.MDL"}, .besideName = "TEXT.MDL",
-       .besideBytes = "not a program\r\n"},
+       .args = {"P", "--model=TEXT.MDL"}, .beside = {{"TEXT.MDL", "not a program\r\n"}}},
       {"NOMODEL", "P.VRL", Lines({"HALT"}), {"P", "--model=NONE.MDL"}},
   };
   const char* const examples[] = {"CLOCK", "MENU", "PATHS", "WORDS"};
@@ -240,14 +245,52 @@ TEST_F(DosCompilerTest, QuestionsTakeTypedKeys) {
   EXPECT_TRUE(dir.exists("BROKEN/HELLO.VRL"));
 }
 
-// Batch-file sources are compiled on Linux only: the DOS compiler refuses
-// them with exit code 2 and builds nothing.
-TEST_F(DosCompilerTest, BatchSourceIsRefused) {
-  const Compile batch = {"BATCH", "GO.BAT", "@ECHO OFF\r\nECHO hi\r\n", {"GO.BAT"}};
-  const std::vector<Outcome> dos = OnDos(dir, {batch});
-  EXPECT_EQ(dos[0].exitCode, 2);
-  EXPECT_TRUE(dos[0].exe.empty());
-  EXPECT_NE(ReadIfThere(dir, "BATCH/SCREEN.TXT").find("GO.BAT"), std::string::npos);
+// Batch files compile as on Linux: every batch file of the batch table
+// (with the files it starts with, such as a batch file it CALLs and so
+// takes in), batch files the compiler warns about, and ones it refuses.
+TEST_F(DosCompilerTest, BatchFilesAreTheSameAsOnLinux) {
+  std::vector<Compile> compiles;
+  for (const BatchCase& c : BatchCases())
+    compiles.push_back({.folder = "T" + std::to_string(compiles.size()),
+                        .sourceFile = "CASE.BAT", .text = Lines(c.lines), .args = {"CASE.BAT"},
+                        .beside = c.files});
+  const std::vector<Compile> more = {
+      {"WARNED", "CASE.BAT",
+       Lines({"@ECHO OFF", "GOTO %1", ":A", "IF \"%1\"==\"\" GOTO nowhere", ":a",
+              "ECHO " + std::string(130, 'x'), "EXIT", "MYPROG > OUT.TXT"}),
+       {"CASE.BAT", "+M"}},
+      {"UTF8", "CASE.BAT", Lines({"@ECHO OFF", "ECHO 5 \u20ac und \u00e4"}), {"CASE.BAT", "OUT"}},
+      {"BINARY", "CASE.BAT", std::string("MZ\x90\0\3\0\0\0\4\0\0\0\xff\xff", 16),
+       {"CASE.BAT"}},
+      {"EMPTYBAT", "CASE.BAT", "", {"CASE.BAT"}},
+  };
+  compiles.insert(compiles.end(), more.begin(), more.end());
+  const std::vector<Outcome> dos = OnDos(dir, compiles, {}, 600);
+  for (size_t i = 0; i < compiles.size(); i++) ExpectSameOutcome(compiles[i], dos[i]);
+  for (size_t i = 0; i < BatchCases().size(); i++)
+    EXPECT_EQ(dos[i].exitCode, 0) << BatchCases()[i].group << " " << BatchCases()[i].name;
+}
+
+// The largest batch file the format allows, in a source larger than all
+// the DOS compiler's near memory: 2,000 ECHO lines fill the variable area
+// to within 226 bytes of its limit, and a remark after each takes the
+// file to 150 KB. It compiles to the same bytes, and the program runs.
+TEST_F(DosCompilerTest, LargestBatchFileIsTheSameAndRuns) {
+  std::vector<std::string> lines = {"@ECHO OFF"};
+  for (int i = 0; i < 2000; i++) {
+    lines.push_back("ECHO line " + std::to_string(i) + " of the batch file");
+    lines.push_back("REM " + std::string(44, 'r') + " " + std::to_string(i));
+  }
+  const Compile big = {"BIGBAT", "BIG.BAT", Lines(lines), {"BIG.BAT"}};
+  ASSERT_GT(big.text.size(), 150000u);
+  const std::vector<Outcome> dos =
+      OnDos(dir, {big}, {"CD \\BIGBAT", "BIG > OUT.TXT", "CALL C:\\ERRLEVEL.BAT RUN.TXT"}, 600);
+  ExpectSameOutcome(big, dos[0]);
+  EXPECT_NE(dos[0].screen.find("65309 bytes"), std::string::npos) << dos[0].screen;
+  const std::string out = ReadIfThere(dir, "BIGBAT/OUT.TXT");
+  EXPECT_EQ(out.substr(0, 27), "line 0 of the batch file\r\nl");
+  EXPECT_NE(out.find("line 1999 of the batch file\r\n"), std::string::npos);
+  EXPECT_EQ(RecordedErrorLevel(dir, "BIGBAT/RUN.TXT"), 0);
 }
 
 }  // namespace
