@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/bulk_storage.h"
 #include "platform/platform.h"
 
 uint8_t* g_platAreaBase[kAreaCount];
@@ -28,7 +29,7 @@ namespace {
 // program starts and takes pages only where it is used: no allocator is
 // started for a program's areas. The blocks lie one after another, so
 // that a small program's all share a page or two.
-uint8_t g_areaRoom[kAreaCount * kAreaMaxBytes];
+PLAT_BULK(g_areaRoom) uint8_t g_areaRoom[kAreaCount * kAreaMaxBytes];
 uint32_t g_areaUsed;
 uint32_t g_areaGiven[kAreaCount];
 

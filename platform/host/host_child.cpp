@@ -433,17 +433,15 @@ int PlatRunProgram(const char* program, const char* tail, const PlatTailData* da
   // Everything we wrote reaches the terminal before the child writes; the
   // terminal is in its normal mode while the child has it.
   HostTerminalSuspend();
-  struct sigaction ignore = {}, oldInt = {}, oldQuit = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
+  HostDisposition oldInt, oldQuit;
+  bool intSet = HostSetSignal(SIGINT, SIG_IGN, &oldInt);
+  bool quitSet = HostSetSignal(SIGQUIT, SIG_IGN, &oldQuit);
 
   TailData stretches = {data, data == nullptr ? 0 : dataCount, 0};
   err = Spawn(hostPath, tail == nullptr ? "" : tail, stretches, returnCode);
 
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (intSet) HostPutSignalBack(SIGINT, oldInt);
+  if (quitSet) HostPutSignalBack(SIGQUIT, oldQuit);
   HostTerminalResume();
   if (err == 0) g_child.lastReturnCode = *returnCode;
   return err;

@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/host/host_internal.h"
@@ -263,7 +264,14 @@ int PlatFileSize(int handle, uint32_t* size) {
   return 0;
 }
 
-bool PlatHandleIsTerminal(int handle) { return handle >= 0 && isatty(handle) == 1; }
+// A terminal is what gives terminal settings (the C library's isatty asks
+// for the window size instead, which needs code of its own).
+bool HostIsTerminal(int fd) {
+  struct termios settings;
+  return tcgetattr(fd, &settings) == 0;
+}
+
+bool PlatHandleIsTerminal(int handle) { return handle >= 0 && HostIsTerminal(handle); }
 
 int PlatClose(int handle) {
   if (handle < 0) return kDosInvalidHandle;

@@ -232,6 +232,33 @@ const HostSettings& HostStartSettings();
 
 // ---------------------------------------------------------------- signals and children
 
+// Whether a descriptor is a terminal (host_files.cpp).
+bool HostIsTerminal(int fd);
+
+// A signal's disposition as the kernel keeps it, set and read by the
+// system call itself on x86-64 (host_process.cpp).
+#if defined(__x86_64__) && defined(__linux__)
+struct HostDisposition {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  uint64_t mask;
+};
+inline void (*HostHandlerOf(const HostDisposition& d))(int) { return d.handler; }
+#else
+struct HostDisposition {
+  struct sigaction action;
+};
+inline void (*HostHandlerOf(const HostDisposition& d))(int) { return d.action.sa_handler; }
+#endif
+// Sets a handler (a function, SIG_DFL or SIG_IGN) with no signal blocked
+// while it runs and without SA_RESTART; the disposition it replaces goes
+// to *old unless old is nullptr. False when refused.
+bool HostSetSignal(int sig, void (*handler)(int), HostDisposition* old);
+bool HostReadSignal(int sig, HostDisposition* now);
+// Puts back a disposition that HostSetSignal or HostReadSignal gave.
+void HostPutSignalBack(int sig, const HostDisposition& old);
+
 // Sets the handlers that give the terminal back, end the child tree, delete
 // unfinished files and write held-back output when the program is ended
 // by a signal. Called before the program first has any of these to look

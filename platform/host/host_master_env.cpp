@@ -29,6 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/bulk_storage.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/host_terminal.h"
 #include "platform/platform.h"
@@ -244,7 +245,7 @@ size_t NameLength(const char* record) {
 }
 
 // The journal's bytes while it is compacted.
-char g_journal[kJournalCap];
+PLAT_BULK(g_journal) char g_journal[kJournalCap];
 
 bool SameName(const char* a, const char* b) {
   const size_t n = NameLength(a);

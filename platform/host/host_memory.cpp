@@ -7,20 +7,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/bulk_storage.h"
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 
 namespace {
 
-// The program's own file: the host path it was found under (once looked
-// for), and the name it was started by.
+// The program's own file: whether it has been looked for, and the name it
+// was started by; the host path it was found under lies with the large
+// tables (most programs never ask for it).
 struct OwnFileState {
   bool found = false;
   const char* argv0 = nullptr;  // the program's own argv[0], there for its whole run
-  HostPath path{};
 };
 OwnFileState g_ownFile;
+PLAT_BULK(g_ownPath) HostPath g_ownPath;
 
 bool IsExecutableFile(const char* path) {
   struct stat st;
@@ -49,7 +51,7 @@ bool FindOwnPath(HostPath* out) {
 
 void EnsureOwnPath() {
   if (g_ownFile.found) return;
-  if (!FindOwnPath(&g_ownFile.path)) HostPathSetC(&g_ownFile.path, "");
+  if (!FindOwnPath(&g_ownPath)) HostPathSetC(&g_ownPath, "");
   g_ownFile.found = true;
 }
 
@@ -86,7 +88,7 @@ void HostMemoryStart(int argc, char** argv) {
 
 const char* HostOwnPath() {
   EnsureOwnPath();
-  return g_ownFile.path.text;
+  return g_ownPath.text;
 }
 
 bool PlatOwnHostPath(char* out, size_t size) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/bulk_storage.h"
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
@@ -30,12 +31,14 @@ struct Drive {
   int cwdCount;
 };
 
-// The drives: each one's root and current directory, which are mapped,
-// the current drive, and whether the map has been read.
+// The drives: each one's root and current directory. A drive takes a few
+// pages; only those of the mapped drives are ever touched, so they lie with
+// the large tables, apart from the flags that say which are mapped.
+PLAT_BULK(g_drives) Drive g_drives[kDriveCount];
+
+// Which drives are mapped, the current drive, and whether the map has been
+// read.
 struct DriveTable {
-  // A drive takes a few pages; only those of the mapped drives are ever
-  // touched, so the flags that say which are mapped lie apart from them.
-  Drive drives[kDriveCount]{};
   bool mapped[kDriveCount]{};
   int current = 0;  // C: or the drive of the working directory once the map is read
   bool started = false;
@@ -123,7 +126,7 @@ int DriveOfHostPath(const char* path, size_t n, const char** rest) {
   size_t bestLength = 0;
   for (int d = 1; d <= kDriveCount; ++d) {
     if (!g_driveTable.mapped[d - 1]) continue;
-    const Drive& drive = g_driveTable.drives[d - 1];
+    const Drive& drive = g_drives[d - 1];
     const char* r = nullptr;
     if (!UnderRoot(drive.root, path, n, &r)) continue;
     if (best == 0 || drive.root.length > bestLength) {
@@ -289,7 +292,7 @@ bool IsDirectory(const char* hostPath) {
 // drive; when that directory has gone, to the drive's root.
 void FollowCurrentDirectory() {
   HostOwnPath();  // found while a name the program was started by still leads to it
-  Drive& drive = g_driveTable.drives[g_driveTable.current - 1];
+  Drive& drive = g_drives[g_driveTable.current - 1];
   HostPath path;
   if (HostPathOf(drive.root, drive.cwd, &path) && chdir(path.text) == 0) return;
   drive.cwd.length = 0;
@@ -348,11 +351,11 @@ void HostNamesStart() {
   // Only a mapped drive's paths are ever set, so only those need clearing
   // (a start after the first, in tests).
   for (int d = 0; d < kDriveCount; ++d) {
-    if (g_driveTable.mapped[d]) ClearDrive(&g_driveTable.drives[d]);
+    if (g_driveTable.mapped[d]) ClearDrive(&g_drives[d]);
     g_driveTable.mapped[d] = false;
   }
   g_driveTable.mapped[kDriveC - 1] = true;
-  HostPathSetC(&g_driveTable.drives[kDriveC - 1].root, "/");
+  HostPathSetC(&g_drives[kDriveC - 1].root, "/");
   // The mappings in one pass over the environment; of two strings for one
   // letter the first counts, as getenv would find it.
   static const char kPrefix[] = "VARNEL_DRIVE_";
@@ -366,7 +369,7 @@ void HostNamesStart() {
     int d = letter - 'A' + 1;
     if (seen[d - 1]) continue;
     seen[d - 1] = true;
-    if (d != kDriveC && MappedRoot(s + kPrefixLength + 2, &g_driveTable.drives[d - 1].root))
+    if (d != kDriveC && MappedRoot(s + kPrefixLength + 2, &g_drives[d - 1].root))
       g_driveTable.mapped[d - 1] = true;
   }
   g_driveTable.current = kDriveC;
@@ -377,7 +380,7 @@ void HostNamesStart() {
   int drive = DriveOfHostPath(cwd, strlen(cwd), &rest);
   if (drive == 0) return;
   g_driveTable.current = drive;
-  Drive& d = g_driveTable.drives[drive - 1];
+  Drive& d = g_drives[drive - 1];
   if (!AddHostComponents(&d.cwd, &d.cwdCount, rest, strlen(rest))) {
     d.cwd.length = 0;
     d.cwd.text[0] = '\0';
@@ -387,7 +390,7 @@ void HostNamesStart() {
 
 const char* HostDriveRoot(int drive) {
   EnsureStarted();
-  return ValidDrive(drive) ? g_driveTable.drives[drive - 1].root.text : "";
+  return ValidDrive(drive) ? g_drives[drive - 1].root.text : "";
 }
 
 bool HostPathJoinDos(HostPath* p, const char* dosName, size_t n) {
@@ -409,7 +412,7 @@ int HostResolve(const char* dosName, HostResolved* out) {
     if (!ValidDrive(drive)) return kDosInvalidDrive;
     p += 2;
   }
-  const Drive& d = g_driveTable.drives[drive - 1];
+  const Drive& d = g_drives[drive - 1];
   // The components from the drive's root: the first `fromCwd` are the
   // current directory's, in host form; the rest come from the name, in
   // DOS form.
@@ -537,7 +540,7 @@ int PlatGetCurrentDirectory(int drive, char* out, size_t size) {
   EnsureStarted();
   if (drive == 0) drive = g_driveTable.current;
   if (!ValidDrive(drive)) return kDosInvalidDrive;
-  return CopyOutDos(g_driveTable.drives[drive - 1].cwd, "", out, size);
+  return CopyOutDos(g_drives[drive - 1].cwd, "", out, size);
 }
 
 int PlatChangeDirectory(const char* name) {
@@ -548,8 +551,8 @@ int PlatChangeDirectory(const char* name) {
   HostOwnPath();  // found while a name the program was started by still leads to it
   if (r.drive == g_driveTable.current && chdir(r.host.text) != 0)
     return DosErrorFromErrno(errno, false);
-  g_driveTable.drives[r.drive - 1].cwd = r.parts;
-  g_driveTable.drives[r.drive - 1].cwdCount = r.count;
+  g_drives[r.drive - 1].cwd = r.parts;
+  g_drives[r.drive - 1].cwdCount = r.count;
   return 0;
 }
 

@@ -90,8 +90,8 @@ bool RoleOf(int sig, SignalRole* role) {
 }
 
 bool IgnoredNow(int sig) {
-  struct sigaction old = {};
-  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+  HostDisposition old;
+  return HostReadSignal(sig, &old) && HostHandlerOf(old) == SIG_IGN;
 }
 
 // Descriptors 0 to 2 that are closed are opened on /dev/null, so that no
@@ -120,7 +120,7 @@ void OnDeadly(int sig) {
   if (RoleOf(sig, &role) && role == SignalRole::kEnding) HostEndChild(sig);
   HostDeleteUnfinishedFiles();
   HostTerminalRestore();
-  signal(sig, SIG_DFL);
+  HostSetSignal(sig, SIG_DFL, nullptr);
   raise(sig);
 }
 
@@ -128,17 +128,14 @@ void OnStop(int) {
   int saved = errno;
   bool raw = HostTerminalRawWanted();
   HostTerminalRestore();
-  signal(SIGTSTP, SIG_DFL);
+  HostSetSignal(SIGTSTP, SIG_DFL, nullptr);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(SIGTSTP);
   // Going on after SIGCONT.
-  struct sigaction sa = {};
-  sa.sa_handler = OnStop;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTSTP, &sa, nullptr);
+  HostSetSignal(SIGTSTP, OnStop, nullptr);
   if (raw && !g_process.ending) {
     HostTerminalEnterRaw();
     HostScreenTerminalReset(0, 0);
@@ -166,18 +163,13 @@ void OnContinue(int) {
 // the program's own handlers).
 void Install(int sig, void (*handler)(int), bool onlyIfDefault) {
   if (g_process.read[sig] && g_process.ignoredAtStart[sig]) return;
-  // Handler, mask and flags are all the C library reads: the rest of the
-  // record (most of it room for a mask of 1,024 signals) is left as it is.
-  struct sigaction sa;
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a key read wakes up for Ctrl-Break
-  struct sigaction old;
-  if (sigaction(sig, &sa, &old) != 0) return;
-  if (!g_process.read[sig]) g_process.ignoredAtStart[sig] = old.sa_handler == SIG_IGN;
+  // No SA_RESTART: a key read wakes up for Ctrl-Break.
+  HostDisposition old;
+  if (!HostSetSignal(sig, handler, &old)) return;
+  if (!g_process.read[sig]) g_process.ignoredAtStart[sig] = HostHandlerOf(old) == SIG_IGN;
   g_process.read[sig] = true;
-  if (g_process.ignoredAtStart[sig] || (onlyIfDefault && old.sa_handler != SIG_DFL))
-    sigaction(sig, &old, nullptr);
+  if (g_process.ignoredAtStart[sig] || (onlyIfDefault && HostHandlerOf(old) != SIG_DFL))
+    HostPutSignalBack(sig, old);
 }
 
 // One signal by its role.
@@ -216,6 +208,70 @@ void RestoreAtExit() { HostTerminalRestore(); }
 
 }  // namespace
 
+// Dispositions by the system call itself: the C library's sigaction would
+// also unblock its own thread signals with a second system call the first
+// time (this program starts no threads), and the kernel's record is all a
+// disposition read here has to give back.
+#if defined(__x86_64__) && defined(__linux__)
+
+// The return from a handler: rt_sigreturn, coded as the C libraries code
+// it (mov $15, %rax; syscall), by which debuggers and unwinders know a
+// signal frame.
+extern "C" void HostSignalReturn();
+asm(".pushsection .text.HostSignalReturn,\"ax\",@progbits\n"
+    ".type HostSignalReturn,@function\n"
+    "HostSignalReturn:\n"
+    "  movq $15, %rax\n"
+    "  syscall\n"
+    ".size HostSignalReturn,.-HostSignalReturn\n"
+    ".popsection\n");
+
+namespace {
+
+constexpr unsigned long kRestorer = 0x04000000;  // SA_RESTORER
+
+// rt_sigaction: the new disposition (none: only read), the old one (none:
+// not wanted); false when the kernel refused.
+bool SetDisposition(int sig, const HostDisposition* set, HostDisposition* old) {
+  long result;
+  register long maskBytes asm("r10") = sizeof(uint64_t);
+  asm volatile("syscall"
+               : "=a"(result)
+               : "0"(13L), "D"(static_cast<long>(sig)), "S"(set), "d"(old), "r"(maskBytes)
+               : "rcx", "r11", "memory");
+  return result == 0;
+}
+
+}  // namespace
+
+bool HostSetSignal(int sig, void (*handler)(int), HostDisposition* old) {
+  const HostDisposition set = {handler, kRestorer, HostSignalReturn, 0};
+  return SetDisposition(sig, &set, old);
+}
+
+bool HostReadSignal(int sig, HostDisposition* now) { return SetDisposition(sig, nullptr, now); }
+
+void HostPutSignalBack(int sig, const HostDisposition& old) { SetDisposition(sig, &old, nullptr); }
+
+#else
+
+bool HostSetSignal(int sig, void (*handler)(int), HostDisposition* old) {
+  struct sigaction sa = {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  return sigaction(sig, &sa, old != nullptr ? &old->action : nullptr) == 0;
+}
+
+bool HostReadSignal(int sig, HostDisposition* now) {
+  return sigaction(sig, nullptr, &now->action) == 0;
+}
+
+void HostPutSignalBack(int sig, const HostDisposition& old) {
+  sigaction(sig, &old.action, nullptr);
+}
+
+#endif
+
 // The ending, fatal and job-control signals, set once the program has
 // something to give back or finish on its way out: the terminal in raw
 // mode or under a cursor query, output held back, a child, a file that must
@@ -246,6 +302,7 @@ void HostSignalsArm() {
 namespace {
 
 HostSettings g_settings;
+bool g_settingsRead = false;
 
 // The value of `name` in an environment string, or nullptr.
 const char* ValueOf(const char* s, const char* name) {
@@ -256,11 +313,13 @@ const char* ValueOf(const char* s, const char* name) {
   return *name == '\0' && *s == '=' ? s + 1 : nullptr;
 }
 
-// Every setting in one pass; of two strings for one name the first counts,
-// as getenv would find it.
+// Every setting in one pass, when the first of them is needed (the screen,
+// the output's kind, the dump at the end); of two strings for one name the
+// first counts, as getenv would find it.
 void ReadSettings() {
   HostSettings& g = g_settings;
   g = HostSettings{};
+  g_settingsRead = true;
   // The first letters wanted (N, T, V) by their low six bits: one bit test
   // passes over most strings (the few others that share the bits are
   // control or high bytes, which the switch passes over).
@@ -291,8 +350,8 @@ void ReadSettings() {
 
 void Finish() {
   HostScreenFinish();
-  const char* dump = g_settings.screenDump;
-  if (!g_process.plain && dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
+  const char* dump = g_process.plain ? nullptr : HostStartSettings().screenDump;
+  if (dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
   // Whatever the restore gives back (output held, raw mode, a cursor
   // query's settings) was armed for first.
   if (g_process.armed) HostTerminalRestore();
@@ -317,10 +376,13 @@ static void StartSystem(int argc, char** argv) {
   HostSystemStart(argc, argv);
 }
 
-const HostSettings& HostStartSettings() { return g_settings; }
+const HostSettings& HostStartSettings() {
+  if (!g_settingsRead) ReadSettings();
+  return g_settings;
+}
 
 void PlatStart(int argc, char** argv) {
-  ReadSettings();
+  g_settingsRead = false;
   StartSystem(argc, argv);
   HostTerminalStart();
   InstallStartSignals();

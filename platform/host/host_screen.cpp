@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/bulk_storage.h"
 #include "platform/host/glyph_table.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/host_terminal.h"
@@ -38,7 +39,7 @@ struct Cell {
 
 using Area = ScreenArea;
 
-Cell g_cells[kMaxRows][kMaxCols];
+PLAT_BULK(g_cells) Cell g_cells[kMaxRows][kMaxCols];
 // The model apart from its cells: the screen's size, the cursor and the
 // window, where its first row lies, and the attribute of the last console
 // write. The cells (g_cells, all zero at start) are kept apart so that they
@@ -50,8 +51,10 @@ struct ScreenModel {
   int firstRow = 0;
   uint8_t lastAttr = kStartAttr;
   bool pendingCr = false;  // stream mode: a CR waits to see whether LF follows
-  // The cells are blanked at the first screen operation, not at start: a
-  // program that never draws never spends the time.
+  // The model is set up (its size, the terminal it is drawn on) and its
+  // cells blanked at the first screen operation, not at start: a program
+  // that never draws never spends the time.
+  bool started = false;
   bool blankPending = false;
 };
 ScreenModel g_screen;
@@ -482,8 +485,16 @@ struct DumpWriter {
   bool Finish() { return ok && WriteFully(fd, buf, len); }
 };
 
+void StartModel();
+
+// The model set up, at the first screen operation of any kind.
+void Started() {
+  if (!g_screen.started) StartModel();
+}
+
 // The whole screen blank in the start attribute, if nothing has touched it yet.
 void Blanked() {
+  Started();
   if (!g_screen.blankPending) return;
   g_screen.blankPending = false;
   for (int r = 1; r <= g_screen.cur.rows; r++) BlankCells(r, 1, g_screen.cur.cols, kStartAttr);
@@ -578,7 +589,12 @@ static void Placed() {
   PlaceAtCursor(row, col);
 }
 
-void HostScreenStart() {
+namespace {
+
+// The model's size from VARNEL_SCREEN (and the terminal's), the cursor at
+// the top left, the terminal's view unknown.
+void StartModel() {
+  g_screen.started = true;
   g_view.terminal = HostOutputIsTerminal();
   const char* noColor = HostStartSettings().noColor;
   g_view.noColor = noColor != nullptr && noColor[0] != '\0';
@@ -598,6 +614,14 @@ void HostScreenStart() {
   g_view.regionBottom = g_view.rows;
   g_view.row = g_view.col = 0;
   g_view.placePending = g_view.terminal;
+}
+
+}  // namespace
+
+void HostScreenStart() {
+  g_screen.started = false;
+  g_screen.lastAttr = kStartAttr;
+  g_screen.pendingCr = false;
 }
 
 void HostScreenFinish() {
@@ -655,6 +679,8 @@ bool HostScreenDump(const char* path) {
 }
 
 void HostScreenTerminalReset(int row, int col) {
+  // A model not set up yet takes the terminal as it finds it when it is.
+  if (!g_screen.started) return;
   g_view.attr = -1;
   g_view.regionTop = 1;
   g_view.regionBottom = g_view.rows;
@@ -677,6 +703,7 @@ void HostScreenTerminalReset(int row, int col) {
 uint8_t HostScreenLastAttribute() { return g_screen.lastAttr; }
 
 void HostScreenBell() {
+  Started();
   if (!g_view.terminal) return;
   HostOutSeq(Seq::kBell);
   HostOutFlush();
@@ -684,8 +711,14 @@ void HostScreenBell() {
 
 // ---------------------------------------------------------------- the interface
 
-int PlatScreenWidth() { return g_screen.cur.cols; }
-int PlatScreenHeight() { return g_screen.cur.rows; }
+int PlatScreenWidth() {
+  Started();
+  return g_screen.cur.cols;
+}
+int PlatScreenHeight() {
+  Started();
+  return g_screen.cur.rows;
+}
 uint8_t PlatStartAttribute() { return kStartAttr; }
 
 uint8_t PlatCellAttribute(int row, int col) {

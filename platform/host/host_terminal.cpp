@@ -14,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/bulk_storage.h"
 #include "platform/host/host_internal.h"
 #include "platform/host/terminal_sequences.h"
 #include "platform/platform.h"
@@ -23,6 +24,10 @@ namespace {
 // The terminal's modes: which standard handles are terminals, the
 // settings to put back, who has the terminal, and whether it is gone.
 struct TerminalModes {
+  // Standard output is looked at when something first needs to know (a
+  // write, the screen, a poll), so a program that never gets that far
+  // never asks.
+  bool outKnown = false;
   bool outTerminal = false;  // terminal mode of the screen
   bool outTty = false;       // standard output is a terminal (also TERM=dumb)
   bool inTerminal = false;
@@ -46,13 +51,14 @@ TerminalModes g_modes;
 
 // Output buffer; flushed by HostOutFlush and before it runs over. While
 // `busy` is set the buffer is being changed, and a signal handler leaves it
-// alone.
+// alone. The bytes lie with the large tables: a program that writes
+// nothing never touches their pages, though every end looks at the length.
 struct OutputBuffer {
-  char bytes[8192]{};
   volatile size_t length = 0;
   volatile sig_atomic_t busy = 0;
 };
 OutputBuffer g_output;
+PLAT_BULK(g_outputBytes) char g_outputBytes[8192];
 
 // Bytes read from standard input that are not yet taken (keys that came
 // while the cursor position was asked for), oldest first; the first
@@ -63,6 +69,9 @@ struct KeptInput {
   uint8_t bytes[512]{};
 };
 KeptInput g_kept;
+
+void LookAtOutput();
+bool OutTty();
 
 // A cursor query: the controlling terminal while one is under way on it
 // (-1: none), and the answers still to come.
@@ -375,7 +384,7 @@ bool PeekTyped() {
 
 // Whether standard output, a terminal, has been hung up.
 void CheckOutputHangUp() {
-  if (!g_modes.outTty || g_modes.inTerminal) return;  // standard input's poll sees it
+  if (!OutTty() || g_modes.inTerminal) return;  // standard input's poll sees it
   struct pollfd p = {STDOUT_FILENO, 0, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0) g_modes.gone = 1;
 }
@@ -422,15 +431,35 @@ bool QueryControllingTerminal(int* row, int* col) {
   return ok;
 }
 
+// Whether standard output is a terminal, and one that takes control
+// sequences, looked at once.
+void LookAtOutput() {
+  if (g_modes.outKnown) return;
+  g_modes.outTty = HostIsTerminal(STDOUT_FILENO);
+  // A terminal that knows no control sequences gets the plain text of
+  // stream mode.
+  const char* term = g_modes.outTty ? HostStartSettings().term : nullptr;
+  g_modes.outTerminal = g_modes.outTty && !(term != nullptr && strcmp(term, "dumb") == 0);
+  g_modes.outKnown = true;
+}
+
+bool OutTty() {
+  LookAtOutput();
+  return g_modes.outTty;
+}
+
 }  // namespace
 
 void HostTerminalStart() {
-  g_modes.outTty = isatty(STDOUT_FILENO) == 1;
-  // A terminal that knows no control sequences gets the plain text of
-  // stream mode.
-  const char* term = HostStartSettings().term;
-  g_modes.outTerminal = g_modes.outTty && !(term != nullptr && strcmp(term, "dumb") == 0);
-  g_modes.inTerminal = isatty(STDIN_FILENO) == 1;
+  g_modes.outKnown = false;
+  // Standard input is a terminal when its settings can be read; the first
+  // start keeps them as the ones to put back, which raw mode needs anyway.
+  if (g_modes.haveSaved) {
+    g_modes.inTerminal = HostIsTerminal(STDIN_FILENO);
+  } else {
+    g_modes.inTerminal = tcgetattr(STDIN_FILENO, &g_modes.saved) == 0;
+    g_modes.haveSaved = g_modes.inTerminal ? 1 : 0;
+  }
   g_modes.resetDue = 0;
   g_modes.gone = 0;
   g_query.cprLate = g_query.daLate = false;
@@ -444,7 +473,10 @@ void HostTerminalStart() {
   g_modes.startedBefore = true;
 }
 
-bool HostOutputIsTerminal() { return g_modes.outTerminal; }
+bool HostOutputIsTerminal() {
+  LookAtOutput();
+  return g_modes.outTerminal;
+}
 bool HostInputIsTerminal() { return g_modes.inTerminal; }
 bool HostTerminalRawWanted() { return g_modes.rawWanted != 0; }
 bool HostTerminalHandedOver() { return g_modes.handedOver != 0; }
@@ -460,6 +492,7 @@ void HostTerminalEnterRaw() {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   // Plain text on a terminal (TERM=dumb) keeps the terminal's own line
   // ends; drawing moves the cursor itself.
+  LookAtOutput();
   if (g_modes.outTerminal || !g_modes.outTty) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
@@ -472,9 +505,10 @@ void HostTerminalRestore() {
   // The output held back goes out first, unless a signal came while the
   // buffer was being changed.
   if (!g_output.busy && g_output.length > 0) {
-    WriteAll(STDOUT_FILENO, g_output.bytes, g_output.length);
+    WriteAll(STDOUT_FILENO, g_outputBytes, g_output.length);
     g_output.length = 0;
   }
+  // Only a write sets resetDue, and the first write looked at the output.
   if (g_modes.outTerminal && g_modes.resetDue) {
     char reset[kSeqResetLength];
     WriteAll(STDOUT_FILENO, reset, SeqFormatReset(reset));
@@ -487,18 +521,22 @@ void HostTerminalRestore() {
 
 void HostOutWrite(const char* s, size_t n) {
   if (n == 0) return;
-  // Held-back output is written also when a signal ends the program.
-  if (g_output.length == 0) HostSignalsArm();
+  // Held-back output is written also when a signal ends the program; the
+  // first write also looks at what standard output is.
+  if (g_output.length == 0) {
+    HostSignalsArm();
+    LookAtOutput();
+  }
   if (g_modes.outTerminal) g_modes.resetDue = 1;
-  if (n >= sizeof(g_output.bytes)) {
+  if (n >= sizeof g_outputBytes) {
     HostOutFlush();
     WriteAll(STDOUT_FILENO, s, n);
     return;
   }
-  if (g_output.length + n > sizeof(g_output.bytes)) HostOutFlush();
+  if (g_output.length + n > sizeof g_outputBytes) HostOutFlush();
   size_t at = g_output.length;
   g_output.busy = 1;
-  CopyBytes(g_output.bytes + at, s, n);
+  CopyBytes(g_outputBytes + at, s, n);
   g_output.length = at + n;
   g_output.busy = 0;
 }
@@ -510,13 +548,13 @@ void HostOutLine(const char* s, size_t n) {
   size_t at = g_output.length;
   // An empty buffer (an empty line first) goes the long way, which sets
   // the handlers that write it out on a signal.
-  if (at == 0 || at == sizeof(g_output.bytes)) {
+  if (at == 0 || at == sizeof g_outputBytes) {
     HostOutWrite("\n", 1);
     return;
   }
   // The byte first, then the length: a signal handler writes what the
   // length says.
-  g_output.bytes[at] = '\n';
+  g_outputBytes[at] = '\n';
   g_output.length = at + 1;
 }
 
@@ -534,7 +572,7 @@ void HostOutSeqList(Seq s, const int* numbers, int count) {
 void HostOutFlush() {
   if (g_output.length == 0) return;
   g_output.busy = 1;
-  WriteAll(STDOUT_FILENO, g_output.bytes, g_output.length);
+  WriteAll(STDOUT_FILENO, g_outputBytes, g_output.length);
   g_output.length = 0;
   g_output.busy = 0;
 }
@@ -548,7 +586,7 @@ bool HostTerminalSize(int* rows, int* cols) {
 }
 
 bool HostTerminalQueryCursor(int* row, int* col) {
-  if (!g_modes.outTerminal) return false;
+  if (!HostOutputIsTerminal()) return false;
   if (!g_modes.inTerminal) return QueryControllingTerminal(row, col);
   if (!g_modes.rawWanted) return false;
   AskPosition();
@@ -624,7 +662,7 @@ void HostTerminalPoll(bool now) {
   // Without a terminal on either side there is nothing to look at.
   if (now) {
     LookAtTerminal();
-  } else if (g_modes.inTerminal || g_modes.outTty) {
+  } else if (g_modes.inTerminal || OutTty()) {
     long ms = NowMs();
     if (ms - g_modes.lastPollMs >= kPollEveryMs) {
       g_modes.lastPollMs = ms;
@@ -664,7 +702,7 @@ void HostTerminalPause(int milliseconds) {
 
 void HostTerminalSuspend() {
   HostScreenFinish();
-  if (g_modes.outTerminal) {
+  if (HostOutputIsTerminal()) {
     // The child gets the terminal in its normal modes.
     char reset[kSeqResetLength];
     HostOutWrite(reset, SeqFormatReset(reset));
@@ -679,7 +717,7 @@ void HostTerminalSuspend() {
 void HostTerminalResume() {
   g_modes.handedOver = 0;
   HostTerminalEnterRaw();
-  if (g_modes.outTerminal) {
+  if (HostOutputIsTerminal()) {
     // Whatever modes the child left (hidden cursor, scrolling region,
     // insert mode, application keys) are undone before drawing goes on.
     char reset[kSeqResetLength];

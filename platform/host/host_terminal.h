@@ -20,7 +20,9 @@ void HostTerminalResume();
 
 // ---------------------------------------------------------------- terminal (host_terminal.cpp)
 
-// Looks at standard input and output once: which of them is a terminal.
+// Looks at standard input: whether it is a terminal (its settings, to be
+// put back, read with it). Standard output is looked at when something
+// first needs to know what it is.
 void HostTerminalStart();
 // Standard output is a terminal that takes control sequences (not
 // TERM=dumb): terminal mode of the screen.
@@ -78,8 +80,10 @@ void HostTerminalPause(int milliseconds);
 
 // ---------------------------------------------------------------- screen (host_screen.cpp)
 
-// Sets up the model: size and cursor from the terminal in terminal mode,
-// else 80 x 25 with the cursor at the top left.
+// Starts the model afresh. It is set up at its first operation of any kind
+// (size and cursor from the terminal in terminal mode, else the size
+// VARNEL_SCREEN gives, 80 x 25 unless it gives one, with the cursor at the
+// top left).
 void HostScreenStart();
 // Writes out what is held back (a carriage return waiting for its line feed
 // in stream mode) and flushes.

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/bulk_storage.h"
 #include "platform/host/host_internal.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
@@ -20,7 +21,7 @@ struct UnfinishedFiles {
   char paths[kSlots][kPathMax];
   volatile sig_atomic_t used[kSlots];
 };
-UnfinishedFiles g_unfinished;
+PLAT_BULK(g_unfinished) UnfinishedFiles g_unfinished;
 
 int SlotOf(const char* hostPath) {
   for (int i = 0; i < kSlots; i++)

@@ -4,6 +4,7 @@
 // time, /A attributes, /O order, /L small letters.
 #include <string.h>
 
+#include "platform/bulk_storage.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 #include "runtime/shell/shell_internal.h"
@@ -18,8 +19,8 @@ struct Entry {
 };
 
 constexpr int kMostEntries = 2048;
-Entry g_entries[kMostEntries];
-char g_names[kMostEntries * 64];
+PLAT_BULK(g_entries) Entry g_entries[kMostEntries];
+PLAT_BULK(g_names) char g_names[kMostEntries * 64];
 
 struct Options {
   bool wide, bare, sub, page, lower;

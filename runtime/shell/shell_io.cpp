@@ -2,11 +2,12 @@
 // operands, and DOS names: folders, wildcards, devices.
 #include <string.h>
 
+#include "platform/bulk_storage.h"
 #include "platform/platform.h"
 #include "runtime/runtime_state.h"
 #include "runtime/shell/shell_internal.h"
 
-ShellState g_shell;
+PLAT_BULK(g_shell) ShellState g_shell;
 
 // ---------------------------------------------------------------- output and input
 

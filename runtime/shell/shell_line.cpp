@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "common/dos_helpers.h"
+#include "platform/bulk_storage.h"
 #include "platform/platform.h"
 #include "platform/platform_host.h"
 #include "runtime/shell/shell.h"
@@ -13,7 +14,7 @@ namespace {
 
 // The environment block as it was before the line: SET, PATH and PROMPT
 // change the interpreter's copy, and the program gets its own back.
-uint8_t g_savedEnvironment[0x10000];
+PLAT_BULK(g_savedEnvironment) uint8_t g_savedEnvironment[0x10000];
 
 // Copies `n` bytes of `s` into `out` (room bytes), NUL-ended.
 void Copy(char* out, int room, const char* s, int n) {

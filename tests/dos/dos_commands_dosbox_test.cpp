@@ -2,9 +2,11 @@
 // whose COMMAND.COM is the outside reference: the same program, compiled
 // for DOS, on the same files, mounted as drive D:. Where DOSBox's shell is
 // not DOS 5 the case says so, and only what it does like DOS 5 is compared.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
 
 #include "tests/dos/dosbox_session.h"
@@ -91,6 +93,21 @@ const char* const kProductFiles[] = {"DRAVOK.EXE", "ZORVIK.MDL",  "WENTRAX.EXE",
                                      "CLONE.EXE",  "ORDER.PRN",   "REGISTER.PRN", "README.DOC",
                                      "GUIDE.DOC",  "LANGREF.DOC", "CONVERT.DOC"};
 
+// The folders in a folder.
+std::set<std::string> FolderNames(const std::string& path) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      struct stat st;
+      if (n != "." && n != ".." && stat((path + "/" + n).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        names.insert(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
 // The product files in the folder `sub` (not where the programs are
 // compiled: the compiler must not take that ZORVIK.MDL for the model).
 void LayProduct(const TempDir& dir, const std::string& sub) {
@@ -100,28 +117,31 @@ void LayProduct(const TempDir& dir, const std::string& sub) {
 
 // INSTALL is written with DOS commands, so the same source installs on
 // DOS: the folder made, every file copied, VARNEL and PATH set in the
-// environment of COMMAND.COM.
+// environment of COMMAND.COM. Digits in the folder's names are letters
+// like any other: no folder is made on the way but the target's own.
 TEST(InstallInDosBox, InstallsIntoADosFolder) {
   std::string why = DosTestsUnavailable();
   if (!why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   LayProduct(dir, "DIST");
   ASSERT_FALSE(CompileForDos(dir, "INSTALL", DistLines("INSTALL.VRL")).empty());
-  dir.write("KEYS.TXT", "C:\\NEW\\VARNEL\r\nyy");
+  dir.write("KEYS.TXT", "C:\\NEW1X\\VARNEL2\r\nyy");
   RunDosBox(dir, {"CD DIST", "\\INSTALL < \\KEYS.TXT > \\OUT.LOG", "CD \\", "SET > ENV.LOG"});
   ASSERT_TRUE(dir.exists("OUT.LOG"));
   std::string out = DosTextToHost(dir.read("OUT.LOG"));
-  EXPECT_NE(out.find("Varnel is installed in C:\\NEW\\VARNEL\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Varnel is installed in C:\\NEW1X\\VARNEL2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("The new settings are in effect when INSTALL has ended.\n"), std::string::npos)
       << out;
-  EXPECT_NE(out.find("To compile a program, type C:\\NEW\\VARNEL\\DRAVOK.EXE\n"), std::string::npos)
+  EXPECT_NE(out.find("To compile a program, type C:\\NEW1X\\VARNEL2\\DRAVOK.EXE\n"), std::string::npos)
       << out;
   EXPECT_EQ(out.find("missing"), std::string::npos) << out;
   for (const char* f : kProductFiles)
-    EXPECT_EQ(dir.read(std::string("NEW/VARNEL/") + f), dir.read(std::string("DIST/") + f)) << f;
+    EXPECT_EQ(dir.read(std::string("NEW1X/VARNEL2/") + f), dir.read(std::string("DIST/") + f)) << f;
   std::string env = DosTextToHost(dir.read("ENV.LOG"));
-  EXPECT_NE(env.find("VARNEL=C:\\NEW\\VARNEL\n"), std::string::npos) << env;
-  EXPECT_NE(env.find("PATH=C:\\NEW\\VARNEL;Z:\\\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("VARNEL=C:\\NEW1X\\VARNEL2\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("PATH=C:\\NEW1X\\VARNEL2;Z:\\\n"), std::string::npos) << env;
+  EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"DIST", "NEW1X"}));
+  EXPECT_EQ(FolderNames(dir.file("NEW1X")), (std::set<std::string>{"VARNEL2"}));
 }
 
 // Where INSTALL cannot do as asked, it tells a DOS user what to do on DOS:
@@ -164,22 +184,26 @@ TEST(InstallInDosBox, AdvisesADosUserTheDosWay) {
 }
 
 // CLONE too: the installation that VARNEL names copied into a new folder,
-// and VARNEL then naming the copy.
+// and VARNEL then naming the copy. The installation itself stays whole.
 TEST(InstallInDosBox, CloneCopiesTheInstallationIntoADosFolder) {
   std::string why = DosTestsUnavailable();
   if (!why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   LayProduct(dir, "VARNEL");
   ASSERT_FALSE(CompileForDos(dir, "CLONE", DistLines("CLONE.VRL")).empty());
-  dir.write("KEYS.TXT", "yC:\\COPY\\OF\r\n");
+  dir.write("KEYS.TXT", "yC:\\COPY2\\OF1X\r\n");
   RunDosBox(dir, {"SET VARNEL=C:\\VARNEL", "CLONE < KEYS.TXT > OUT.LOG", "CD \\", "SET > ENV.LOG"});
   ASSERT_TRUE(dir.exists("OUT.LOG"));
   std::string out = DosTextToHost(dir.read("OUT.LOG"));
-  EXPECT_NE(out.find("The clone is ready in C:\\COPY\\OF\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("The clone is ready in C:\\COPY2\\OF1X\n"), std::string::npos) << out;
   for (const char* f : kProductFiles)
-    EXPECT_EQ(dir.read(std::string("COPY/OF/") + f), dir.read(std::string("VARNEL/") + f)) << f;
+    EXPECT_EQ(dir.read(std::string("COPY2/OF1X/") + f), dir.read(std::string("VARNEL/") + f)) << f;
   std::string env = DosTextToHost(dir.read("ENV.LOG"));
-  EXPECT_NE(env.find("VARNEL=C:\\COPY\\OF\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("VARNEL=C:\\COPY2\\OF1X\n"), std::string::npos) << env;
+  for (const char* f : kProductFiles)
+    EXPECT_EQ(dir.read(std::string("VARNEL/") + f), std::string(f) + " here\r\n") << f;
+  EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"COPY2", "VARNEL"}));
+  EXPECT_EQ(FolderNames(dir.file("COPY2")), (std::set<std::string>{"OF1X"}));
 }
 
 }  // namespace

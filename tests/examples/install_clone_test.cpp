@@ -1,8 +1,10 @@
 // INSTALL copies the distribution into a directory the user names, and
 // CLONE copies an installation into another one.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,26 @@ std::map<std::string, std::string> HostEnv(const std::string& master = "") {
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// The folders below `root`, as paths relative to it.
+std::set<std::string> FoldersBelow(const std::string& root, const std::string& rel = "") {
+  std::set<std::string> found;
+  if (DIR* d = opendir((root + "/" + rel).c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      const std::string path = rel.empty() ? n : rel + "/" + n;
+      struct stat st;
+      if (n == "." || n == ".." || lstat((root + "/" + path).c_str(), &st) != 0 ||
+          !S_ISDIR(st.st_mode))
+        continue;
+      found.insert(path);
+      const std::set<std::string> below = FoldersBelow(root, path);
+      found.insert(below.begin(), below.end());
+    }
+    closedir(d);
+  }
+  return found;
 }
 
 bool IsExecutable(const std::string& path) {
@@ -215,6 +237,29 @@ TEST(Install, NeedsTheDistributionInTheCurrentDirectory) {
   EXPECT_EQ(r.process.exitCode, 1);
   EXPECT_TRUE(
       Contains(r.process.out, "Start INSTALL in the directory that holds the Varnel files."));
+}
+
+// A digit is a letter of a folder's name like any other: INSTALL and CLONE
+// make the target's own folders and no other (a digit once counted as a
+// separator when MD was given the folders on the way).
+TEST(InstallAndClone, MakeOnlyTheTargetsFoldersWhenItsNamesHoldDigits) {
+  Unpacked src;
+  TempDir home;
+  const std::string installed = home.path() + "/v1x/2y";
+  RunResult r = RunScripted(src.dir.file("INSTALL.EXE"), src.dir.path(), installed + "\nyn",
+                            HostEnv());
+  EXPECT_TRUE(Contains(r.process.out, "Varnel is installed in " + installed)) << r.process.out;
+  const std::string cloned = home.path() + "/c3d/e45f";
+  std::map<std::string, std::string> env = HostEnv();
+  env["VARNEL"] = installed;
+  r = RunScripted(installed + "/CLONE.EXE", home.path(), "y" + cloned + "\n", env);
+  EXPECT_TRUE(Contains(r.process.out, "The clone is ready in " + cloned)) << r.process.out;
+  for (const std::string& f : kInstalled) {
+    EXPECT_TRUE(ReadFileBytes(installed + "/" + f) == ReadFileBytes(src.dir.file(f))) << f;
+    EXPECT_TRUE(ReadFileBytes(cloned + "/" + f) == ReadFileBytes(src.dir.file(f))) << f;
+  }
+  EXPECT_EQ(FoldersBelow(home.path()),
+            (std::set<std::string>{"v1x", "v1x/2y", "c3d", "c3d/e45f"}));
 }
 
 TEST(Clone, CopiesTheInstallationThatVarnelNames) {

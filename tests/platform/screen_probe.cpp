@@ -11,6 +11,8 @@
 //   key:N         N key reads, each written as "<code>" on a line
 //   line:LIMIT    one line read, written back as "[text]" on a line
 //   pos           writes "@row,col" and a new line to standard error
+//   size          writes "<cols>x<rows>" and a new line to standard error
+//   cell:ROW,COL  writes "=<char>,<attribute>" (hex) and a new line to standard error
 //   breakoff / breakon / tone:HZ / silence / pause:MS / now / exit:CODE
 #include <stdio.h>
 #include <stdlib.h>
@@ -82,6 +84,10 @@ void Act(const char* arg) {
     Say("[" + std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n)) + "]\r\n");
   } else if (strcmp(arg, "pos") == 0) {
     fprintf(stderr, "@%d,%d\n", PlatCursorRow(), PlatCursorCol());
+  } else if (strcmp(arg, "size") == 0) {
+    fprintf(stderr, "%dx%d\n", PlatScreenWidth(), PlatScreenHeight());
+  } else if (sscanf(arg, "cell:%d,%d", &a, &b) == 2) {
+    fprintf(stderr, "=%02X,%02X\n", PlatCellChar(a, b), PlatCellAttribute(a, b));
   } else if (strcmp(arg, "breakoff") == 0) {
     PlatSetBreakChecking(false);
   } else if (strcmp(arg, "breakon") == 0) {

@@ -127,6 +127,68 @@ TEST(ScreenSize, IsEightyByTwentyFiveUnlessVarnelScreenGivesAnother) {
   }
 }
 
+// The model is set up at its first use, whichever kind that is: each sees
+// the size VARNEL_SCREEN gives, and so does the dump of a screen that
+// nothing used.
+TEST(ScreenSize, EveryKindOfFirstUseSeesTheSizeGiven) {
+  struct Case {
+    std::vector<std::string> first;  // the program's first actions
+    std::string input;
+    std::string blankBefore;  // what the cell inquiry finds, as "=char,attribute"
+  };
+  const Case cases[] = {
+      {{"size"}, "", "=20,07"},
+      {{"cell:10,40"}, "", "=20,07"},
+      {{"pos"}, "", "=20,07"},
+      {{"w:x"}, "", "=20,07"},
+      {{"d:10,40,ab"}, "", "=61,07"},  // the b lies off the screen
+      {{"a:1E", "f:10,39,5,#"}, "", "=23,1E"},
+      {{"a:1E", "cls"}, "", "=20,1E"},
+      {{"a:1E", "eol"}, "", "=20,07"},
+      {{"win:1,1,40,10"}, "", "=20,07"},
+      {{"g:40,10"}, "", "=20,07"},
+      {{"tone:800"}, "", "=20,07"},
+      {{"key:1"}, "k", "=20,07"},
+      {{"line:5"}, "ab\n", "=20,07"},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& a : c.first) name += a + " ";
+    SCOPED_TRACE(name);
+    TempDir dir;
+    ProcessSpec spec;
+    spec.program = SCREEN_PROBE;
+    spec.args = c.first;
+    // The cell at the size's bottom right corner, then the size.
+    spec.args.insert(spec.args.end(), {"cell:10,40", "cell:10,41", "size"});
+    spec.input = c.input;
+    spec.env["VARNEL_SCREEN"] = "40x10";
+    spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen");
+    ProcessResult r = RunProcess(spec);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(c.blankBefore + "\n=00,00\n40x10\n"), std::string::npos) << r.err;
+    std::string dump = dir.read("screen");
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 21) << dump;
+    // Ten rows of forty attributes each.
+    size_t attrs = dump.find("--\n");
+    ASSERT_NE(attrs, std::string::npos) << dump;
+    EXPECT_EQ(dump.size() - attrs - 3, 10u * 81) << dump;
+  }
+  // Nothing used: the dump of an untouched screen of that size.
+  TempDir dir;
+  ProcessSpec spec;
+  spec.program = SCREEN_PROBE;
+  spec.env["VARNEL_SCREEN"] = "40x10";
+  spec.env["VARNEL_SCREEN_DUMP"] = dir.file("screen");
+  ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string row;
+  for (int i = 0; i < 40; i++) row += "07";
+  std::string expected = std::string(10, '\n') + "--\n";
+  for (int i = 0; i < 10; i++) expected += row + "\n";
+  EXPECT_EQ(dir.read("screen"), expected);
+}
+
 // The names in a folder, sorted.
 std::vector<std::string> Names(const std::string& path) {
   std::vector<std::string> names;
