@@ -86,9 +86,10 @@ bool NothingAppended(int handle, uint32_t fileSize) {
   EndProgram(203);
 }
 
-// Gives a block its room, or ends the program: it does not fit in memory.
-void Allocate(PlatArea area, uint32_t size) {
-  if (!PlatAreaAllocate(area, size)) OutOfMemory();
+// Gives an area and its index their room, or ends the program: it does
+// not fit in memory.
+void Allocate(PlatArea area, uint32_t size, PlatArea index, uint32_t indexSize) {
+  if (!PlatAreaAllocateTwo(area, size, index, indexSize)) OutOfMemory();
 }
 
 [[noreturn, gnu::cold]] void RefuseTruncated() { RefuseDamaged("program truncated"); }
@@ -164,13 +165,12 @@ void LoadVariables(OwnFileReader* r) {
   if (size > kMaxAreaSize) RefuseDamaged("variable area of 64 KiB or more");
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative variable count");
   g_rt.variableCount = static_cast<int16_t>(count);
-  Allocate(kAreaVariables, size);
-  PlatAreaFill(kAreaVariables, 0, ' ', size);
   // Each entry takes at least its header, so the loop refuses more
   // entries than a quarter of the area: the index takes at most 64 KiB.
   uint32_t fitting = size / kVarEntryHeader;
   uint32_t slots = VarIndexSlots(static_cast<int16_t>(count < fitting ? count : fitting));
-  Allocate(kAreaVarIndex, slots * 2);
+  Allocate(kAreaVariables, size, kAreaVarIndex, slots * 2);
+  PlatAreaFill(kAreaVariables, 0, ' ', size);
   VarIndexStart(slots);
   uint32_t offset = 0;
   for (uint16_t k = 0; k < count; k++) {
@@ -320,12 +320,11 @@ void LoadCommands(OwnFileReader* r) {
   // The size counts the end record's room behind the records; a file whose
   // size leaves none gets it all the same, where the area can hold it.
   uint32_t room = size + kCommandEntryHeader <= kAreaMaxBytes ? size + kCommandEntryHeader : size;
-  Allocate(kAreaCommands, room);
   // Every record takes at least its header, so no more than a quarter of
   // the area's bytes can be records: the index needs no room beyond those
   // (a larger count is refused before it gets that far).
   uint32_t fitting = size / kCommandEntryHeader;
-  Allocate(kAreaCommandIndex, 2u * ((count < fitting ? count : fitting) + 1u));
+  Allocate(kAreaCommands, room, kAreaCommandIndex, 2u * ((count < fitting ? count : fitting) + 1u));
   // The records that lie whole among the bytes at hand are checked there
   // and put into the area in one piece; a record that reaches past them is
   // gathered by the reader, and the next round takes it and those behind.

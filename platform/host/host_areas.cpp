@@ -21,6 +21,11 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   return g_platAreaBase[area] != nullptr;
 }
 
+bool PlatAreaAllocateTwo(PlatArea first, uint32_t firstBytes, PlatArea second,
+                         uint32_t secondBytes) {
+  return PlatAreaAllocate(first, firstBytes) && PlatAreaAllocate(second, secondBytes);
+}
+
 #else
 
 namespace {
@@ -57,6 +62,23 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   g_areaUsed += room;
   g_areaGiven[area] = room;
   return true;
+}
+
+bool PlatAreaAllocateTwo(PlatArea first, uint32_t firstBytes, PlatArea second,
+                         uint32_t secondBytes) {
+  // Two blocks given their first room, side by side, in one step.
+  if (g_platAreaBase[first] == nullptr && g_platAreaBase[second] == nullptr &&
+      firstBytes <= kAreaMaxBytes && secondBytes <= kAreaMaxBytes) {
+    uint32_t room = (firstBytes + 15) & ~15u;
+    uint8_t* at = g_areaRoom + g_areaUsed;
+    g_platAreaBase[first] = at;
+    g_platAreaBase[second] = at + room;
+    g_areaGiven[first] = room;
+    g_areaGiven[second] = (secondBytes + 15) & ~15u;
+    g_areaUsed += room + g_areaGiven[second];
+    return true;
+  }
+  return PlatAreaAllocate(first, firstBytes) && PlatAreaAllocate(second, secondBytes);
 }
 
 #endif
