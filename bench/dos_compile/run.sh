@@ -2,8 +2,9 @@
 # DRAVOK16.EXE in headless DOSBox (dynamic core, cycles=max): its size, the
 # wall time of compiling a 1,000-line source (DOSBox's start-up taken off,
 # best of three), and, from DRAVOKM.EXE, the largest block DOS can still
-# give at the end of compiling the largest program the format allows.
-# Both compiles are checked against DRAVOK.EXE --target=dos on Linux.
+# give at the end of compiling the largest program the format allows, as
+# a Varnel source and as a batch file. Every compile is checked against
+# DRAVOK.EXE --target=dos on Linux.
 #   run.sh <bin dir> <DRAVOKM.EXE>
 set -eu
 bin=$1 memory_build=$2
@@ -37,11 +38,20 @@ awk 'BEGIN {
   printf "CONCAT V251 V2\r\nWRITELIN V251\r\nHALT 7\r\nLABEL LATE\r\n"
   printf "CONCAT V1 \x27def\x27\r\nGOTO EARLY\r\n"
 }' > "$work/BIG.VRL"
+# The largest batch file the format allows: 2,000 ECHO lines fill the
+# variable area, a remark after each takes the file to 150 KB.
+awk 'BEGIN {
+  printf "@ECHO OFF\r\n"
+  for (i = 0; i < 2000; i++)
+    printf "ECHO line %d of the batch file\r\nREM %s %d\r\n", i,
+      "rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr", i
+}' > "$work/BIGBAT.BAT"
 
 mkdir "$work/linux"
-cp "$work/LINES.VRL" "$work/BIG.VRL" "$work/linux/"
+cp "$work/LINES.VRL" "$work/BIG.VRL" "$work/BIGBAT.BAT" "$work/linux/"
 (cd "$work/linux" && "$bin/DRAVOK.EXE" LINES --target=dos > /dev/null &&
-  "$bin/DRAVOK.EXE" BIG --target=dos > /dev/null) ||
+  "$bin/DRAVOK.EXE" BIG --target=dos > /dev/null &&
+  "$bin/DRAVOK.EXE" BIGBAT.BAT --target=dos > /dev/null) ||
   { echo "the Linux compile failed:"; cat "$work/linux/QELVIN.ERR"; exit 1; }
 
 cp "$bin/DRAVOK16.EXE" "$work/DRAVOK.EXE"
@@ -53,20 +63,27 @@ dosbox_conf
 printf '@ECHO OFF\r\nIF EXIST LINES.EXE DEL LINES.EXE\r\nDRAVOK LINES < NUL > LINES.SCR\r\n' \
   > "$work/LINES.BAT"
 printf '@ECHO OFF\r\nIF EXIST BIG.EXE DEL BIG.EXE\r\nDRAVOKM BIG < NUL > BIG.SCR\r\n' > "$work/BIG.BAT"
+printf '@ECHO OFF\r\nIF EXIST BIGBAT.EXE DEL BIGBAT.EXE\r\nDRAVOKM BIGBAT.BAT < NUL > BIGBAT.SCR\r\nCOPY MEMORY.TXT BATMEM.TXT > NUL\r\n' \
+  > "$work/BATCH.BAT"
 printf '@ECHO OFF\r\nIF EXIST LINES.EXE DEL LINES.EXE\r\n' > "$work/EMPTY.BAT"
 
 start_ms=$(dosbox_least EMPTY.BAT)
 lines_ms=$(dosbox_least LINES.BAT)
+batch_ms=$(dosbox_ms BATCH.BAT)
 big_ms=$(dosbox_ms BIG.BAT)
-for p in LINES BIG; do
+for p in LINES BIG BIGBAT; do
   cmp -s "$work/$p.EXE" "$work/linux/$p.EXE" ||
     { echo "$p.EXE differs from the Linux compiler's"; tr -d '\r' < "$work/$p.SCR"; exit 1; }
 done
 free=$(sed -n 1p "$work/MEMORY.TXT" | tr -d '\r')
 store=$(sed -n 2p "$work/MEMORY.TXT" | tr -d '\r')
 heap=$(sed -n 3p "$work/MEMORY.TXT" | tr -d '\r')
+bat_free=$(sed -n 1p "$work/BATMEM.TXT" | tr -d '\r')
+bat_store=$(sed -n 2p "$work/BATMEM.TXT" | tr -d '\r')
 echo "DRAVOK16.EXE $(wc -c < "$bin/DRAVOK16.EXE") bytes"
 printf '  %-52s %8s ms\n' "1,000-line source in DOSBox (start-up taken off)" $((lines_ms - start_ms)) \
-  "largest program (8,410 lines) in DOSBox" $((big_ms - start_ms))
+  "largest program (8,410 lines) in DOSBox" $((big_ms - start_ms)) \
+  "largest batch file (4,001 lines, 150 KB) in DOSBox" $((batch_ms - start_ms))
 echo "  at the end of the largest compile: $free bytes free in DOS's largest block,"
 echo "  the store $store bytes, the heap $heap bytes of the data segment"
+echo "  at the end of the largest batch file's compile: $bat_free bytes free, the store $bat_store bytes"

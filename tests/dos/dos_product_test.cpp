@@ -2,7 +2,8 @@
 // holds nothing but the distribution and two files of the user's: the
 // self-extractor unpacks it, INSTALL installs it with typed answers,
 // DRAVOK compiles at the DOS prompt (a program that runs and sets
-// ERRORLEVEL, and a faulty source whose listing is the Linux compiler's),
+// ERRORLEVEL, a batch file, and a faulty source whose listing is the
+// Linux compiler's),
 // and WENTRAX removes every product file (the archives too) and nothing
 // else.
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ std::vector<std::string> StagedFiles() {
 }
 
 const char* const kHello[] = {"WRITELIN \"Hello from DOS\"", "HALT 7"};
+// A batch file with a parameter, a loop over SHIFT and a label.
+const char* const kGreet[] = {"@ECHO OFF", ":NEXT", "IF \"%1\"==\"\" GOTO END", "ECHO Hello, %1",
+                              "SHIFT", "GOTO NEXT", ":END", "ECHO Done"};
 // Two errors: an unknown variable and a jump to a label that is missing.
 const char* const kFaulty[] = {"VARIABLE NAME 10", "SETVAR NAMES \"x\"", "GOTO NOWHERE", "HALT 0"};
 
@@ -116,11 +120,13 @@ TEST(DosProduct, UnpackInstallCompileRunAndRemove) {
     mkdir(dir.file("WORK").c_str(), 0755);
     dir.write("WORK/HELLO.VRL", DosSource(kHello, std::size(kHello)));
     dir.write("WORK/FAULTY.VRL", DosSource(kFaulty, std::size(kFaulty)));
-    for (const char* c : {"CD WORK", "DRAVOK HELLO > \\HELLO.CMP", "DRAVOK FAULTY > \\FAULTY.CMP",
-                          "CD \\", "WORK\\HELLO > HELLO.LOG"}) {
+    dir.write("WORK/GREET.BAT", DosSource(kGreet, std::size(kGreet)));
+    for (const char* c : {"CD WORK", "DRAVOK HELLO > \\HELLO.CMP", "DRAVOK GREET.BAT > \\GREET.CMP",
+                          "DRAVOK FAULTY > \\FAULTY.CMP", "CD \\", "WORK\\HELLO > HELLO.LOG"}) {
       commands.push_back(c);
     }
     commands.push_back(RecordErrorLevel("HELLO.RC"));
+    commands.push_back("WORK\\GREET DOS ANEW > GREET.LOG");
   }
   commands.push_back("WENTRAX < WENTRAX.KEY > WENTRAX.LOG");
   RunDosBox(dir, commands, 180);
@@ -135,6 +141,8 @@ TEST(DosProduct, UnpackInstallCompileRunAndRemove) {
   if (compiler) {
     EXPECT_EQ(DosTextToHost(dir.read("HELLO.LOG")), "Hello from DOS\n");
     EXPECT_EQ(RecordedErrorLevel(dir, "HELLO.RC"), 7);
+    EXPECT_EQ(DosTextToHost(dir.read("GREET.LOG")), "Hello, DOS\nHello, ANEW\nDone\n")
+        << DosTextToHost(dir.read("GREET.CMP"));
     EXPECT_FALSE(dir.exists("WORK/FAULTY.EXE"));
     // The same listing, its lines ended as each system ends them.
     const std::string fromLinux = LinuxListing(DosSource(kFaulty, std::size(kFaulty)));
@@ -159,6 +167,7 @@ TEST(DosProduct, UnpackInstallCompileRunAndRemove) {
     EXPECT_FALSE(dir.exists("VARNEL14.EXE")) << removed;
     EXPECT_FALSE(dir.exists("VARNEL14.LZH")) << removed;
     EXPECT_TRUE(dir.exists("WORK/HELLO.EXE"));
+    EXPECT_TRUE(dir.exists("WORK/GREET.EXE"));
   } else {
     EXPECT_TRUE(dir.exists("VARNEL/DRAVOK.EXE")) << "the stand-in is no product file";
     GTEST_SKIP() << "DRAVOK.EXE for DOS is not built (no target dravok16): unpacking, INSTALL "
