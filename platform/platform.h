@@ -36,9 +36,10 @@ inline constexpr int kDosTailMax = 126;
 
 // ---------------------------------------------------------------- process
 
-// Starts the layer: reads the drive map, the working directory, builds the
-// own and master environment blocks, sets up the screen model and, when
-// standard output is a terminal, terminal mode. Call once, first.
+// Starts the layer: the arguments, Ctrl-Break's handler and, when standard
+// input is a terminal, its raw mode. The drive map, the environment blocks,
+// the screen model and what standard output is are taken when first
+// needed. Call once, first.
 void PlatStart(int argc, char** argv);
 
 // Ends the program with the exit code: flushes output, writes the screen

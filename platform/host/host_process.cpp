@@ -348,9 +348,23 @@ void ReadSettings() {
   }
 }
 
+// The name the screen dump goes to at the end. When nothing has needed
+// the settings yet (the screen was never used), only this one is looked
+// for: the others serve the screen, and the dump, if there is one, reads
+// them as it sets the model up.
+const char* DumpName() {
+  if (g_settingsRead) return g_settings.screenDump;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const char* s = *e;
+    if (s[0] != 'V') continue;
+    if (const char* v = ValueOf(s, "VARNEL_SCREEN_DUMP")) return v;
+  }
+  return nullptr;
+}
+
 void Finish() {
   HostScreenFinish();
-  const char* dump = g_process.plain ? nullptr : HostStartSettings().screenDump;
+  const char* dump = g_process.plain ? nullptr : DumpName();
   if (dump != nullptr && dump[0] != '\0') HostScreenDump(dump);
   // Whatever the restore gives back (output held, raw mode, a cursor
   // query's settings) was armed for first.
