@@ -184,7 +184,8 @@ TEST(InstallInDosBox, AdvisesADosUserTheDosWay) {
 }
 
 // CLONE too: the installation that VARNEL names copied into a new folder,
-// and VARNEL then naming the copy. The installation itself stays whole.
+// and VARNEL then naming the copy. The installation itself stays whole,
+// and the current directory is where CLONE was started.
 TEST(InstallInDosBox, CloneCopiesTheInstallationIntoADosFolder) {
   std::string why = DosTestsUnavailable();
   if (!why.empty()) GTEST_SKIP() << why;
@@ -192,7 +193,9 @@ TEST(InstallInDosBox, CloneCopiesTheInstallationIntoADosFolder) {
   LayProduct(dir, "VARNEL");
   ASSERT_FALSE(CompileForDos(dir, "CLONE", DistLines("CLONE.VRL")).empty());
   dir.write("KEYS.TXT", "yC:\\COPY2\\OF1X\r\n");
-  RunDosBox(dir, {"SET VARNEL=C:\\VARNEL", "CLONE < KEYS.TXT > OUT.LOG", "CD \\", "SET > ENV.LOG"});
+  mkdir(dir.file("WORK").c_str(), 0755);
+  RunDosBox(dir, {"SET VARNEL=C:\\VARNEL", "CD WORK", "\\CLONE < \\KEYS.TXT > \\OUT.LOG",
+                  "CD > \\CD.LOG", "CD \\", "SET > ENV.LOG"});
   ASSERT_TRUE(dir.exists("OUT.LOG"));
   std::string out = DosTextToHost(dir.read("OUT.LOG"));
   EXPECT_NE(out.find("The clone is ready in C:\\COPY2\\OF1X\n"), std::string::npos) << out;
@@ -202,7 +205,9 @@ TEST(InstallInDosBox, CloneCopiesTheInstallationIntoADosFolder) {
   EXPECT_NE(env.find("VARNEL=C:\\COPY2\\OF1X\n"), std::string::npos) << env;
   for (const char* f : kProductFiles)
     EXPECT_EQ(dir.read(std::string("VARNEL/") + f), std::string(f) + " here\r\n") << f;
-  EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"COPY2", "VARNEL"}));
+  // CLONE copies from inside the installation, and goes back where it was started.
+  EXPECT_EQ(DosTextToHost(dir.read("CD.LOG")), "C:\\WORK\n");
+  EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"COPY2", "VARNEL", "WORK"}));
   EXPECT_EQ(FolderNames(dir.file("COPY2")), (std::set<std::string>{"OF1X"}));
 }
 

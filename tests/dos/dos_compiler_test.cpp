@@ -260,7 +260,7 @@ TEST_F(DosCompilerTest, BatchFilesAreTheSameAsOnLinux) {
               "ECHO " + std::string(130, 'x'), "EXIT", "MYPROG > OUT.TXT"}),
        {"CASE.BAT", "+M"}},
       {"UTF8", "CASE.BAT", Lines({"@ECHO OFF", "ECHO 5 \u20ac und \u00e4"}), {"CASE.BAT", "OUT"}},
-      {"BINARY", "CASE.BAT", std::string("MZ\x90\0\3\0\0\0\4\0\0\0\xff\xff", 16),
+      {"BINARY", "CASE.BAT", std::string("MZ\x90\0\3\0\0\0\4\0\0\0\xff\xff", 14),
        {"CASE.BAT"}},
       {"EMPTYBAT", "CASE.BAT", "", {"CASE.BAT"}},
   };
