@@ -93,6 +93,10 @@ inline constexpr uint32_t kAreaMaxBytes = 0x10000;
 // Gives the block `bytes` bytes (at most kAreaMaxBytes), all zero; false
 // when there is no memory for them. Each block is given its room once.
 bool PlatAreaAllocate(PlatArea area, uint32_t bytes);
+// The same for two blocks in one call, `first` before `second` (an area
+// and then its index); false when either has no memory.
+bool PlatAreaAllocateTwo(PlatArea first, uint32_t firstBytes, PlatArea second,
+                         uint32_t secondBytes);
 
 // Little-endian words; copies out of and into a block; a move within one
 // (the two ranges may overlap) and a copy within one (the two ranges are

@@ -66,7 +66,12 @@ void CmdCompareSmall() {
   JumpToSlot(x > y ? 3 : (x < y ? 4 : 5));
 }
 
-void CmdHalt() { EndProgram(static_cast<int>(static_cast<uint32_t>(SlotNumber(1)) & 0xFFu)); }
+// The HALT that ends every program has no operand: it ends with 0 without
+// reading one.
+void CmdHalt() {
+  int32_t code = RecordCount() == 0 ? 0 : SlotNumber(1);
+  EndProgram(static_cast<int>(static_cast<uint32_t>(code) & 0xFFu));
+}
 
 void CmdBreakOn() { PlatSetBreakChecking(true); }
 

@@ -86,28 +86,44 @@ bool NothingAppended(int handle, uint32_t fileSize) {
   EndProgram(203);
 }
 
-// Gives a block its room, or ends the program: it does not fit in memory.
-void Allocate(PlatArea area, uint32_t size) {
-  if (!PlatAreaAllocate(area, size)) OutOfMemory();
+// Gives an area and its index their room, or ends the program: it does
+// not fit in memory.
+void Allocate(PlatArea area, uint32_t size, PlatArea index, uint32_t indexSize) {
+  if (!PlatAreaAllocateTwo(area, size, index, indexSize)) OutOfMemory();
 }
 
-void RefuseIfTruncated(bool ok) {
-  if (!ok) RefuseDamaged("program truncated");
+[[noreturn, gnu::cold]] void RefuseTruncated() { RefuseDamaged("program truncated"); }
+
+[[gnu::always_inline]] inline void RefuseIfTruncated(bool ok) {
+  if (!ok) RefuseTruncated();
 }
 
 // The next n bytes of the program, where the reader holds them; a file
 // that ends before them is refused.
-const uint8_t* Take(OwnFileReader* r, uint32_t n) {
+[[gnu::always_inline]] inline const uint8_t* Take(OwnFileReader* r, uint32_t n) {
   const uint8_t* p = ReaderTake(r, n);
   RefuseIfTruncated(p != nullptr);
   return p;
 }
 
 // An area's head: its size in bytes and its count of records.
-void ReadAreaHead(OwnFileReader* r, uint32_t* size, uint16_t* count) {
+[[gnu::always_inline]] inline void ReadAreaHead(OwnFileReader* r, uint32_t* size, uint16_t* count) {
   const uint8_t* head = Take(r, 6);
   *size = GetU32(head);
   *count = GetU16(head + 4);
+}
+
+// The signature as two words that overlap in its middle: one compare of
+// each instead of a byte-wise comparison.
+constexpr uint32_t SignatureWord(int at) {
+  return static_cast<uint32_t>(kProgramSignature[at]) |
+         static_cast<uint32_t>(kProgramSignature[at + 1]) << 8 |
+         static_cast<uint32_t>(kProgramSignature[at + 2]) << 16 |
+         static_cast<uint32_t>(kProgramSignature[at + 3]) << 24;
+}
+static_assert(kSignatureSize == 7, "the signature's two words cover it");
+bool IsSignature(const uint8_t* at) {
+  return GetU32(at) == SignatureWord(0) && GetU32(at + 3) == SignatureWord(3);
 }
 
 // Opens the own file, follows the trailer and checks the signature. Returns
@@ -115,8 +131,6 @@ void ReadAreaHead(OwnFileReader* r, uint32_t* size, uint16_t* count) {
 void FindProgram(OwnFileReader* r) {
   int handle = -1;
   uint32_t fileSize = 0;
-  uint8_t sig[kSignatureSize];
-  uint32_t got = 0;
   uint32_t offset = 0;
   // The file's last bytes in one read: the trailer, and a program small
   // enough to lie within them, so that most programs read their own file
@@ -129,19 +143,21 @@ void FindProgram(OwnFileReader* r) {
   uint32_t limit = ok ? fileSize - kTrailerSize : 0;
   // The signature is the reader's first bytes, so that it comes in the
   // same read as the program behind it.
-  if (ok && offset <= limit && limit - offset >= kSignatureSize && ReaderMoveTo(r, offset, limit)) {
-    const uint8_t* at = ReaderTake(r, kSignatureSize);
-    if (at != nullptr) {
-      memcpy(sig, at, kSignatureSize);
-      got = kSignatureSize;
-    }
-  }
-  if (got != kSignatureSize || memcmp(sig, kProgramSignature, kSignatureSize) != 0) {
+  const uint8_t* sig = nullptr;
+  if (ok && offset <= limit && limit - offset >= kSignatureSize && ReaderMoveTo(r, offset, limit))
+    sig = ReaderTake(r, kSignatureSize);
+  if (sig == nullptr || !IsSignature(sig)) {
     if (handle >= 0 && NothingAppended(handle, fileSize)) RefuseMissing();
-    Refuse(sig + 1, got > 1 ? static_cast<int>(got - 1) : 0);
+    uint8_t read[kSignatureSize];
+    int got = sig != nullptr ? kSignatureSize : 0;
+    if (got != 0) memcpy(read, sig, kSignatureSize);
+    Refuse(read + 1, got > 1 ? got - 1 : 0);
   }
 }
 
+// Each record is put into its entry as one piece: its header and the
+// characters that fit its room (a longer initial value is cut to the
+// maximum length), and is entered into the VarId index as it comes.
 void LoadVariables(OwnFileReader* r) {
   uint32_t size = 0;
   uint16_t count = 0;
@@ -149,32 +165,33 @@ void LoadVariables(OwnFileReader* r) {
   if (size > kMaxAreaSize) RefuseDamaged("variable area of 64 KiB or more");
   if (static_cast<int16_t>(count) < 0) RefuseDamaged("negative variable count");
   g_rt.variableCount = static_cast<int16_t>(count);
-  Allocate(kAreaVariables, size);
+  // Each entry takes at least its header, so the loop refuses more
+  // entries than a quarter of the area: the index takes at most 64 KiB.
+  uint32_t fitting = size / kVarEntryHeader;
+  uint32_t slots = VarIndexSlots(static_cast<int16_t>(count < fitting ? count : fitting));
+  Allocate(kAreaVariables, size, kAreaVarIndex, slots * 2);
   PlatAreaFill(kAreaVariables, 0, ' ', size);
+  VarIndexStart(slots);
   uint32_t offset = 0;
   for (uint16_t k = 0; k < count; k++) {
-    uint8_t entry[kVarEntryHeader];
-    memcpy(entry, Take(r, kVarEntryHeader), kVarEntryHeader);
-    uint8_t maxLength = VarEntryMaxLength(entry);
-    uint8_t valueLength = VarEntryLength(entry);
+    const uint8_t* head = ReaderPeek(r, kVarEntryHeader);
+    RefuseIfTruncated(head != nullptr);
+    uint8_t maxLength = VarEntryMaxLength(head);
+    uint8_t valueLength = VarEntryLength(head);
     if (offset + VarEntryAreaBytes(maxLength) > size)
       RefuseDamaged("variable records do not fit their area");
-    // An initial value longer than its room is cut to the maximum length.
     uint8_t kept = valueLength < maxLength ? valueLength : maxLength;
-    SetVarEntryHeader(entry, VarEntryId(entry), maxLength, kept);
-    const uint8_t* chars = Take(r, kept);
-    PlatAreaPut(kAreaVariables, offset, entry, kVarEntryHeader);
-    PlatAreaPut(kAreaVariables, offset + kVarEntryHeader, chars, kept);
-    if (kept < valueLength)
+    const uint8_t* rec = Take(r, kVarEntryHeader + kept);
+    uint16_t e = static_cast<uint16_t>(offset);
+    PlatAreaPut(kAreaVariables, e, rec, static_cast<uint16_t>(kVarEntryHeader + kept));
+    if (kept < valueLength) {
+      PlatAreaPut8(kAreaVariables, e + 3u, kept);
       RefuseIfTruncated(ReaderRead(r, nullptr, static_cast<uint32_t>(valueLength - kept)));
-    SetEntryCut(static_cast<uint16_t>(offset), kept < valueLength);
+      SetEntryCut(e, true);
+    }
+    VarIndexEnter(e);
     offset += VarEntryAreaBytes(maxLength);
   }
-  // Each entry takes at least its header, so the loop has refused more
-  // entries than a quarter of the area: the index takes at most 64 KiB.
-  uint32_t slots = VarIndexSlots(g_rt.variableCount);
-  Allocate(kAreaVarIndex, slots * 2);
-  BuildVarIndex(slots);
 }
 
 // Each argument is one parameter, as the user's shell split them (so a
@@ -195,19 +212,13 @@ void SkipReserved(OwnFileReader* r) {
 
 bool LabelInRange(int16_t v) { return v >= 1 && v <= g_rt.commandCount; }
 
-void CheckLabels() {
-  for (int16_t k = 1; k <= g_rt.commandCount; k++) {
-    uint8_t rec[kCommandEntryHeader + 2 * kMaxOperands];
-    uint16_t at = PlatAreaGet16(kAreaCommandIndex, 2 * k);
-    PlatAreaGet(kAreaCommands, at, rec, kCommandEntryHeader);
-    PlatAreaGet(kAreaCommands, at + kCommandEntryHeader, rec + kCommandEntryHeader,
-                static_cast<uint16_t>(2u * CommandOperandCount(rec)));
-    LabelSlots labels = LabelSlotsOf(CommandOpcode(rec));
-    if (labels.count == 0) continue;
-    if (CommandOperandCount(rec) < labels.first + labels.count - 1)
-      RefuseDamaged("label operand missing");
-    for (int s = labels.first; s < labels.first + labels.count; s++)
-      if (!LabelInRange(CommandOperand(rec, s))) RefuseDamaged("label outside the program");
+// A record's label operands must all be there and name commands.
+void CheckLabels(uint32_t at, uint8_t count, LabelSlots labels) {
+  if (count < labels.first + labels.count - 1) RefuseDamaged("label operand missing");
+  for (int s = labels.first; s < labels.first + labels.count; s++) {
+    uint32_t word = at + kCommandEntryHeader + 2u * static_cast<uint32_t>(s - 1);
+    if (!LabelInRange(static_cast<int16_t>(PlatAreaGet16(kAreaCommands, word))))
+      RefuseDamaged("label outside the program");
   }
 }
 
@@ -243,14 +254,16 @@ uint8_t RunOpcode(uint32_t at, uint8_t opcode, uint8_t count, uint8_t noEntry) {
   return (noEntry & 4) == 0 ? uint8_t{kRunJoinEntries} : opcode;
 }
 
-// Rewrites every record into the form the interpreter runs (described in
-// runtime_state.h), once: each VarId operand becomes the offset of its
-// entry, each label the offset of the record a jump there runs next, and
-// the first byte marks the slots that have no entry. `end` is the offset
-// of the end record. A LABEL does nothing, so a jump passes over the
-// labels it lands on; the index is turned, from the last command back to
-// the first, into the offset of the first record at or after each command
-// that is no LABEL, so that every label is resolved in one step.
+// Checks the labels of every record and rewrites it into the form the
+// interpreter runs (described in runtime_state.h), once: each VarId
+// operand becomes the offset of its entry, each label the offset of the
+// record a jump there runs next, and the first byte marks the slots that
+// have no entry. `end` is the offset of the end record. A LABEL does
+// nothing, so a jump passes over the labels it lands on; the index is
+// turned, from the last command back to the first, into the offset of the
+// first record at or after each command that is no LABEL, so that every
+// label is resolved in one step. A record's labels are checked before it
+// is rewritten, so every label is checked as the file holds it.
 void DecodeCommands(uint32_t end) {
   uint16_t next = static_cast<uint16_t>(end);
   for (int16_t k = g_rt.commandCount; k >= 1; k--) {
@@ -263,13 +276,10 @@ void DecodeCommands(uint32_t end) {
     uint8_t opcode = PlatAreaGet8(kAreaCommands, at + 2);
     uint8_t count = PlatAreaGet8(kAreaCommands, at + 3);
     LabelSlots labels = LabelSlotsOf(opcode);
-    uint8_t noEntry = 0;
-    for (int slot = 1; slot <= kMaxOperands; slot++) {
-      uint8_t bit = static_cast<uint8_t>(1u << (slot - 1));
-      if (slot > count) {
-        noEntry |= bit;
-        continue;
-      }
+    if (labels.count != 0) CheckLabels(at, count, labels);
+    // The slots beyond the operand count have no entry.
+    uint8_t noEntry = static_cast<uint8_t>(0xFFu << count);
+    for (int slot = 1; slot <= count; slot++) {
       uint32_t word = at + kCommandEntryHeader + 2u * static_cast<uint32_t>(slot - 1);
       uint16_t v = PlatAreaGet16(kAreaCommands, word);
       if (IsLabelSlot(labels, slot)) {
@@ -278,7 +288,7 @@ void DecodeCommands(uint32_t end) {
       }
       uint16_t e = FindEntry(static_cast<int16_t>(v));
       if (e == kNoEntry)
-        noEntry |= bit;  // the VarId stays, for the empty text or the error
+        noEntry = static_cast<uint8_t>(noEntry | 1u << (slot - 1));  // the VarId stays
       else
         PlatAreaPut16(kAreaCommands, word, e);
     }
@@ -287,6 +297,17 @@ void DecodeCommands(uint32_t end) {
     PlatAreaPut8(kAreaCommands, at + 2, RunOpcode(at, opcode, count, noEntry));
     at += CommandEntryBytes(count);
   }
+}
+
+// The bytes of the command record whose header is at `head`, to be put at
+// `offset` of an area of `size` bytes; a record with more operands than a
+// command has, or one that reaches past the area, is refused.
+uint32_t CheckedRecordBytes(const uint8_t* head, uint32_t offset, uint32_t size) {
+  uint8_t operands = CommandOperandCount(head);
+  if (operands > kMaxOperands) RefuseDamaged("more than 8 operands");
+  uint32_t bytes = CommandEntryBytes(operands);
+  if (offset + bytes > size) RefuseDamaged("command records do not fit their area");
+  return bytes;
 }
 
 void LoadCommands(OwnFileReader* r) {
@@ -299,32 +320,42 @@ void LoadCommands(OwnFileReader* r) {
   // The size counts the end record's room behind the records; a file whose
   // size leaves none gets it all the same, where the area can hold it.
   uint32_t room = size + kCommandEntryHeader <= kAreaMaxBytes ? size + kCommandEntryHeader : size;
-  Allocate(kAreaCommands, room);
   // Every record takes at least its header, so no more than a quarter of
   // the area's bytes can be records: the index needs no room beyond those
   // (a larger count is refused before it gets that far).
   uint32_t fitting = size / kCommandEntryHeader;
-  Allocate(kAreaCommandIndex, 2u * ((count < fitting ? count : fitting) + 1u));
+  Allocate(kAreaCommands, room, kAreaCommandIndex, 2u * ((count < fitting ? count : fitting) + 1u));
+  // The records that lie whole among the bytes at hand are checked there
+  // and put into the area in one piece; a record that reaches past them is
+  // gathered by the reader, and the next round takes it and those behind.
   uint32_t offset = 0;
-  for (uint16_t k = 1; k <= count; k++) {
-    if (offset + kCommandEntryHeader > size) RefuseDamaged("command records do not fit their area");
-    const uint8_t* head = ReaderPeek(r, kCommandEntryHeader);
-    RefuseIfTruncated(head != nullptr);
-    uint8_t operands = CommandOperandCount(head);
-    if (operands > kMaxOperands) RefuseDamaged("more than 8 operands");
-    uint32_t bytes = CommandEntryBytes(operands);
-    if (offset + bytes > size) RefuseDamaged("command records do not fit their area");
-    const uint8_t* rec = Take(r, bytes);  // the header with its operands
-    if (CommandNumber(rec) != static_cast<int16_t>(k))
-      RefuseDamaged("command numbers out of order");
-    PlatAreaPut(kAreaCommands, offset, rec, static_cast<uint16_t>(bytes));
-    PlatAreaPut16(kAreaCommandIndex, 2u * k, static_cast<uint16_t>(offset));
-    offset += bytes;
+  uint16_t k = 1;
+  while (k <= count) {
+    uint32_t atHand = 0, used = 0, first = offset;
+    const uint8_t* run = ReaderAtHand(r, &atHand);
+    for (; k <= count; k++) {
+      if (offset + kCommandEntryHeader > size) RefuseDamaged("command records do not fit their area");
+      if (atHand - used < kCommandEntryHeader) break;
+      const uint8_t* rec = run + used;
+      uint32_t bytes = CheckedRecordBytes(rec, offset, size);
+      if (atHand - used < bytes) break;
+      if (CommandNumber(rec) != static_cast<int16_t>(k))
+        RefuseDamaged("command numbers out of order");
+      PlatAreaPut16(kAreaCommandIndex, 2u * k, static_cast<uint16_t>(offset));
+      offset += bytes;
+      used += bytes;
+    }
+    PlatAreaPut(kAreaCommands, first, run, static_cast<uint16_t>(used));
+    ReaderSkip(r, used);
+    if (k <= count) {
+      const uint8_t* head = ReaderPeek(r, kCommandEntryHeader);
+      RefuseIfTruncated(head != nullptr);
+      RefuseIfTruncated(ReaderPeek(r, CheckedRecordBytes(head, offset, size)) != nullptr);
+    }
   }
   if (offset + kCommandEntryHeader > room) RefuseDamaged("command records do not fit their area");
   const uint8_t end[kCommandEntryHeader] = {0, 0, kEndOpcode, 0};
   PlatAreaPut(kAreaCommands, offset, end, kCommandEntryHeader);
-  CheckLabels();
   DecodeCommands(offset);
 }
 

@@ -7,7 +7,7 @@
 #include "common/program_format.h"
 #include "common/text.h"
 
-// An empty slot of the VarId index.
+// No entry: what a lookup of a VarId that the program does not hold gives.
 inline constexpr uint16_t kNoEntry = 0xFFFF;
 
 struct RuntimeState {
@@ -19,25 +19,19 @@ struct RuntimeState {
   int16_t variableCount;  // E
 
   // VarId index (kAreaVarIndex), built once at load: an open-addressed
-  // table of 16-bit entry offsets (kNoEntry when free), keyed by the
-  // VarId's low bits. Only the first entry with a given VarId is entered,
+  // table of 16-bit entry offsets, each plus one (0 when free), keyed by
+  // the VarId's low bits. Only the first entry with a given VarId is entered,
   // so a lookup finds what a search from the first entry would find.
   uint16_t varSlotMask;  // slot count - 1 (a power of two minus one)
 
-  // Cut marks: a bit for every 4 bytes of VariableArea. An entry takes at
-  // least 4 bytes, so the bit of its offset / 4 is its own. It is set while
-  // the entry's value lost characters on its way in (a store into less
-  // room, a joined text over 255, an environment value over 255) or was
-  // built from such a value, so that such a value is never recorded into
-  // the master environment as if it were whole.
-  uint8_t cutMarks[kMaxAreaSize / 32 + 1];
   // Whether a store has changed a literal's value since the start. Until
   // one does, the number that the loader read from a literal still holds
   // (see kRunCompareSmall).
   bool literalStored;
 
-  // Whether any mark has been set since the start. While none has, every
-  // mark is clear, and the commands need not look at them.
+  // Whether any cut mark (cutMarks below) has been set since the start.
+  // While none has, every mark is clear, and the commands need not look at
+  // them.
   bool cutSeen;
 
   // CommandArea: the command records as read from the file, then room for
@@ -72,15 +66,29 @@ struct RuntimeState {
   uint8_t currentAttr;
   uint8_t savedAttr;
 
+  // The command-line argument that SHIFT brings into the last parameter
+  // variable next: the ones past it are held back from the start.
+  int16_t nextArgument;
+
+  // Whether comspec below has been taken.
+  bool comspecTaken;
+
+  // The large members last, so that the small ones above, which every
+  // program's start and loop use, share the record's first bytes (and one
+  // page) while these are touched only when a program uses them.
+
   // COMSPEC as the program's own environment held it at start, at most 79
   // characters; taken from the block when it is first needed (see
   // StartComspec), which is before anything can change the block.
   Text comspec;
-  bool comspecTaken;
 
-  // The command-line argument that SHIFT brings into the last parameter
-  // variable next: the ones past it are held back from the start.
-  int16_t nextArgument;
+  // Cut marks: a bit for every 4 bytes of VariableArea. An entry takes at
+  // least 4 bytes, so the bit of its offset / 4 is its own. It is set while
+  // the entry's value lost characters on its way in (a store into less
+  // room, a joined text over 255, an environment value over 255) or was
+  // built from such a value, so that such a value is never recorded into
+  // the master environment as if it were whole.
+  uint8_t cutMarks[kMaxAreaSize / 32 + 1];
 };
 
 extern RuntimeState g_rt;

@@ -12,8 +12,6 @@ namespace {
 
 uint16_t SlotAt(uint16_t i) { return PlatAreaGet16(kAreaVarIndex, 2u * i); }
 
-void SetSlot(uint16_t i, uint16_t offset) { PlatAreaPut16(kAreaVarIndex, 2u * i, offset); }
-
 uint16_t NextSlot(uint16_t i) { return static_cast<uint16_t>((i + 1) & g_rt.varSlotMask); }
 
 uint16_t HomeSlot(int16_t id) {
@@ -34,36 +32,14 @@ uint32_t VarIndexSlots(int16_t entries) {
   return slots;
 }
 
-void BuildVarIndex(uint32_t slots) {
-  PlatAreaFill(kAreaVarIndex, 0, 0xFF, 2u * slots);  // every slot kNoEntry
-  g_rt.varSlotMask = static_cast<uint16_t>(slots - 1);
-  uint32_t offset = 0;
-  for (int16_t k = 0; k < g_rt.variableCount; k++) {
-    uint16_t e = static_cast<uint16_t>(offset);
-    int16_t id = EntryId(e);
-    // VarId 0 means "no operand" and is never looked up.
-    if (id != kNoOperand) {
-      uint16_t i = HomeSlot(id);
-      bool present = false;
-      for (uint16_t at = SlotAt(i); at != kNoEntry; at = SlotAt(i)) {
-        if (EntryId(at) == id) {
-          present = true;  // an earlier entry has this VarId and wins
-          break;
-        }
-        i = NextSlot(i);
-      }
-      if (!present) SetSlot(i, e);
-    }
-    offset += VarEntryAreaBytes(EntryMaxLength(e));
-  }
-}
-
 uint16_t FindEntry(int16_t id) {
-  // Before the index is built (a mask of 0) no VarId is held.
+  // Before the index is started (a mask of 0) no VarId is held.
   if (id == kNoOperand || g_rt.varSlotMask == 0) return kNoEntry;
   for (uint16_t i = HomeSlot(id);; i = NextSlot(i)) {
-    uint16_t e = SlotAt(i);
-    if (e == kNoEntry || EntryId(e) == id) return e;
+    uint16_t s = SlotAt(i);
+    if (s == 0) return kNoEntry;
+    uint16_t e = static_cast<uint16_t>(s - 1u);
+    if (EntryId(e) == id) return e;
   }
 }
 

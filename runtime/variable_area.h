@@ -109,6 +109,23 @@ int32_t SlotNumber(int slot);
 // The size of the index table for E entries: a power of two at least
 // twice E, at least 16.
 uint32_t VarIndexSlots(int16_t entries);
-// Fills the VarId index (room for `slots` offsets, a power of two) from
-// the g_rt.variableCount entries of the variable block.
-void BuildVarIndex(uint32_t slots);
+// The VarId index over the entries, built as the loader puts them into
+// the variable block: VarIndexStart gives it `slots` slots (a power of
+// two) in the index block, which is all zero, and VarIndexEnter enters the
+// entry at offset `e` unless an earlier entry has its VarId. A slot holds
+// its entry's offset plus one, so that a block given all zero is an empty
+// index: 0 is a free slot.
+inline void VarIndexStart(uint32_t slots) {
+  g_rt.varSlotMask = static_cast<uint16_t>(slots - 1);
+}
+[[gnu::always_inline]] inline void VarIndexEnter(uint16_t e) {
+  int16_t id = EntryId(e);
+  // VarId 0 means "no operand" and is never looked up.
+  if (id == kNoOperand) return;
+  uint16_t mask = g_rt.varSlotMask;
+  for (uint16_t i = static_cast<uint16_t>(id) & mask;; i = static_cast<uint16_t>((i + 1) & mask)) {
+    uint16_t s = PlatAreaGet16(kAreaVarIndex, 2u * i);
+    if (s == 0) return PlatAreaPut16(kAreaVarIndex, 2u * i, static_cast<uint16_t>(e + 1u));
+    if (EntryId(static_cast<uint16_t>(s - 1u)) == id) return;  // an earlier entry wins
+  }
+}

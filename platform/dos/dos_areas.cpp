@@ -121,6 +121,12 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   return true;
 }
 
+// The first first, so that an index can lie behind its area.
+bool PlatAreaAllocateTwo(PlatArea first, uint32_t firstBytes, PlatArea second,
+                         uint32_t secondBytes) {
+  return PlatAreaAllocate(first, firstBytes) && PlatAreaAllocate(second, secondBytes);
+}
+
 void PlatAreaGet(PlatArea area, uint32_t offset, void* to, uint16_t count) {
   CopyOut(area, offset, to, count);
 }

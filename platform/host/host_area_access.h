@@ -10,24 +10,24 @@
 // from its start.
 extern uint8_t* g_platAreaBase[kAreaCount];
 
-inline uint8_t* PlatAreaAt(PlatArea area, uint32_t offset) { return g_platAreaBase[area] + offset; }
-inline uint8_t PlatAreaGet8(PlatArea area, uint32_t offset) { return *PlatAreaAt(area, offset); }
-inline uint16_t PlatAreaGet16(PlatArea area, uint32_t offset) {
+[[gnu::always_inline]] inline uint8_t* PlatAreaAt(PlatArea area, uint32_t offset) { return g_platAreaBase[area] + offset; }
+[[gnu::always_inline]] inline uint8_t PlatAreaGet8(PlatArea area, uint32_t offset) { return *PlatAreaAt(area, offset); }
+[[gnu::always_inline]] inline uint16_t PlatAreaGet16(PlatArea area, uint32_t offset) {
   return GetU16(PlatAreaAt(area, offset));
 }
-inline void PlatAreaPut8(PlatArea area, uint32_t offset, uint8_t value) {
+[[gnu::always_inline]] inline void PlatAreaPut8(PlatArea area, uint32_t offset, uint8_t value) {
   *PlatAreaAt(area, offset) = value;
 }
-inline void PlatAreaPut16(PlatArea area, uint32_t offset, uint16_t value) {
+[[gnu::always_inline]] inline void PlatAreaPut16(PlatArea area, uint32_t offset, uint16_t value) {
   PutU16(PlatAreaAt(area, offset), value);
 }
-inline void PlatAreaGet(PlatArea area, uint32_t offset, void* to, uint16_t count) {
+[[gnu::always_inline]] inline void PlatAreaGet(PlatArea area, uint32_t offset, void* to, uint16_t count) {
   if (count != 0) memcpy(to, PlatAreaAt(area, offset), count);
 }
-inline const uint8_t* PlatAreaView(PlatArea area, uint32_t offset, uint16_t, uint8_t*) {
+[[gnu::always_inline]] inline const uint8_t* PlatAreaView(PlatArea area, uint32_t offset, uint16_t, uint8_t*) {
   return PlatAreaAt(area, offset);
 }
-inline void PlatAreaPut(PlatArea area, uint32_t offset, const void* from, uint16_t count) {
+[[gnu::always_inline]] inline void PlatAreaPut(PlatArea area, uint32_t offset, const void* from, uint16_t count) {
   if (count != 0) memcpy(PlatAreaAt(area, offset), from, count);
 }
 inline void PlatAreaMove(PlatArea area, uint32_t to, uint32_t from, uint16_t count) {
@@ -42,6 +42,6 @@ inline void PlatAreaCopy(PlatArea area, uint32_t to, uint32_t from, uint16_t cou
   else if (count != 0)
     HostAreaCopy(PlatAreaAt(area, to), PlatAreaAt(area, from), count);
 }
-inline void PlatAreaFill(PlatArea area, uint32_t offset, uint8_t value, uint32_t count) {
+[[gnu::always_inline]] inline void PlatAreaFill(PlatArea area, uint32_t offset, uint8_t value, uint32_t count) {
   if (count != 0) memset(PlatAreaAt(area, offset), value, count);
 }

@@ -64,7 +64,7 @@ TEST(OwnFileReader, PiecesStraddlingTheRoomComeBackWhole) {
     EXPECT_TRUE(Numbered(p, at, s.n)) << s.kind << s.n << " at " << at;
     if (s.kind == 't') at += s.n;
   }
-  EXPECT_EQ(r.position, at);
+  EXPECT_EQ(ReaderPosition(&r), at);
 }
 
 TEST(OwnFileReader, NothingPastTheLimitTheRoomOrTheFile) {
@@ -76,7 +76,7 @@ TEST(OwnFileReader, NothingPastTheLimitTheRoomOrTheFile) {
   ASSERT_NE(ReaderTake(&r, 16), nullptr);
   ASSERT_NE(ReaderTake(&r, 16), nullptr);
   EXPECT_EQ(ReaderTake(&r, 9), nullptr);  // one byte past the limit
-  EXPECT_EQ(r.position, 32u);             // and nothing taken
+  EXPECT_EQ(ReaderPosition(&r), 32u);             // and nothing taken
   const uint8_t* last = ReaderTake(&r, 8);
   ASSERT_NE(last, nullptr);
   EXPECT_TRUE(Numbered(last, 32, 8));
