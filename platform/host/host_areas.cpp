@@ -21,11 +21,6 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   return g_platAreaBase[area] != nullptr;
 }
 
-bool PlatAreaAllocateTwo(PlatArea first, uint32_t firstBytes, PlatArea second,
-                         uint32_t secondBytes) {
-  return PlatAreaAllocate(first, firstBytes) && PlatAreaAllocate(second, secondBytes);
-}
-
 #else
 
 namespace {
@@ -44,44 +39,28 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
   if (area >= kAreaCount || bytes > kAreaMaxBytes) return false;
   uint8_t*& base = g_platAreaBase[area];
   uint32_t room = (bytes + 15) & ~15u;
-  if (base == nullptr) {
-    // The room holds every block at its largest, so a block's first room
-    // is always there, and it is still all zero.
-    base = g_areaRoom + g_areaUsed;
-    g_areaUsed += room;
-    g_areaGiven[area] = room;
-    return true;
+  if (base != nullptr) {
+    if (bytes <= g_areaGiven[area]) {
+      // A second call gives the block anew, all zero again.
+      memset(base, 0, g_areaGiven[area]);
+      return true;
+    }
+    if (room > sizeof g_areaRoom - g_areaUsed) return false;
   }
-  if (bytes <= g_areaGiven[area]) {
-    // A second call gives the block anew, all zero again.
-    memset(base, 0, g_areaGiven[area]);
-    return true;
-  }
-  if (room > sizeof g_areaRoom - g_areaUsed) return false;
+  // The room holds every block at its largest, so a block's first room is
+  // always there (and still all zero).
   base = g_areaRoom + g_areaUsed;
   g_areaUsed += room;
   g_areaGiven[area] = room;
   return true;
 }
 
+#endif
+
 bool PlatAreaAllocateTwo(PlatArea first, uint32_t firstBytes, PlatArea second,
                          uint32_t secondBytes) {
-  // Two blocks given their first room, side by side, in one step.
-  if (g_platAreaBase[first] == nullptr && g_platAreaBase[second] == nullptr &&
-      firstBytes <= kAreaMaxBytes && secondBytes <= kAreaMaxBytes) {
-    uint32_t room = (firstBytes + 15) & ~15u;
-    uint8_t* at = g_areaRoom + g_areaUsed;
-    g_platAreaBase[first] = at;
-    g_platAreaBase[second] = at + room;
-    g_areaGiven[first] = room;
-    g_areaGiven[second] = (secondBytes + 15) & ~15u;
-    g_areaUsed += room + g_areaGiven[second];
-    return true;
-  }
   return PlatAreaAllocate(first, firstBytes) && PlatAreaAllocate(second, secondBytes);
 }
-
-#endif
 
 // Two words that overlap where the text is shorter than both, or for
 // more than 32 bytes words of 16, two at a time, the last two ending where
