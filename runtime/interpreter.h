@@ -10,12 +10,12 @@
 
 // The decoded current record (see runtime_state.h): the bit of each slot
 // whose word is no entry offset, the operand count, and the word of a slot.
-inline uint8_t RecordNoEntryBits() { return PlatAreaGet8(kAreaCommands, g_rt.current); }
-inline uint8_t RecordCount() { return PlatAreaGet8(kAreaCommands, g_rt.current + 3); }
-inline uint16_t RecordWord(int slot) {
+[[gnu::always_inline]] inline uint8_t RecordNoEntryBits() { return PlatAreaGet8(kAreaCommands, g_rt.current); }
+[[gnu::always_inline]] inline uint8_t RecordCount() { return PlatAreaGet8(kAreaCommands, g_rt.current + 3); }
+[[gnu::always_inline]] inline uint16_t RecordWord(int slot) {
   return PlatAreaGet16(kAreaCommands, g_rt.current + kCommandEntryHeader + 2u * (slot - 1));
 }
-inline bool SlotHasEntry(int slot) { return (RecordNoEntryBits() & (1u << (slot - 1))) == 0; }
+[[gnu::always_inline]] inline bool SlotHasEntry(int slot) { return (RecordNoEntryBits() & (1u << (slot - 1))) == 0; }
 
 // The VarId of operand slot 1 to 8 of the current command (0 when the
 // record has fewer). Label slots hold record offsets: read them with

@@ -2,18 +2,21 @@
 
 #include <string.h>
 
+#include "platform/bulk_storage.h"
 #include "platform/platform.h"
 
 namespace {
 
 #ifdef VARNEL_DOS
 constexpr uint32_t kReadRoom = 512;
+uint8_t g_readRoom[kReadRoom];
 #else
 // Both areas at their largest (in the file a value takes no more than its
-// room), the sections between them and the signature.
+// room), the sections between them and the signature. It lies behind the
+// small state and starts a page, so that the first read touches one page.
 constexpr uint32_t kReadRoom = 2 * 65536 + 64;
+PLAT_BULK(g_readRoom) alignas(4096) uint8_t g_readRoom[kReadRoom];
 #endif
-uint8_t g_readRoom[kReadRoom];
 // How much of the file's end the first read takes: enough for most
 // programs, few pages of the room touched.
 constexpr uint32_t kTailRead = kReadRoom < 4096 ? kReadRoom : 4096;

@@ -11,11 +11,11 @@
 #include "runtime/runtime_state.h"
 
 // An entry is named by its offset; these read and change its fields.
-inline int16_t EntryId(uint16_t e) {
+[[gnu::always_inline]] inline int16_t EntryId(uint16_t e) {
   return static_cast<int16_t>(PlatAreaGet16(kAreaVariables, e));
 }
-inline uint8_t EntryMaxLength(uint16_t e) { return PlatAreaGet8(kAreaVariables, e + 2); }
-inline uint8_t EntryLength(uint16_t e) { return PlatAreaGet8(kAreaVariables, e + 3); }
+[[gnu::always_inline]] inline uint8_t EntryMaxLength(uint16_t e) { return PlatAreaGet8(kAreaVariables, e + 2); }
+[[gnu::always_inline]] inline uint8_t EntryLength(uint16_t e) { return PlatAreaGet8(kAreaVariables, e + 3); }
 // Every store of a value ends here, except those of the commands that the
 // loader gives records of their own, whose targets are never literals. A
 // store into a literal is noted (see RuntimeState::literalStored).
@@ -24,7 +24,7 @@ inline void SetEntryLength(uint16_t e, int length) {
   PlatAreaPut8(kAreaVariables, e + 3, static_cast<uint8_t>(length));
 }
 // The offset of the entry's characters.
-inline uint16_t EntryChars(uint16_t e) { return static_cast<uint16_t>(e + kVarEntryHeader); }
+[[gnu::always_inline]] inline uint16_t EntryChars(uint16_t e) { return static_cast<uint16_t>(e + kVarEntryHeader); }
 
 // The value of an entry that holds 1 to 9 plain digits, which is what most
 // comparisons of a loop meet; false for any other value.

@@ -32,6 +32,10 @@ namespace {
 PLAT_BULK(g_areaRoom) uint8_t g_areaRoom[kAreaCount * kAreaMaxBytes];
 uint32_t g_areaUsed;
 uint32_t g_areaGiven[kAreaCount];
+// A small program's blocks lie among the small state instead, on a page
+// that every start touches anyway.
+uint8_t g_smallRoom[512];
+uint32_t g_smallUsed;
 
 }  // namespace
 
@@ -46,6 +50,11 @@ bool PlatAreaAllocate(PlatArea area, uint32_t bytes) {
       return true;
     }
     if (room > sizeof g_areaRoom - g_areaUsed) return false;
+  } else if (room <= sizeof g_smallRoom - g_smallUsed) {
+    base = g_smallRoom + g_smallUsed;
+    g_smallUsed += room;
+    g_areaGiven[area] = room;
+    return true;
   }
   // The room holds every block at its largest, so a block's first room is
   // always there (and still all zero).
