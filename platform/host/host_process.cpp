@@ -408,6 +408,7 @@ void PlatStartPlain(int argc, char** argv) {
   g_process.plain = true;
   OpenMissingStandardFiles();
   StartSystem(argc, argv);
+  HostTerminalStartPlain();
   // A tool may be stopped at any point of its work: every handler at once.
   HostSignalsArm();
   Install(SIGINT, OnDeadly, false);

@@ -473,6 +473,12 @@ void HostTerminalStart() {
   g_modes.startedBefore = true;
 }
 
+void HostTerminalStartPlain() {
+  g_modes.outKnown = true;
+  g_modes.outTty = g_modes.outTerminal = false;
+  g_modes.inTerminal = false;
+}
+
 bool HostOutputIsTerminal() {
   LookAtOutput();
   return g_modes.outTerminal;

@@ -24,6 +24,10 @@ void HostTerminalResume();
 // put back, read with it). Standard output is looked at when something
 // first needs to know what it is.
 void HostTerminalStart();
+// A command-line tool's start (PlatStartPlain): it draws no screen and
+// reads no keys, so neither handle is looked at and both count as no
+// terminal.
+void HostTerminalStartPlain();
 // Standard output is a terminal that takes control sequences (not
 // TERM=dumb): terminal mode of the screen.
 bool HostOutputIsTerminal();

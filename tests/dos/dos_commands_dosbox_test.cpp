@@ -184,20 +184,25 @@ TEST(InstallInDosBox, AdvisesADosUserTheDosWay) {
 }
 
 // CLONE too: the installation that VARNEL names copied into a new folder,
-// and VARNEL then naming the copy. The installation itself stays whole,
-// and the current directory is where CLONE was started.
+// and VARNEL then naming the copy. The installation itself stays whole
+// (a copy onto it is refused), and the current directory is where CLONE
+// was started.
 TEST(InstallInDosBox, CloneCopiesTheInstallationIntoADosFolder) {
   std::string why = DosTestsUnavailable();
   if (!why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   LayProduct(dir, "VARNEL");
   ASSERT_FALSE(CompileForDos(dir, "CLONE", DistLines("CLONE.VRL")).empty());
-  dir.write("KEYS.TXT", "yC:\\COPY2\\OF1X\r\n");
+  // First the installation itself, spelt otherwise: refused, asked again.
+  dir.write("KEYS.TXT", "yc:\\varnel\\\r\nC:\\COPY2\\OF1X\r\n");
   mkdir(dir.file("WORK").c_str(), 0755);
   RunDosBox(dir, {"SET VARNEL=C:\\VARNEL", "CD WORK", "\\CLONE < \\KEYS.TXT > \\OUT.LOG",
                   "CD > \\CD.LOG", "CD \\", "SET > ENV.LOG"});
   ASSERT_TRUE(dir.exists("OUT.LOG"));
   std::string out = DosTextToHost(dir.read("OUT.LOG"));
+  EXPECT_NE(out.find("That is the installation itself: give another directory.\n"),
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("The clone is ready in C:\\COPY2\\OF1X\n"), std::string::npos) << out;
   for (const char* f : kProductFiles)
     EXPECT_EQ(dir.read(std::string("COPY2/OF1X/") + f), dir.read(std::string("VARNEL/") + f)) << f;

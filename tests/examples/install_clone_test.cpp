@@ -298,6 +298,27 @@ TEST(Clone, RefusesATargetHoldingCharactersTheShellTreatsSpecially) {
   }
 }
 
+// A copy onto the installation itself would copy each file onto itself:
+// it is refused however the folder is spelt, and the files stay whole.
+TEST(Clone, RefusesToCopyTheInstallationOntoItself) {
+  Unpacked installed;
+  TempDir home;
+  std::map<std::string, std::string> env = HostEnv();
+  env["VARNEL"] = installed.dir.path();
+  const std::string path = installed.dir.path();
+  const std::string viaParent = home.path() + "/../" + path.substr(path.rfind('/') + 1);
+  for (const std::string& itself : {path, path + "/", path + "/.", viaParent}) {
+    SCOPED_TRACE(itself);
+    const RunResult r = RunScripted(installed.dir.file("CLONE.EXE"), home.path(),
+                                    "y" + itself + "\ny\n\n", env);
+    EXPECT_TRUE(Contains(r.process.out, "That is the installation itself: give another directory."))
+        << r.process.out;
+    EXPECT_TRUE(Contains(r.process.out, "Nothing was copied.")) << r.process.out;
+  }
+  for (const std::string& f : kInstalled)
+    EXPECT_TRUE(ReadFileBytes(installed.dir.file(f)) == ReadFileBytes(DistFile("stage/" + f))) << f;
+}
+
 TEST(Clone, AsksForAnInstallationAndChecksIt) {
   Unpacked installed;
   TempDir home;
