@@ -254,7 +254,7 @@ TEST_F(DosCompilerTest, BatchFilesAreTheSameAsOnLinux) {
     compiles.push_back({.folder = "T" + std::to_string(compiles.size()),
                         .sourceFile = "CASE.BAT", .text = Lines(c.lines), .args = {"CASE.BAT"},
                         .beside = c.files});
-  const std::vector<Compile> more = {
+  std::vector<Compile> more = {
       {"WARNED", "CASE.BAT",
        Lines({"@ECHO OFF", "GOTO %1", ":A", "IF \"%1\"==\"\" GOTO nowhere", ":a",
               "ECHO " + std::string(130, 'x'), "EXIT", "MYPROG > OUT.TXT"}),
@@ -264,6 +264,14 @@ TEST_F(DosCompilerTest, BatchFilesAreTheSameAsOnLinux) {
        {"CASE.BAT"}},
       {"EMPTYBAT", "CASE.BAT", "", {"CASE.BAT"}},
   };
+  // Batch files that CALL the next, deeper than the translation compiles
+  // in: each one compiled in stays open while the next is read.
+  Compile chain = {"CHAIN", "CASE.BAT", Lines({"@ECHO OFF", "CALL C1 a", "ECHO back"}), {"CASE.BAT"}};
+  for (int i = 1; i <= 10; i++)
+    chain.beside.push_back({"C" + std::to_string(i) + ".BAT",
+                            Lines({"@ECHO in " + std::to_string(i) + " %1",
+                                   "@CALL C" + std::to_string(i + 1) + " %1" + std::to_string(i)})});
+  more.push_back(chain);
   compiles.insert(compiles.end(), more.begin(), more.end());
   const std::vector<Outcome> dos = OnDos(dir, compiles, {}, 600);
   for (size_t i = 0; i < compiles.size(); i++) ExpectSameOutcome(compiles[i], dos[i]);
