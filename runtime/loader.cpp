@@ -234,8 +234,10 @@ constexpr uint8_t kEndOpcode = 0;
 // loader's opcodes holds no command there.
 uint8_t RunOpcode(uint32_t at, uint8_t opcode, uint8_t count, uint8_t noEntry) {
   if (opcode >= kFirstRunOpcode && opcode <= kLastRunOpcode) return kEndOpcode;
+  // Most records (those without two operands) are done here.
+  if ((noEntry & 3) != 0) return opcode;
   bool intoFirst = opcode == kOpSetVar || opcode == kOpLength || opcode == kOpConcat;
-  if ((noEntry & 3) != 0 || (!intoFirst && opcode != kOpCompare)) return opcode;
+  if (!intoFirst && opcode != kOpCompare) return opcode;
   uint16_t first = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader);
   uint16_t second = PlatAreaGet16(kAreaCommands, at + kCommandEntryHeader + 2u);
   if (opcode == kOpCompare) {
