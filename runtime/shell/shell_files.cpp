@@ -34,11 +34,16 @@ void Sibling(const char* pattern, const char* found, char* out, int room) {
   ShellJoin(out, room, folder, found);
 }
 
+// Whether two names are one file: the same full name, or, for files that
+// exist, the same file on the host under another name (a linked folder, a
+// hard link, a mapped drive's folder under C:), which a copy would empty
+// before it read it.
 bool SameFile(const char* a, const char* b) {
   char fa[kShellName], fb[kShellName];
   ShellFullName(a, fa, sizeof fa);
   ShellFullName(b, fb, sizeof fb);
-  return strcmp(fa, fb) == 0;
+  if (strcmp(fa, fb) == 0) return true;
+  return ShellDevice(a) == 0 && ShellDevice(b) == 0 && PlatSameFile(a, b);
 }
 
 void Upper(const char* s, char* out, int room) {

@@ -292,4 +292,32 @@ TEST(DosCommandsCopy, ACopyOfAProgramRunsAsItsSourceDoes) {
   EXPECT_EQ(st.st_mode & 0111, 0u);
 }
 
+// A file reached by two names (a linked folder, a hard link, the folder of
+// a mapped drive under C:) is still one file: a copy onto it would empty
+// it before it is read, so it is refused as a copy onto itself, and a join
+// that starts with it appends to it.
+TEST(DosCommandsCopy, AFileUnderAnotherNameIsNotCopiedOntoItself) {
+  TempDir dir;
+  mkdir(dir.file("W").c_str(), 0755);
+  dir.write("W/A.TXT", "keep me\r\n");
+  dir.write("W/B.TXT", "b\r\n");
+  ASSERT_EQ(symlink("W", dir.file("L").c_str()), 0);
+  ASSERT_EQ(link(dir.file("W/A.TXT").c_str(), dir.file("H.TXT").c_str()), 0);
+  std::string onC = "C:" + dir.file("W/A.TXT");
+  for (char& c : onC)
+    if (c == '/') c = '\\';
+  std::string exe = CompileProgram(
+      dir, "C",
+      {"COPY 'W\\A.TXT' 'L'", "COPY 'L\\*.TXT' 'W'", "COPY 'H.TXT' 'W\\A.TXT'",
+       "COPY 'W\\A.TXT' '" + onC + "'", "COPY 'L\\B.TXT+H.TXT' 'W\\B.TXT' '>' 'NUL'"});
+  ASSERT_FALSE(exe.empty());
+  ProcessResult r = RunOnD(dir, exe);
+  const std::string refused = "File cannot be copied onto itself\n        0 file(s) copied\n";
+  EXPECT_EQ(r.out, refused + "L\\A.TXT\nFile cannot be copied onto itself\nL\\B.TXT\n"
+                   "File cannot be copied onto itself\n        0 file(s) copied\n" +
+                       refused + refused);
+  EXPECT_EQ(dir.read("W/A.TXT"), "keep me\r\n");
+  EXPECT_EQ(dir.read("W/B.TXT"), "b\r\nkeep me\r\n\x1A");
+}
+
 }  // namespace
