@@ -10,6 +10,7 @@ bool BatchText::Fill() {
     block_.clear();
     block_.append(bytes_->data() + at_, got);
   } else {
+    if (named_ && handle_ < 0 && !Open()) return false;
     block_.resize(kBlock);
     if (PlatRead(handle_, block_.data(), kBlock, &got) != 0) {
       readFailed_ = true;
@@ -20,6 +21,24 @@ bool BatchText::Fill() {
   taken_ = 0;
   at_ += got;
   return got != 0;
+}
+
+// Opens the named file where the reading stands.
+bool BatchText::Open() {
+  uint32_t position = 0;
+  if (PlatOpen(path_.c_str(), kOpenRead, &handle_) != 0) {
+    handle_ = -1;
+  } else if (PlatSeek(handle_, static_cast<int32_t>(at_), kSeekStart, &position) != 0) {
+    Pause();
+  }
+  if (handle_ < 0) readFailed_ = true;
+  return handle_ >= 0;
+}
+
+void BatchText::Pause() {
+  if (!named_ || handle_ < 0) return;
+  PlatClose(handle_);
+  handle_ = -1;
 }
 
 bool BatchText::NextByte(char* c) {
@@ -58,7 +77,8 @@ void BatchText::Rewind() {
   ended_ = false;
   current_ = static_cast<size_t>(-1);
   uint32_t position = 0;
-  if (bytes_ == nullptr && PlatSeek(handle_, 0, kSeekStart, &position) != 0) readFailed_ = true;
+  if (bytes_ == nullptr && handle_ >= 0 && PlatSeek(handle_, 0, kSeekStart, &position) != 0)
+    readFailed_ = true;
 }
 
 bool BatchText::Scan() {

@@ -17,13 +17,19 @@ inline constexpr uint32_t kBatchTextLimit = 1u << 20;
 
 class BatchText {
  public:
-  // The bytes of a batch file in memory (kept by the caller), or an open
+  // The bytes of a batch file in memory (kept by the caller), an open
   // batch file read from its start (kept open by the caller while the
-  // text is read).
+  // text is read), or a batch file by its name, which the text opens
+  // when it reads and closes when it is paused or ends.
   explicit BatchText(const ByteText& bytes) : bytes_(&bytes) {}
   explicit BatchText(int handle) : handle_(handle) {}
+  struct ByName {
+    const ByteText& path;
+  };
+  explicit BatchText(ByName file) : path_(file.path), named_(true) {}
   BatchText(const BatchText&) = delete;
   BatchText& operator=(const BatchText&) = delete;
+  ~BatchText() { Pause(); }
 
   // Reads the text once to its end (a file at most kBatchTextLimit
   // bytes): false on a read error or a longer file.
@@ -38,10 +44,15 @@ class BatchText {
   ByteText Line(size_t i, uint32_t* missing = nullptr);
   // A read of the file after Scan failed: a line read then is empty.
   bool readFailed() const { return readFailed_; }
+  // A file opened by name is closed until the text is read again (DOS
+  // gives a program few handles, and a batch file compiled in by CALL is
+  // read while its caller is not).
+  void Pause();
 
  private:
   static constexpr uint32_t kBlock = 1024;
   bool Fill();
+  bool Open();
   // The next byte of the text; false at its end (or at a Ctrl-Z).
   bool NextByte(char* c);
   bool NextLine();
@@ -49,6 +60,8 @@ class BatchText {
 
   const ByteText* bytes_ = nullptr;
   int handle_ = -1;
+  ByteText path_;
+  bool named_ = false;
   ByteText block_;      // bytes read and not yet taken
   uint32_t taken_ = 0;  // of block_
   uint32_t at_ = 0;     // of the text: where block_ ends

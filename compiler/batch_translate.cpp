@@ -800,11 +800,8 @@ struct Translator {
   // CALL of a batch file found now: its lines are compiled in here, with
   // its own parameters; the caller's come back when it ends.
   void Inline(const ByteText& path, const ByteText& word, const ByteText& args) {
-    int handle = -1;
-    if (PlatOpen(path.c_str(), kOpenRead, &handle) != 0) handle = -1;
-    BatchText text(handle);
-    if (handle < 0 || !text.Scan() || text.binary()) {
-      if (handle >= 0) PlatClose(handle);
+    BatchText text(BatchText::ByName{path});
+    if (!text.Scan() || text.binary()) {
       Warn("CALL " + NameToShow(path) + ": the file cannot be read as a batch file now, so it is "
            "run as one at run time");
       return Interpreter("CALL " + path.substr(folder.size()) + args);
@@ -846,8 +843,10 @@ struct Translator {
     callee.echoOn = caller->echoOn;
     callStack.push_back(path);
     callDepth++;
+    // Only the file being read is open: the caller's waits closed.
+    caller->text->Pause();
     TranslateUnit(callee, text);
-    PlatClose(handle);
+    text.Pause();
     callDepth--;
     callStack.pop_back();
     unit = caller;

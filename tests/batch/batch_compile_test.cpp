@@ -186,6 +186,30 @@ TEST(BatchInput, Utf8AndCodePage437Text) {
 
 // The extension in any case, --from=bat for any name, and the DOS face;
 // %0 is the name in the case it is written in.
+// Batch files compiled in by CALL, eight deep, are read one at a time:
+// with six files open at most (DOS gives a program few handles), the
+// program is the same and no CALL is left to run time.
+TEST(BatchInput, CalledBatchFilesAreReadWithOneHandleAtATime) {
+  TempDir dir;
+  dir.write("CASE.BAT", Joined({"@ECHO OFF", "CALL C1 a", "ECHO back"}));
+  for (int i = 1; i <= 9; i++)
+    dir.write("C" + std::to_string(i) + ".BAT",
+              Joined({"@ECHO in " + std::to_string(i) + " %1",
+                      "@CALL C" + std::to_string(i + 1) + " %1" + std::to_string(i)}));
+  ProcessResult free = Dravok(dir, {"-q", "CASE.BAT"});
+  ASSERT_EQ(free.exitCode, 0) << free.err;
+  const std::string program = dir.read("CASE");
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", "rm CASE && ulimit -n 6 && exec \"$0\" -q CASE.BAT", UnixDravok()};
+  spec.cwd = dir.path();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP", "VARNEL_MASTER_ENV"};
+  ProcessResult few = RunProcess(spec);
+  EXPECT_EQ(few.exitCode, 0) << few.err;
+  EXPECT_EQ(few.err, free.err);
+  EXPECT_TRUE(dir.read("CASE") == program) << "the programs differ";
+}
+
 TEST(BatchInput, TakenByNameOrOptionInBothFaces) {
   TempDir dir;
   const std::string text = "@echo off\r\necho It's %1 in %0\r\n";

@@ -1,7 +1,8 @@
 // The lines of a batch file as the translation reads them, alike from its
-// bytes in memory and from the open file, which is read again block by
-// block: line ends, Ctrl-Z, binary data, the encoding judged on the whole
-// file, a line end cut by a block's end, and lines asked for again.
+// bytes in memory, from the open file, which is read again block by block,
+// and from the file by name, closed between reads: line ends, Ctrl-Z,
+// binary data, the encoding judged on the whole file, a line end cut by a
+// block's end, and lines asked for again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,9 +22,14 @@ struct TextCase {
   bool binary = false;
 };
 
+// Each line read, then the file (when opened by name) closed until the
+// next one.
 std::vector<std::string> ReadForward(BatchText& text) {
   std::vector<std::string> lines;
-  for (size_t i = 0; i < text.size(); i++) lines.push_back(Std(text.Line(i)));
+  for (size_t i = 0; i < text.size(); i++) {
+    lines.push_back(Std(text.Line(i)));
+    text.Pause();
+  }
   return lines;
 }
 
@@ -62,7 +68,10 @@ TEST(BatchText, SameLinesFromMemoryAndFromTheFile) {
     ASSERT_EQ(PlatOpen(dir.file("CASE.BAT").c_str(), kOpenRead, &handle), 0);
     BatchText fromFile(handle);
     ASSERT_TRUE(fromFile.Scan()) << c.name;
-    for (BatchText* text : {&fromMemory, &fromFile}) {
+    const ByteText path(dir.file("CASE.BAT").c_str());
+    BatchText byName(BatchText::ByName{path});
+    ASSERT_TRUE(byName.Scan()) << c.name;
+    for (BatchText* text : {&fromMemory, &fromFile, &byName}) {
       EXPECT_EQ(text->binary(), c.binary) << c.name;
       if (c.binary) continue;
       EXPECT_EQ(ReadForward(*text), c.lines) << c.name;
@@ -71,6 +80,14 @@ TEST(BatchText, SameLinesFromMemoryAndFromTheFile) {
     }
     PlatClose(handle);
   }
+}
+
+// A file that cannot be opened by name has no text.
+TEST(BatchText, MissingFileByNameHasNoText) {
+  TempDir dir;
+  const ByteText path(dir.file("NONE.BAT").c_str());
+  BatchText text(BatchText::ByName{path});
+  EXPECT_FALSE(text.Scan());
 }
 
 TEST(BatchText, FirstCharacterWithoutCodePage437FormOfEachLine) {
