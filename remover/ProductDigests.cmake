@@ -4,6 +4,9 @@
 # file and product_names holds the product file list. The remover's own
 # file and the two archives are not in the table: the remover compares
 # with its own file, and an archive is judged by the members it holds.
+# Where the DOS build exists, the Linux remover also gets the DOS forms
+# (below), so that the DOS distribution installed beside the Linux
+# product is removed whole.
 # The product files must therefore be delivered byte for byte as built
 # (installed as files, never stripped or relinked on the way).
 add_executable(product_digests ${CMAKE_SOURCE_DIR}/remover/tools/product_digests.cpp
@@ -73,4 +76,24 @@ if(COMMAND varnel_dos_program AND TARGET varnel_sfx_dos)
   varnel_dos_program(wentrax16 ${VARNEL_BIN_DIR}/WENTRAX16.EXE ${dos_remover_sources}
                      DEFINES VARNEL_PRODUCT_DIGESTS="${dos_digests_file}" FLAGS -Os)
   add_dependencies(wentrax16 varnel-product-digests-dos)
+
+  # The Linux remover knows the DOS distribution too, which is installed
+  # beside the Linux product: the same DOS forms and the DOS self-extractor's
+  # program, and WENTRAX16.EXE as a form of WENTRAX.EXE (which the DOS
+  # remover itself cannot hold, being made from its own table).
+  set(dos_all_digests_file ${CMAKE_CURRENT_BINARY_DIR}/product_digests_dos_all.inc)
+  add_custom_command(
+    OUTPUT ${dos_all_digests_file}
+    COMMAND product_digests ${dos_all_digests_file} ${dos_dir}/tools/VSFX16.EXE ${dos_digest_args}
+            WENTRAX.EXE=${dos_src_WENTRAX.EXE}
+    DEPENDS product_digests ${dos_dir}/tools/VSFX16.EXE ${dos_digest_targets} wentrax16
+            ${dos_digest_depends} ${dos_src_WENTRAX.EXE}
+    COMMENT "Taking the digests of the DOS product files for WENTRAX.EXE"
+    VERBATIM)
+  add_custom_target(varnel-product-digests-dos-all DEPENDS ${dos_all_digests_file})
+  add_dependencies(wentrax varnel-product-digests-dos-all)
+  if(TARGET remover_test)
+    add_dependencies(remover_test varnel-dos-archives)
+  endif()
+  target_compile_definitions(wentrax PRIVATE VARNEL_PRODUCT_DIGESTS_DOS="${dos_all_digests_file}")
 endif()

@@ -41,6 +41,45 @@ const KnownFile kStub[] = {
     {nullptr, {}},
 };
 
+// The Linux remover also knows the DOS distribution, which is installed
+// beside the Linux product and is as much the product's own: the files
+// built for DOS, the DOS remover as WENTRAX.EXE and the DOS
+// self-extractor's program.
+#ifdef VARNEL_PRODUCT_DIGESTS_DOS
+const KnownFile kBuiltDos[] = {
+#define PRODUCT_DIGEST(name, size, hash, crc) {name, {size, hash, crc}},
+#define SFX_STUB_DIGEST(size, hash, crc)
+#include VARNEL_PRODUCT_DIGESTS_DOS
+#undef PRODUCT_DIGEST
+#undef SFX_STUB_DIGEST
+    {nullptr, {}},
+};
+
+const KnownFile kStubDos[] = {
+#define PRODUCT_DIGEST(name, size, hash, crc)
+#define SFX_STUB_DIGEST(size, hash, crc) {"", {size, hash, crc}},
+#include VARNEL_PRODUCT_DIGESTS_DOS
+#undef PRODUCT_DIGEST
+#undef SFX_STUB_DIGEST
+    {nullptr, {}},
+};
+#endif
+
+// One system's distribution: its files and its self-extractor's program.
+// An archive is the product's only when all it holds comes from one of
+// them, and a self-extractor only when its program and its archive do.
+struct Distribution {
+  const KnownFile* files;
+  const KnownFile* stub;
+};
+
+const Distribution kDistributions[] = {
+    {kBuilt, kStub},
+#ifdef VARNEL_PRODUCT_DIGESTS_DOS
+    {kBuiltDos, kStubDos},
+#endif
+};
+
 constexpr char kOwnName[] = "WENTRAX.EXE";
 constexpr char kLzhName[] = "VARNEL14.LZH";
 constexpr char kSfxName[] = "VARNEL14.EXE";
@@ -89,16 +128,17 @@ bool OwnDigest(FileDigest* out) {
   return state == 1;
 }
 
-// What the product file of that name holds as built.
-bool ExpectedDigest(const char* name, FileDigest* out) {
-  if (strcmp(name, kOwnName) == 0) return OwnDigest(out);
-  for (const KnownFile* k = kBuilt; k->name != nullptr; ++k) {
+// What the product file of that name holds as built in that
+// distribution. WENTRAX.EXE is the remover's own file unless the table
+// gives another system's remover under the name.
+bool ExpectedDigest(const Distribution& from, const char* name, FileDigest* out) {
+  for (const KnownFile* k = from.files; k->name != nullptr; ++k) {
     if (strcmp(k->name, name) == 0) {
       *out = k->digest;
       return true;
     }
   }
-  return false;
+  return strcmp(name, kOwnName) == 0 && OwnDigest(out);
 }
 
 // `count` bytes from `at` on, fewer only at the end of the file.
@@ -143,7 +183,7 @@ bool MemberIs(int handle, const LzhMemberHeader& m, const FileDigest& expected) 
 // archives exactly once, each unpacking to the product file as built, and
 // nothing else. What the headers say is checked first, so only a member
 // that bears a product file's name, size and CRC is unpacked.
-bool HoldsTheProduct(int handle, uint32_t at, uint32_t end) {
+bool HoldsTheProduct(const Distribution& from, int handle, uint32_t at, uint32_t end) {
   static LzhArchive archive;
   LzhBegin(&archive, LzhFile{ReadAt, &handle, end});
   bool seen[kProductFileCount] = {};
@@ -158,8 +198,9 @@ bool HoldsTheProduct(int handle, uint32_t at, uint32_t end) {
       if (strcmp(ProductFileName(i), m.name) == 0) index = i;
     }
     FileDigest expected;
-    if (index < 0 || seen[index] || IsArchiveName(m.name) || !ExpectedDigest(m.name, &expected) ||
-        expected.size != m.originalSize || expected.crc != m.crc || !MemberIs(handle, m, expected)) {
+    if (index < 0 || seen[index] || IsArchiveName(m.name) ||
+        !ExpectedDigest(from, m.name, &expected) || expected.size != m.originalSize ||
+        expected.crc != m.crc || !MemberIs(handle, m, expected)) {
       return false;
     }
     seen[index] = true;
@@ -178,13 +219,34 @@ bool IsOurSelfExtractor(int handle, uint32_t size) {
     return false;
   }
   const uint32_t archiveAt = GetU32(trailer + 4);
-  if (archiveAt >= size - kSfxTrailer || kStub[0].name == nullptr ||
-      archiveAt != kStub[0].digest.size) {
-    return false;
+  if (archiveAt >= size - kSfxTrailer) return false;
+  for (const Distribution& from : kDistributions) {
+    const KnownFile& stub = from.stub[0];
+    if (stub.name == nullptr || archiveAt != stub.digest.size) continue;
+    FileDigest found;
+    if (DigestRange(handle, 0, archiveAt, &found) && DigestsEqual(found, stub.digest) &&
+        HoldsTheProduct(from, handle, archiveAt, size - kSfxTrailer)) {
+      return true;
+    }
   }
-  FileDigest stub;
-  return DigestRange(handle, 0, archiveAt, &stub) && DigestsEqual(stub, kStub[0].digest) &&
-         HoldsTheProduct(handle, archiveAt, size - kSfxTrailer);
+  return false;
+}
+
+// A plain product file: the file as built in one of the distributions. The
+// file is read only when some form of that name has its size, and once.
+bool IsOurPlainFile(int handle, const char* name, uint32_t size) {
+  bool read = false;
+  FileDigest found;
+  for (const Distribution& from : kDistributions) {
+    FileDigest expected;
+    if (!ExpectedDigest(from, name, &expected) || expected.size != size) continue;
+    if (!read) {
+      if (!DigestRange(handle, 0, UINT64_MAX, &found)) return false;
+      read = true;
+    }
+    if (DigestsEqual(found, expected)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -196,13 +258,13 @@ bool IsOurProductFile(int folder, const char* name, PlatFolderId* identity) {
   bool ours = false;
   if (PlatFileSize(handle, &size) == 0 && size < 0x7FFFFFFF) {
     if (strcmp(name, kLzhName) == 0) {
-      ours = HoldsTheProduct(handle, 0, size);
+      for (const Distribution& from : kDistributions) {
+        if (!ours) ours = HoldsTheProduct(from, handle, 0, size);
+      }
     } else if (strcmp(name, kSfxName) == 0) {
       ours = IsOurSelfExtractor(handle, size);
     } else {
-      FileDigest expected, found;
-      ours = ExpectedDigest(name, &expected) && expected.size == size &&
-             DigestRange(handle, 0, UINT64_MAX, &found) && DigestsEqual(found, expected);
+      ours = IsOurPlainFile(handle, name, size);
     }
   }
   PlatClose(handle);

@@ -212,6 +212,46 @@ TEST_F(Installed, LaysOutTheDosDistributionInAFolderOfItsOwn) {
   EXPECT_EQ(ReadFileBytes(dosDir + "/WENTRAX.EXE").substr(0, 2), "MZ");
 }
 
+// The installed remover over a copy of the installed tree on a drive of
+// its own: the Linux product's files and the DOS folder beside them go,
+// the DOS programs and archives with the rest; the user's own README.DOC
+// beside them stays, and so does a file of the user's under a product
+// file's name in the DOS folder.
+TEST_F(Installed, RemoverTakesTheWholeInstalledProductAndLeavesTheUsersFiles) {
+  TempDir drive;
+  const ProcessResult copied =
+      Shell("cp -R \"$1/.\" \"$2\"", {prefix_->path(), drive.path()});
+  ASSERT_EQ(copied.exitCode, 0) << copied.err;
+  const std::string mine = "The user's own read-me.\r\n";
+  const std::string myMenu = "WRITELIN \"my own menu\"\r\n";
+  drive.write("README.DOC", mine);
+  const std::string productDir = drive.file(kProductDir);
+  const std::string dosDir = drive.file(kDosDistDir);
+  ASSERT_FALSE(FolderNames(productDir).empty());
+  if (kDosBuilt) {
+    ASSERT_EQ(FolderNames(dosDir).size(), ProductFiles().size());
+    drive.write(kDosDistDir + "/MENU.VRL", myMenu);
+  }
+  ProcessSpec spec;
+  spec.program = P("bin/wentrax");
+  spec.env["VARNEL_DRIVE_X"] = drive.path();
+  spec.unsetEnv = {"VARNEL_SCREEN_DUMP"};
+  spec.cwd = drive.path();
+  spec.input = "YN";
+  const ProcessResult r = RunProcess(spec);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // Only the listed names are the remover's: the DOS model the Linux
+  // compiler uses for --target=dos and the package hooks stay.
+  const std::set<std::string> left = FolderNames(productDir);
+  for (const std::string& name : ProductFiles()) EXPECT_EQ(left.count(name), 0u) << name;
+  EXPECT_FALSE(Contains(r.out, "not deleted")) << r.out;
+  EXPECT_EQ(drive.read("README.DOC"), mine);
+  if (kDosBuilt) {
+    EXPECT_EQ(FolderNames(dosDir), std::set<std::string>{"MENU.VRL"}) << r.out;
+    EXPECT_EQ(drive.read(kDosDistDir + "/MENU.VRL"), myMenu);
+  }
+}
+
 TEST_F(Installed, DravokThroughBinCompilesAProgramThatRuns) {
   TempDir work;
   work.write("hello.vrl",

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,26 @@ std::string Product(const std::string& name) {
   const std::string bytes = ReadFileBytes(kDistDir + (archive ? "/" : "/stage/") + name);
   EXPECT_FALSE(bytes.empty()) << name;
   return bytes;
+}
+
+// Whether the build made the DOS distribution (dist/dos/) too.
+const bool kDosBuilt = VARNEL_DOS_BUILT;
+
+// The DOS distribution's file of that name as the build delivers it.
+std::string DosProduct(const std::string& name) {
+  const bool archive = name == "VARNEL14.EXE" || name == "VARNEL14.LZH";
+  const std::string bytes = ReadFileBytes(kDistDir + (archive ? "/dos/" : "/dos/stage/") + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
+}
+
+// The size of a self-extractor's own program, from its trailer.
+uint32_t StubSize(const std::string& sfx) {
+  if (sfx.size() < 8) return 0;
+  return static_cast<uint8_t>(sfx[sfx.size() - 4]) |
+         static_cast<uint8_t>(sfx[sfx.size() - 3]) << 8 |
+         static_cast<uint8_t>(sfx[sfx.size() - 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(sfx[sfx.size() - 1])) << 24;
 }
 
 std::string BaseName(const std::string& rel) {
@@ -632,10 +653,7 @@ TEST(Wentrax, ArchivesWithTheProductsHeadersButOtherContentStay) {
   };
   const std::string sfx = Product("VARNEL14.EXE");
   ASSERT_GT(sfx.size(), 8u);
-  const uint32_t stubSize = static_cast<uint8_t>(sfx[sfx.size() - 4]) |
-                            static_cast<uint8_t>(sfx[sfx.size() - 3]) << 8 |
-                            static_cast<uint8_t>(sfx[sfx.size() - 2]) << 16 |
-                            static_cast<uint32_t>(static_cast<uint8_t>(sfx[sfx.size() - 1])) << 24;
+  const uint32_t stubSize = StubSize(sfx);
   ASSERT_LT(stubSize, sfx.size());
   Drive drive;
   drive.File("TRUE/VARNEL14.LZH");
@@ -738,4 +756,90 @@ TEST(Wentrax, AFolderMountedBelowItselfIsSearchedOnce) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, kQuestion + "\n" + kConfirmQuestion + "\n" + "\\DRAVOK.EXE Delete? (Y/N) skipped\n");
   EXPECT_TRUE(drive.Has("DRAVOK.EXE"));
+}
+
+// The DOS distribution lies beside the Linux product in an installed tree
+// and is as much the product's own: a folder of it goes whole, the DOS
+// programs and archives with the documents, as does the Linux product
+// beside it. What stays: the user's own files, DOS files that are not as
+// built, and archives that mix the two systems' files, which the build
+// never makes: a self-extractor's program of one system with the other's
+// archive, or a DOS archive holding the Linux model.
+TEST(Wentrax, RemovesTheDosDistributionWholeBesideTheLinuxOne) {
+  if (!kDosBuilt) GTEST_SKIP() << "the build makes no DOS distribution";
+  std::set<std::string> names;
+  for (int i = 0; i < kProductFileCount; ++i) names.insert(ProductFileName(i));
+  Drive drive;
+  for (const std::string& name : names) {
+    drive.Bytes("DOS/" + name, DosProduct(name));
+    drive.Bytes("LINUX/" + name, name == "WENTRAX.EXE" ? ReadFileBytes(VARNEL_BIN_DIR "/WENTRAX.EXE")
+                                                       : Product(name));
+  }
+  // The DOS folder holds the DOS programs, not their Linux namesakes.
+  ASSERT_NE(DosProduct("MENU.EXE"), Product("MENU.EXE"));
+  ASSERT_NE(DosProduct("WENTRAX.EXE"), ReadFileBytes(VARNEL_BIN_DIR "/WENTRAX.EXE"));
+
+  // Every file of the DOS distribution packed again, stored: the archive
+  // is judged by what it holds. With the Linux model in place of the DOS
+  // one it is no archive of either system's.
+  auto storedArchive = [&](const std::string& model) {
+    std::string archive;
+    for (const std::string& name : names) {
+      if (name == "VARNEL14.EXE" || name == "VARNEL14.LZH") continue;
+      lzh_craft::Member m;
+      m.method = "-lh0-";
+      m.name = name;
+      m.packed = name == "ZORVIK.MDL" ? model : DosProduct(name);
+      m.originalSize = static_cast<uint32_t>(m.packed.size());
+      m.crc = lzh_craft::Crc16(m.packed);
+      archive += lzh_craft::Bytes(m);
+    }
+    return archive + std::string(1, '\0');
+  };
+  drive.Bytes("STORED/VARNEL14.LZH", storedArchive(DosProduct("ZORVIK.MDL")));
+
+  const std::string linuxSfx = Product("VARNEL14.EXE");
+  const std::string dosSfx = DosProduct("VARNEL14.EXE");
+  const uint32_t linuxStub = StubSize(linuxSfx);
+  const uint32_t dosStub = StubSize(dosSfx);
+  ASSERT_LT(linuxStub, linuxSfx.size());
+  ASSERT_LT(dosStub, dosSfx.size());
+  auto sfx = [](const std::string& stub, const std::string& archive) {
+    std::string trailer = "VSFX";
+    lzh_craft::Put32(&trailer, static_cast<uint32_t>(stub.size()));
+    return stub + archive + trailer;
+  };
+  // The DOS self-extractor is its program, the DOS archive and the trailer.
+  ASSERT_EQ(sfx(dosSfx.substr(0, dosStub), DosProduct("VARNEL14.LZH")), dosSfx);
+
+  std::string changed = DosProduct("MENU.EXE");
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 1);
+  const std::vector<std::pair<std::string, std::string>> others = {
+      {"MINE/README.DOC", "The user's own read-me.\r\n"},
+      {"MINE/MENU.EXE", changed},
+      {"MINE/WENTRAX.EXE", DosProduct("DRAVOK.EXE")},
+      {"MINE/ZORVIK.MDL", DosProduct("ZORVIK.MDL").substr(0, 1000)},
+      {"MIXED/VARNEL14.LZH", storedArchive(Product("ZORVIK.MDL"))},
+      {"MIXED/A/VARNEL14.EXE", sfx(linuxSfx.substr(0, linuxStub), DosProduct("VARNEL14.LZH"))},
+      {"MIXED/B/VARNEL14.EXE", sfx(dosSfx.substr(0, dosStub), Product("VARNEL14.LZH"))},
+  };
+  for (const auto& [rel, bytes] : others) drive.Bytes(rel, bytes);
+
+  const ProcessResult r = drive.Run("YN");
+  EXPECT_EQ(r.exitCode, 0);
+  // Subfolders are searched the last found first.
+  std::vector<std::string> lines = {"\\STORED\\VARNEL14.LZH deleted"};
+  for (const char* folder : {"LINUX", "DOS"}) {
+    for (const std::string& name : names) {
+      lines.push_back("\\" + std::string(folder) + "\\" + name + " deleted");
+    }
+  }
+  EXPECT_EQ(r.out, Walk(lines));
+  for (const std::string& name : names) {
+    EXPECT_FALSE(drive.Has("DOS/" + name)) << name;
+    EXPECT_FALSE(drive.Has("LINUX/" + name)) << name;
+  }
+  for (const auto& [rel, bytes] : others) {
+    EXPECT_EQ(ReadFileBytes(drive.root() + "/" + rel), bytes) << rel;
+  }
 }
