@@ -129,6 +129,11 @@ const EmulatorDifference kDosBoxXDiffers[] = {
      "DOSBox-X's COPY lists the names it copies and says 1 File(s) copied. (DOS 5: 1 file(s) copied), and the listing at the end is missing"},
     {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/Interpreter_ProgramsAndNamesFoundNowhere",
      "DOSBox-X's COMMAND.COM says Bad command or filename - \"NOSUCHPROG\" where DOS 5 says Bad command or file name"},
+    {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/Parameters_ShiftPastSixteen",
+     "DOSBox-X's WebAssembly build stops with a null function in its own COMMAND.COM on this "
+     "loop of 17 SHIFTs whenever the host is busy (5 runs of 5 at a load of 8; it passes on a "
+     "quiet machine, where the run takes it 6 seconds against 2 for the other rows); DOSBox's "
+     "COMMAND.COM checks the row, and the compiled program runs in DOSBox-X"},
     {"Table/BatchInDosBox.CommandComGivesWhatTheTableSays/RealWorld_Installer",
      "DOSBox-X's COMMAND.COM writes nothing into the redirected output here (not yet explained)"},
 };
