@@ -278,6 +278,27 @@ TEST(Clone, CopiesTheInstallationThatVarnelNames) {
   EXPECT_TRUE(Contains(home.read("master.env"), "VARNEL=" + target));
 }
 
+// CLONE goes into the installation to copy it and comes back to where it
+// was started; a start directory longer than ?CURRDIR gives whole cannot
+// be named to come back to, and an installation named from there (a
+// relative name) is still the one copied.
+TEST(Clone, CopiesAnInstallationNamedFromADeepStartDirectory) {
+  TempDir home;
+  std::string deep = home.path();
+  while (deep.size() < 100) {
+    deep += "/abcdefghij";
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const std::string inst = deep + "/inst";
+  ASSERT_EQ(mkdir(inst.c_str(), 0755), 0);
+  for (const std::string& f : kInstalled) CopyFile(DistFile("stage/" + f), inst + "/" + f);
+  const std::string target = home.path() + "/copy";
+  const RunResult r = RunScripted(inst + "/CLONE.EXE", deep, "inst\n" + target + "\n", HostEnv());
+  EXPECT_TRUE(Contains(r.process.out, "The clone is ready in " + target)) << r.process.out;
+  for (const std::string& f : kInstalled)
+    EXPECT_TRUE(ReadFileBytes(target + "/" + f) == ReadFileBytes(DistFile("stage/" + f))) << f;
+}
+
 // CLONE hands its target to the shell as INSTALL does, and refuses the
 // same characters.
 TEST(Clone, RefusesATargetHoldingCharactersTheShellTreatsSpecially) {
