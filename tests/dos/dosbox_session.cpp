@@ -1,6 +1,7 @@
 #include "tests/dos/dosbox_session.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -247,15 +248,23 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
                  std::to_string(timeoutSeconds)};
     spec.timeoutSeconds = timeoutSeconds + 30;
     // The WebAssembly build now and then stops on a null function pointer
-    // of its own, at no fixed place; the folder is written back only after
-    // a complete run, so a crashed run is simply made again.
+    // of its own, at no fixed place, and under load node itself sometimes
+    // ends without a word; the folder is written back only after a
+    // complete run, so a crashed run is simply made again. A timeout (the
+    // runner's 2, or our kill) is not: it would only take as long again.
     ProcessResult r;
     for (int attempt = 0; attempt < 5; attempt++) {
       r = RunProcess(spec);
-      if (r.exitCode != 1 || r.err.find("RuntimeError") == std::string::npos) break;
-      fprintf(stderr, "DOSBox-X crashed, run again: %s", r.err.c_str());
+      const bool crashed = (r.exitCode == 1 && r.err.find("RuntimeError") != std::string::npos) ||
+                           (r.exitCode == 1 && r.err.empty()) ||
+                           (r.exitCode == -1 && r.signal != SIGKILL);
+      if (!crashed) break;
+      fprintf(stderr, "DOSBox-X crashed (exit %d, signal %d), run again: %s\n", r.exitCode,
+              r.signal, r.err.c_str());
     }
-    if (r.exitCode != 0) ADD_FAILURE() << "DOSBox-X did not end normally:\n" << r.out << r.err;
+    if (r.exitCode != 0)
+      ADD_FAILURE() << "DOSBox-X did not end normally (exit " << r.exitCode << ", signal "
+                    << r.signal << "):\n" << r.out << r.err;
     return r;
   }
   spec.program = FindOnPath("dosbox");
