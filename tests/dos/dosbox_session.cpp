@@ -250,13 +250,15 @@ ProcessResult RunDosBox(const TempDir& dir, const std::vector<std::string>& comm
     // The WebAssembly build now and then stops on a null function pointer
     // of its own, at no fixed place, and under load node itself sometimes
     // ends without a word; the folder is written back only after a
-    // complete run, so a crashed run is simply made again. A timeout (the
-    // runner's 2, or our kill) is not: it would only take as long again.
+    // complete run, so a crashed run is simply made again, and so is one whose
+    // end the emulator showed but whose end file it lost (the runner's 3). A
+    // timeout (the runner's 2, or our kill) is not: it would only take as
+    // long again.
     ProcessResult r;
     for (int attempt = 0; attempt < 5; attempt++) {
       r = RunProcess(spec);
       const bool crashed = (r.exitCode == 1 && r.err.find("RuntimeError") != std::string::npos) ||
-                           (r.exitCode == 1 && r.err.empty()) ||
+                           (r.exitCode == 1 && r.err.empty()) || r.exitCode == 3 ||
                            (r.exitCode == -1 && r.signal != SIGKILL);
       if (!crashed) break;
       fprintf(stderr, "DOSBox-X crashed (exit %d, signal %d), run again: %s\n", r.exitCode,

@@ -11,7 +11,8 @@
 // writing DONE.TXT into the file system's root, outside the drive. Once
 // that is there every file of the drive is copied back (new and changed
 // ones written, the ones the run deleted removed). Exit code 0 when
-// DONE.TXT came, 2 on a timeout, 1 on any other failure.
+// DONE.TXT came, 2 on a timeout, 3 when the end was shown but DONE.TXT is
+// missing, 1 on any other failure.
 const fs = require('fs');
 const path = require('path');
 
@@ -19,6 +20,10 @@ const [emulatorsDir, folder, confFile, drive, batch, timeoutArg] = process.argv.
 const timeoutMs = (Number(timeoutArg) || 60) * 1000;
 const doneName = 'DONE.TXT';
 const doneText = 'VARNEL-RUN-ENDED';
+// What the console shows once DONE.TXT is written. It must differ from
+// doneText: with echo on, the shell shows the line that writes DONE.TXT
+// (doneText and all) before it runs it.
+const shownText = 'VARNEL-RUN-SHOWN';
 const driveDir = 'drive';
 
 function hostFiles(dir, prefix, out) {
@@ -60,7 +65,7 @@ async function main() {
   const emptyDirs = before.dirs.filter((d) => !before.files.some((f) => f.startsWith(d + '/')));
   const autoexec = ['[autoexec]', 'mount y .', `mount ${drive} ${driveDir}`, `${drive}:`];
   for (const d of emptyDirs) autoexec.push('MD ' + d.split('/').join('\\'));
-  autoexec.push(`CALL ${batch}`, `ECHO ${doneText}> Y:\\${doneName}`, `ECHO ${doneText}`);
+  autoexec.push(`CALL ${batch}`, `ECHO ${doneText}> Y:\\${doneName}`, `ECHO ${shownText}`);
   const conf = fs.readFileSync(confFile, 'latin1') + '\n' + autoexec.join('\n') + '\n';
   const init = [{ dosboxConf: conf, jsdosConf: { version: '8' } }];
   for (const f of before.files) {
@@ -80,12 +85,14 @@ async function main() {
   const finished = new Promise((resolve) => {
     ci.events().onStdout((m) => {
       seen = (seen + m).slice(-200);
-      if (seen.includes(doneText)) resolve(true);
+      if (seen.includes(shownText)) resolve(true);
     });
   });
   const timedOut = sleep(timeoutMs).then(() => false);
   let tree = null;
+  let ended = false;
   if (await Promise.race([finished, timedOut])) {
+    ended = true;
     tree = await ci.fsTree();
     if (!(tree.nodes || []).some((n) => n.name === doneName && n.nodes === null)) tree = null;
   }
@@ -105,6 +112,12 @@ async function main() {
   }
   phase = tree !== null ? 'ending after the results were copied back' : 'ending';
   await ci.exit();
+  if (tree === null && ended) {
+    // The console showed the end, yet its file is not in the file system:
+    // the emulator lost the write. Such a run says nothing of the test.
+    console.error('DOSBox-X showed the end of the run but its ' + doneName + ' is missing');
+    return 3;
+  }
   return tree !== null ? 0 : 2;
 }
 
