@@ -145,6 +145,14 @@ ByteText Prepare(CompilerState& s, const UnixOptions& o) {
   if (s.listingWanted && (overSource || s.listingName == s.outputName ||
                           SameFile(s.listingName, s.outputName)))
     return "the listing " + NameToShow(s.listingName) + " would replace the source or the output";
+  // A batch file that the source CALLs is found only while the translation
+  // runs, after a named listing has been created over it: the file would be
+  // lost and compiled in as the listing's lines. No listing is a batch
+  // file, so a batch source's listing is never written over one.
+  bool batchSource = o.fromBatch || (!o.fromVrl && IsBatchName(s.sourceName));
+  if (s.listingWanted && s.listingNamed && batchSource && IsBatchName(s.listingName) &&
+      NameExists(s.listingName))
+    return "the listing " + NameToShow(s.listingName) + " would replace a batch file";
   if (!LocateModel(s))
     return "cannot find the runtime model " + NameToShow(s.modelPath) +
            (s.modelNamed ? ByteText() : " (beside the compiler, in PATH, or --model=FILE)");

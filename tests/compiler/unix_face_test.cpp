@@ -478,6 +478,9 @@ TEST(UnixFace, RefusalsExitWithTwo) {
       {"listing over the output",
        {"--listing=out", "-o", "out", "hello.vrl"},
        "dravok: error: the listing out would replace the source or the output\n"},
+      {"listing over a batch file the batch source CALLs",
+       {"--listing=sub.bat", "main.bat"},
+       "dravok: error: the listing sub.bat would replace a batch file\n"},
       {"missing model",
        {"--model=none.mdl", "hello.vrl"},
        "dravok: error: cannot find the runtime model none.mdl\n"},
@@ -516,6 +519,8 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     d.write("ZORVIK.MDL", StandInModel());
     d.write("hello.vrl", kHello);
     d.write("noext", kHello);
+    d.write("main.bat", "@ECHO OFF\r\nCALL sub.bat\r\n");
+    d.write("sub.bat", "ECHO in sub\r\n");
     d.write("short.mdl", StandInDosModel().substr(0, 150));  // its header says 200 bytes
     ASSERT_EQ(mkfifo(d.file("pipe.vrl").c_str(), 0644), 0);
     ASSERT_EQ(symlink(".", d.file("sub").c_str()), 0);
@@ -530,9 +535,11 @@ TEST(UnixFace, RefusalsExitWithTwo) {
     ProcessResult r = RunUnix(d, c.args, {{"PATH", "/usr/bin:/bin"}}, program);
     EXPECT_EQ(r.exitCode, 2) << c.name;
     EXPECT_EQ(r.err, c.err) << c.name;
-    EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "noext",
-                                                           "pipe.vrl", "short.mdl", "sub"}))
+    EXPECT_EQ(Entries(d.path()),
+              (std::vector<std::string>{"ZORVIK.MDL", "hello.vrl", "main.bat", "noext", "pipe.vrl",
+                                        "short.mdl", "sub", "sub.bat"}))
         << c.name;
+    EXPECT_EQ(d.read("sub.bat"), "ECHO in sub\r\n") << c.name;
   }
 }
 
