@@ -847,6 +847,12 @@ struct Translator {
     caller->text->Pause();
     TranslateUnit(callee, text);
     text.Pause();
+    // Its lines are read again after the scan: a file changed or gone since
+    // then would give empty lines, as the main file would.
+    if (text.readFailed()) {
+      ReportFailure(s, "Cannot read " + NameToShow(path) + " to its end; nothing compiled.");
+      s.errorFlag = true;
+    }
     callDepth--;
     callStack.pop_back();
     unit = caller;
